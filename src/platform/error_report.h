@@ -1,0 +1,25 @@
+#pragma once
+// Run-time error reports: one line on standard error, status 2.
+//   korvep: FILE: WHERE: WHAT (OPERATION)
+// FILE and WHERE are left out when empty, and so are the brackets when OPERATION is.
+
+#include <string>
+#include <string_view>
+
+namespace korvep {
+
+[[noreturn]] void ReportError(std::string_view file, std::string_view where, std::string_view what,
+                              std::string_view operation);
+
+// The same report for an error that belongs to no file (checked arithmetic, subscripts).
+[[noreturn]] void ReportError(std::string_view what, std::string_view operation);
+
+// "line 4", "byte 4127", "record 17"
+std::string LineWhere(long long line);
+std::string ByteWhere(long long offset);
+std::string RecordWhere(long long record);
+
+// Quotes a text value for a report, cut to a readable length.
+std::string Quoted(std::string_view text);
+
+}  // namespace korvep

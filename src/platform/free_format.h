@@ -1,0 +1,83 @@
+#pragma once
+// Free-format (list-directed) reading of text lines, as the settings file, the sibling file,
+// the keyboard and the text map files are read:
+//  - every read starts on a new line and ignores the rest of the line after its last value;
+//  - blanks, a comma or a line end separate values; blank lines are passed over;
+//  - an empty value (a comma right after a comma, or at the start of a read) leaves its
+//    variable unchanged, and a slash ends the read, leaving the rest unchanged;
+//  - integers are optionally signed digits; reals may have a point, an exponent with E or D.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvep {
+
+// Lines of text; line ends (LF or CRLF) are not part of a line.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line, or false at the end of the input.
+  virtual bool Next(std::string_view& line) = 0;
+};
+
+// The lines of a text held in memory.
+class TextLines final : public LineSource {
+ public:
+  explicit TextLines(std::string_view text) : rest_(text) {}
+  bool Next(std::string_view& line) override;
+  std::size_t offset(std::string_view whole) const { return whole.size() - rest_.size(); }
+
+ private:
+  std::string_view rest_;
+  bool ended_ = false;
+};
+
+enum class ValueKind : std::uint8_t { kInteger, kReal };
+
+struct ValueSlot {
+  ValueKind kind;
+  void* target;  // std::int32_t* or float*
+};
+inline ValueSlot IntegerSlot(std::int32_t& value) { return {ValueKind::kInteger, &value}; }
+inline ValueSlot RealSlot(float& value) { return {ValueKind::kReal, &value}; }
+
+enum class ReadResult { kRead, kEnd };
+
+class FreeFormatReader {
+ public:
+  // `name` names the input in reports ("korvep.cfg", "standard input").
+  FreeFormatReader(LineSource& source, std::string name) : source_(source), name_(std::move(name)) {}
+
+  // Reads slots.size() values from the next line on. At the end of the input: kEnd when
+  // `endAllowed`, else the run ends with an end-of-file report. A value of the wrong kind ends
+  // the run with a report naming the value, the line and `operation`.
+  ReadResult Read(std::span<const ValueSlot> slots, std::string_view operation,
+                  bool endAllowed = false);
+
+  // The next line as a text field of `width` characters, cut or blank-filled.
+  ReadResult ReadField(char* field, std::size_t width, std::string_view operation,
+                       bool endAllowed = false);
+
+  // Consumes the next line whatever it holds; the end of the input is an error.
+  void SkipLine(std::string_view operation);
+
+  long long lineNumber() const { return lineNumber_; }
+  const std::string& name() const { return name_; }
+
+  [[noreturn]] void Fail(std::string_view what, std::string_view operation) const;
+
+ private:
+  bool NextLine(std::string_view& line);
+
+  LineSource& source_;
+  std::string name_;
+  long long lineNumber_ = 0;
+};
+
+// Parsers of one value's text, exact and allocation-free; false when the text is not one.
+bool ParseInteger(std::string_view text, std::int32_t& value);
+bool ParseReal(std::string_view text, float& value);
+
+}  // namespace korvep

@@ -1,0 +1,42 @@
+#pragma once
+// A data file opened read-only and mapped whole into memory, and the one data channel through
+// which the program's data files are read: a file is opened, read and closed before the next.
+// Nothing here writes a file.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvep {
+
+class InputFile {
+ public:
+  // Opens an existing file by the program's name for it (resolved in the run's folders); a
+  // missing or unreadable file ends the run with a report naming it and the operation.
+  InputFile(std::string_view name, std::string_view operation);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& name() const { return name_; }  // the name as the program gave it, trimmed
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(data_), size_};
+  }
+
+ private:
+  std::string name_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapping_ = nullptr;
+};
+
+// Marks the shared data channel taken for `name`; a second open while one file is open is a
+// bug. The run's entry point frees the channel at every ending.
+void TakeDataChannel(std::string_view name);
+void FreeDataChannel();
+bool DataChannelTaken();
+
+}  // namespace korvep

@@ -1,0 +1,61 @@
+#pragma once
+// The screen: an 8-bit indexed framebuffer with its 256-colour palette and a grid of 8x16
+// character cells over it. Raster primitives live in raster.h; this class only holds pixels and
+// knows which text cells are still intact, so that writing the same text again costs nothing.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace korvep {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+// The standard VGA default palette: 16 colours, the grey ramp, the colour wheel.
+const std::array<Rgb, 256>& DefaultPalette();
+
+class Screen {
+ public:
+  Screen(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int pitch() const { return width_; }
+  std::uint8_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  const std::uint8_t* row(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * width_;
+  }
+  const std::uint8_t* pixels() const { return pixels_.data(); }
+  std::uint8_t at(int x, int y) const { return row(y)[x]; }
+  // Plots one pixel; outside the screen nothing happens. Not for hot paths.
+  void Plot(int x, int y, std::uint8_t colour);
+
+  const std::array<Rgb, 256>& palette() const { return palette_; }
+
+  // Character cells, rows and columns from 1.
+  int rows() const { return height_ / kCellHeight; }
+  int columns() const { return width_ / kCellWidth; }
+
+  // Every raster primitive reports the pixel box it may have changed (inclusive, clipped or
+  // not); the cells under it are no longer known to hold their text.
+  void Touch(int x0, int y0, int x1, int y1);
+  // True when the cell still shows `glyph` in `foreground` as it was last written.
+  bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const;
+  void SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground);
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::uint8_t> pixels_;
+  std::array<Rgb, 256> palette_;
+  // Per cell: glyph | foreground << 8 | kIntact; 0 when unknown.
+  std::vector<std::uint32_t> cells_;
+  int lowestTextRow_ = 0;  // no intact cell lies below this row (0: none at all)
+};
+
+}  // namespace korvep
