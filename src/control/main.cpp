@@ -1,0 +1,2 @@
+// Unfinished: the entry point.
+int main() { return 0; }

@@ -1,0 +1,17 @@
+#pragma once
+// Writes an 8-bit palette PNG.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace korvep {
+
+// Writes the pixels as a palette PNG; returns an empty string, or what went wrong.
+std::string WritePalettePng(const std::filesystem::path& file, const std::uint8_t* pixels,
+                            int width, int height, int pitch, const std::array<Rgb, 256>& palette);
+
+}  // namespace korvep
