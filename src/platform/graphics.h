@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvep {
 
@@ -55,6 +57,12 @@ class GraphicsSession {
   // "setvideomode" with its mode as "setvideomode -1", ...) and a true answer makes the call
   // return its failure value without doing anything.
   std::function<bool(std::string_view call)> failHook;
+
+  // Tests read what was called: when set, every call above appends one line, its name and its
+  // arguments as printf's %g prints them, e.g. "setcolor 4", "setpos_w -25 32",
+  // "lineto_w 61 32", "ellipse 3 -24.95 45.8 -24.55 46.2", "putfonttext 40", "puttext 2 1
+  // polygon number?" (row, column, text).
+  std::vector<std::string>* trace = nullptr;
 
   struct State;
   State& state() { return *state_; }
