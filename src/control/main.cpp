@@ -1,2 +1,4 @@
 // Unfinished: the entry point.
-int main() { return 0; }
+int main() {
+  return 0;
+}
