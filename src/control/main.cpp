@@ -1,4 +1,2 @@
 // Unfinished: the entry point.
-int main() {
-  return 0;
-}
+int main() { return 0; }

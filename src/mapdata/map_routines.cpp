@@ -19,8 +19,6 @@ void FindArea(const std::int32_t&, const std::int32_t&, const bool&, std::string
               std::string_view) {
   ShowMessage("cannot find it");
 }
-void ReadPoint(bool, bool, float& latitude, float& longitude) {
-  latitude = longitude = 0;
-}
+void ReadPoint(bool, bool, float& latitude, float& longitude) { latitude = longitude = 0; }
 
 }  // namespace korvep

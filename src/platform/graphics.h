@@ -28,18 +28,18 @@ inline constexpr std::int16_t kBorderOnly = 2;
 
 std::int16_t setvideomode(std::int16_t mode);  // 0 on failure
 std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2,
-                       double wy2);                      // 0 on failure (equal limits)
-std::int16_t setcolor(std::int16_t colour);              // the previous colour; -1 outside 0..255
-std::int16_t settextcolor(std::int16_t colour);          // the previous colour; -1 outside 0..255
+                       double wy2);                // 0 on failure (equal limits)
+std::int16_t setcolor(std::int16_t colour);        // the previous colour; -1 outside 0..255
+std::int16_t settextcolor(std::int16_t colour);    // the previous colour; -1 outside 0..255
 void settextpos(std::int16_t row, std::int16_t column);  // from 1; column 0 lands in column 1
-void puttext(std::string_view text);                     // at the text position, in the text colour
+void puttext(std::string_view text);               // at the text position, in the text colour
 void setpos_w(double wx, double wy);
-std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
+std::int16_t lineto_w(double wx, double wy);       // 0 only when drawing failed
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
-std::int16_t loadfonts(std::string_view pattern);   // faces registered; negative when none
+std::int16_t loadfonts(std::string_view pattern);  // faces registered; negative when none
 std::int16_t selectfont(std::string_view options);  // negative on failure
-void putfonttext(std::string_view text);            // selected font, pen colour, transparent
+void putfonttext(std::string_view text);           // selected font, pen colour, transparent
 
 // The library's state for one run. While a GraphicsSession lives, the calls above work on it.
 class GraphicsSession {

@@ -10,7 +10,5 @@ InputFile::InputFile(std::string_view name, std::string_view operation) : name_(
 InputFile::~InputFile() = default;
 void TakeDataChannel(std::string_view) {}
 void FreeDataChannel() {}
-bool DataChannelTaken() {
-  return false;
-}
+bool DataChannelTaken() { return false; }
 }  // namespace korvep
