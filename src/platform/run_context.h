@@ -19,9 +19,9 @@ struct ScreenOptions {
 };
 
 struct RunContext {
-  std::filesystem::path workDir;  // the current folder of the run: korvep.cfg, the map files
-  std::filesystem::path rootDir;  // "\" of the current drive: vasko.cfg
-  std::istream* input = nullptr;  // the keyboard
+  std::filesystem::path workDir;   // the current folder of the run: korvep.cfg, the map files
+  std::filesystem::path rootDir;   // "\" of the current drive: vasko.cfg
+  std::istream* input = nullptr;   // the keyboard
   std::ostream* mirror = nullptr;  // standard error: the headless mirror of screen texts
   ScreenOptions screen;
 };
