@@ -14,6 +14,8 @@ inline std::uint32_t LoadUint32(const std::uint8_t* bytes) {
 inline std::int32_t LoadInt32(const std::uint8_t* bytes) {
   return static_cast<std::int32_t>(LoadUint32(bytes));
 }
-inline float LoadReal(const std::uint8_t* bytes) { return std::bit_cast<float>(LoadUint32(bytes)); }
+inline float LoadReal(const std::uint8_t* bytes) {
+  return std::bit_cast<float>(LoadUint32(bytes));
+}
 
 }  // namespace korvep

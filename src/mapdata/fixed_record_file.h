@@ -1,6 +1,7 @@
 #pragma once
 // FixedRecordFile: records of exactly 8 bytes, numbered from 1, without any framing. The binary
-// search file ("korvep.dat") has this layout; record k lies at bytes (k - 1) * 8 to (k - 1) * 8 + 7.
+// search file ("korvep.dat") has this layout; record k lies at bytes (k - 1) * 8 to (k - 1) * 8
+// + 7.
 //
 //   record   bytes 0..3                     bytes 4..7
 //   r        AreaCode characters 1..4       characters 5 and 6 in bytes 4, 5; 6 and 7 unused

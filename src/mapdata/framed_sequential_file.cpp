@@ -16,8 +16,8 @@ FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_vi
 void FramedSequentialFile::CheckStartByte(std::string_view operation) {
   if (data_[0] != kStartByte) {
     ReportError(name(), ByteWhere(0),
-                "start byte " + std::to_string(data_[0]) + " is not " +
-                    std::to_string(kStartByte) + " (not a framed file)",
+                "start byte " + std::to_string(data_[0]) + " is not " + std::to_string(kStartByte) +
+                    " (not a framed file)",
                 operation);
   }
   started_ = true;

@@ -82,6 +82,8 @@ class FramedSequentialFile {
   bool AtEnd(std::string_view operation);
 
   std::int64_t recordsRead() const { return recordsRead_; }
+  // Byte offset of the next record (1, behind the start byte, before the first read).
+  std::size_t nextOffset() const { return started_ ? position_ : 1; }
   // "record N at byte B" of the next record to be read.
   std::string NextRecordWhere() const;
 
@@ -93,7 +95,7 @@ class FramedSequentialFile {
   InputFile file_;
   const std::uint8_t* data_;
   std::size_t size_;
-  bool started_ = false;  // the start byte has been checked
+  bool started_ = false;      // the start byte has been checked
   std::size_t position_ = 0;  // offset of the next record's first length byte
   std::int64_t recordsRead_ = 0;
 };

@@ -25,8 +25,7 @@ std::string channelFile;
 
 }  // namespace
 
-InputFile::InputFile(std::string_view name, std::string_view operation)
-    : name_(TrimName(name)) {
+InputFile::InputFile(std::string_view name, std::string_view operation) : name_(TrimName(name)) {
   std::filesystem::path path = ResolvePath(name_);
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) CannotOpen(name_, errno, operation);
@@ -71,6 +70,8 @@ void FreeDataChannel() {
   channelFile.clear();
 }
 
-bool DataChannelTaken() { return channelTaken; }
+bool DataChannelTaken() {
+  return channelTaken;
+}
 
 }  // namespace korvep
