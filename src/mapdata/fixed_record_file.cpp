@@ -19,7 +19,7 @@ void FixedRecordFile::Fail(std::int64_t record, std::size_t size,
   if (record > recordCount_) {
     ReportError(name(), where,
                 "record lies beyond the end of the file (" + std::to_string(recordCount_) +
-                    " records of 8 bytes)",
+                    (recordCount_ == 1 ? " record" : " records") + " of 8 bytes)",
                 operation);
   }
   ReportError(name(), where,

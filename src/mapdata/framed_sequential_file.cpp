@@ -53,7 +53,7 @@ bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
   for (;;) {
     const std::uint8_t lead = data_[at];
     if (lead > kContinued) {
-      Fail(at, "length byte " + std::to_string(lead) + " is not a block length (0 to 129)",
+      Fail(recordStart, "length byte " + std::to_string(lead) + " is not a block length (0 to 129)",
            operation);
     }
     const std::size_t blockBytes = lead == kContinued ? kFullBlock : lead;
@@ -66,7 +66,7 @@ bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
     }
     const std::uint8_t trail = data_[at + 1 + blockBytes];
     if (trail != lead) {
-      Fail(at + 1 + blockBytes,
+      Fail(recordStart,
            "trailing length byte " + std::to_string(trail) + " differs from leading " +
                std::to_string(lead),
            operation);
