@@ -5,9 +5,14 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvep {
+
+class GraphicsSession;
 
 enum class DeviceKind { kAutomatic, kHeadless, kWindow };
 
@@ -24,6 +29,12 @@ struct RunContext {
   std::istream* input = nullptr;   // the keyboard
   std::ostream* mirror = nullptr;  // standard error: the headless mirror of screen texts
   ScreenOptions screen;
+
+  // For tests: handed to the graphics session of the run (see GraphicsSession), and called with
+  // the session as the run ends, before the screen goes away.
+  std::function<bool(std::string_view call)> graphicsFailHook;
+  std::vector<std::string>* graphicsTrace = nullptr;
+  std::function<void(const GraphicsSession&)> atEnd;
 };
 
 // The context of the run in progress; set for its whole length by a RunScope.
