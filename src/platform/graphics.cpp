@@ -1,30 +1,220 @@
-// Unfinished: every call succeeds and draws nothing.
 #include "platform/graphics.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdio>
 
+#include "platform/cell_font.h"
+#include "platform/font_registry.h"
+#include "platform/png_writer.h"
+#include "platform/raster.h"
+#include "platform/run_context.h"
 #include "platform/screen.h"
 #include "platform/screen_device.h"
 
 namespace korvep {
+namespace {
+
+// World to pixel: x = (wx - originX) * scaleX, y = (wy - originY) * scaleY, then rounded to the
+// nearest pixel, halves up. Every world-coordinate call maps through here.
+struct WorldMapping {
+  double originX = 0.0;
+  double scaleX = 1.0;
+  double originY = 0.0;
+  double scaleY = 1.0;
+
+  double X(double wx) const { return (wx - originX) * scaleX; }
+  double Y(double wy) const { return (wy - originY) * scaleY; }
+  // The same where a double overflows; far points are only clipped, so the extra range is
+  // what matters, not the digits.
+  long double WideX(double wx) const {
+    double x = X(wx);
+    return std::isfinite(x) ? x : (static_cast<long double>(wx) - originX) * scaleX;
+  }
+  long double WideY(double wy) const {
+    double y = Y(wy);
+    return std::isfinite(y) ? y : (static_cast<long double>(wy) - originY) * scaleY;
+  }
+};
+
+// A pixel coordinate as an int, rounded to nearest and held within the rasteriser's range.
+int PixelOf(long double p) {
+  constexpr long double kLimit = kRasterLimit;
+  if (!(p > -kLimit)) return -kRasterLimit;  // NaN included; callers test finiteness first
+  if (p > kLimit) return kRasterLimit;
+  return static_cast<int>(std::floor(p + 0.5L));
+}
+
+// Clips the segment to the square [-limit, limit]^2 (Liang and Barsky); false when nothing of
+// it lies inside.
+bool ClipToSquare(long double& x0, long double& y0, long double& x1, long double& y1,
+                  long double limit) {
+  long double t0 = 0.0L;
+  long double t1 = 1.0L;
+  const long double dx = x1 - x0;
+  const long double dy = y1 - y0;
+  // The part with p * t <= q survives.
+  auto edge = [&](long double p, long double q) {
+    if (p == 0.0L) return q >= 0.0L;
+    long double r = q / p;
+    if (p < 0.0L) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, x0 + limit) || !edge(dx, limit - x0) || !edge(-dy, y0 + limit) ||
+      !edge(dy, limit - y0)) {
+    return false;
+  }
+  const long double sx = x0;
+  const long double sy = y0;
+  if (t1 < 1.0L) {
+    x1 = std::clamp(sx + t1 * dx, -limit, limit);
+    y1 = std::clamp(sy + t1 * dy, -limit, limit);
+  }
+  if (t0 > 0.0L) {
+    x0 = std::clamp(sx + t0 * dx, -limit, limit);
+    y0 = std::clamp(sy + t0 * dy, -limit, limit);
+  }
+  return true;
+}
+
+std::string Format(const char* format, double a) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a);
+  return text;
+}
+
+std::string Number(double value) {
+  return Format("%g", value);
+}
+
+std::uint8_t Narrow(std::int16_t colour) {
+  return static_cast<std::uint8_t>(colour);
+}
+
+}  // namespace
 
 struct GraphicsSession::State {
   std::unique_ptr<ScreenDevice> device;
   Screen screen;
   bool graphics = false;
+  WorldMapping map;
+  std::uint8_t pen = 15;
+  std::uint8_t textColour = 15;
+  int textRow = 1;
+  int textColumn = 1;
+  // The current position: world, pixel, and rounded when it lies on the screen.
+  double worldX = 0.0;
+  double worldY = 0.0;
+  double pixelX = 0.0;
+  double pixelY = 0.0;
+  int x = 0;
+  int y = 0;
+  bool onScreen = true;
+  // A pixel p rounds onto the screen when lowX <= p < highX (and the same for y).
+  double lowX = -0.5;
+  double highX;
+  double lowY = -0.5;
+  double highY;
+  FontRegistry fonts;
+
+  State(std::unique_ptr<ScreenDevice> d, int width, int height)
+      : device(std::move(d)), screen(width, height), highX(width - 0.5), highY(height - 0.5) {}
+
+  void MoveTo(double wx, double wy) {
+    worldX = wx;
+    worldY = wy;
+    pixelX = map.X(wx);
+    pixelY = map.Y(wy);
+    onScreen = pixelX >= lowX && pixelX < highX && pixelY >= lowY && pixelY < highY;
+    if (onScreen) {
+      x = static_cast<int>(pixelX + 0.5);
+      y = static_cast<int>(pixelY + 0.5);
+    }
+  }
 };
 
 namespace {
 GraphicsSession* session = nullptr;
+
+// The trace line and the fail hook of a call; true when the call is to fail.
+template <typename MakeLine>
+bool Observe(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
+  if (g.trace != nullptr) g.trace->push_back(makeLine());
+  return g.failHook && g.failHook(call);
 }
 
+bool Observed(const GraphicsSession& g) {
+  return g.trace != nullptr || g.failHook;
+}
+
+void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8_t colour) {
+  const std::uint8_t* glyph = CellGlyph(code);
+  const int left = (column - 1) * kCellWidth;
+  const int top = (row - 1) * kCellHeight;
+  for (int r = 0; r < kCellHeight; ++r) {
+    std::uint8_t* pixel = screen.row(top + r) + left;
+    const unsigned bits = glyph[r];
+    for (int c = 0; c < kCellWidth; ++c) {
+      pixel[c] = (bits & (0x80u >> c)) != 0 ? colour : std::uint8_t{0};
+    }
+  }
+}
+
+// The segment from the current position to (wx, wy) when an end lies off the screen or the
+// trace or the fail hook is set; the current position moves there in any case.
+std::int16_t LineFar(GraphicsSession::State& s, double wx, double wy) {
+  long double x0 = s.map.WideX(s.worldX);
+  long double y0 = s.map.WideY(s.worldY);
+  long double x1 = s.map.WideX(wx);
+  long double y1 = s.map.WideY(wy);
+  s.MoveTo(wx, wy);
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+    return 1;  // a point at infinity or not a number: nothing to draw
+  }
+  if (!ClipToSquare(x0, y0, x1, y1, static_cast<long double>(kRasterLimit))) return 1;
+  DrawLine(s.screen, PixelOf(x0), PixelOf(y0), PixelOf(x1), PixelOf(y1), s.pen);
+  return 1;
+}
+
+// A box of world corners in pixels; false when a corner is not a finite point.
+bool PixelBox(const GraphicsSession::State& s, double wx1, double wy1, double wx2, double wy2,
+              int box[4]) {
+  long double corners[4] = {s.map.WideX(wx1), s.map.WideY(wy1), s.map.WideX(wx2), s.map.WideY(wy2)};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(corners[i])) return false;
+    box[i] = PixelOf(corners[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
 GraphicsSession::GraphicsSession(std::unique_ptr<ScreenDevice> device, int width, int height)
-    : state_(new State{std::move(device), Screen(width, height)}) {
+    : state_(new State(std::move(device), width, height)) {
   session = this;
 }
-GraphicsSession::~GraphicsSession() { session = nullptr; }
-const Screen& GraphicsSession::screen() const { return state_->screen; }
-bool GraphicsSession::inGraphicsMode() const { return state_->graphics; }
+GraphicsSession::~GraphicsSession() {
+  if (session == this) session = nullptr;
+}
+const Screen& GraphicsSession::screen() const {
+  return state_->screen;
+}
+bool GraphicsSession::inGraphicsMode() const {
+  return state_->graphics;
+}
+
+std::string GraphicsSession::WriteScreenshot(const std::filesystem::path& file) const {
+  const Screen& screen = state_->screen;
+  return WritePalettePng(file, screen.pixels(), screen.width(), screen.height(), screen.pitch(),
+                         screen.palette());
+}
 
 GraphicsSession& Graphics() {
   assert(session != nullptr);
@@ -32,20 +222,225 @@ GraphicsSession& Graphics() {
 }
 
 std::int16_t setvideomode(std::int16_t mode) {
-  Graphics().state().graphics = mode != kDefaultMode;
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  std::string call = "setvideomode " + std::to_string(mode);
+  if (Observe(g, call, [&] { return call; })) return 0;
+  if (mode == kHighestResolutionMode) {
+    s.screen.Clear();
+    if (!s.graphics && s.device != nullptr && !s.device->Open(s.screen)) return 0;
+    s.graphics = true;
+    s.pen = 15;
+    s.textColour = 15;
+    s.textRow = 1;
+    s.textColumn = 1;
+    if (s.device != nullptr) s.device->Present(s.screen);
+    return 1;
+  }
+  if (mode == kDefaultMode) {
+    // The pixels stay, so that the graphics screen can still be written out.
+    if (s.graphics && s.device != nullptr && !s.device->Close()) return 0;
+    s.graphics = false;
+    return 1;
+  }
+  return 0;
+}
+
+std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2, double wy2) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Observe(g, "setwindow", [&] {
+        return "setwindow " + std::to_string(invert) + " " + Number(wx1) + " " + Number(wy1) + " " +
+               Number(wx2) + " " + Number(wy2);
+      })) {
+    return 0;
+  }
+  double left = std::min(wx1, wx2);
+  double right = std::max(wx1, wx2);
+  // With the flag y grows upward: the larger limit is the top row.
+  double top = invert != 0 ? std::max(wy1, wy2) : std::min(wy1, wy2);
+  double bottom = invert != 0 ? std::min(wy1, wy2) : std::max(wy1, wy2);
+  double spanX = right - left;
+  double spanY = bottom - top;
+  if (!(spanX != 0.0) || !(spanY != 0.0) || !std::isfinite(spanX) || !std::isfinite(spanY)) {
+    return 0;  // equal limits, or not a number
+  }
+  s.map.originX = left;
+  s.map.scaleX = (s.screen.width() - 1) / spanX;
+  s.map.originY = top;
+  s.map.scaleY = (s.screen.height() - 1) / spanY;
+  s.MoveTo(s.worldX, s.worldY);
   return 1;
 }
-std::int16_t setwindow(std::int16_t, double, double, double, double) { return 1; }
-std::int16_t setcolor(std::int16_t) { return 0; }
-std::int16_t settextcolor(std::int16_t) { return 0; }
-void settextpos(std::int16_t, std::int16_t) {}
-void puttext(std::string_view) {}
-void setpos_w(double, double) {}
-std::int16_t lineto_w(double, double) { return 1; }
-std::int16_t rectangle(std::int16_t, double, double, double, double) { return 1; }
-std::int16_t ellipse(std::int16_t, double, double, double, double) { return 1; }
-std::int16_t loadfonts(std::string_view) { return 1; }
-std::int16_t selectfont(std::string_view) { return 0; }
-void putfonttext(std::string_view) {}
+
+std::int16_t setcolor(std::int16_t colour) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Observe(g, "setcolor", [&] { return "setcolor " + std::to_string(colour); })) return -1;
+  if (colour < 0 || colour > 255) return -1;
+  std::int16_t previous = s.pen;
+  s.pen = Narrow(colour);
+  return previous;
+}
+
+std::int16_t settextcolor(std::int16_t colour) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Observe(g, "settextcolor", [&] { return "settextcolor " + std::to_string(colour); })) {
+    return -1;
+  }
+  if (colour < 0 || colour > 255) return -1;
+  std::int16_t previous = s.textColour;
+  s.textColour = Narrow(colour);
+  return previous;
+}
+
+void settextpos(std::int16_t row, std::int16_t column) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Observe(g, "settextpos",
+              [&] { return "settextpos " + std::to_string(row) + " " + std::to_string(column); })) {
+    return;
+  }
+  s.textRow = std::max<int>(row, 1);
+  s.textColumn = std::max<int>(column, 1);
+}
+
+void puttext(std::string_view text) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  const int row = s.textRow;
+  const int column = s.textColumn;
+  if (Observe(g, "puttext", [&] {
+        return "puttext " + std::to_string(row) + " " + std::to_string(column) + " " +
+               std::string(text);
+      })) {
+    return;
+  }
+  Screen& screen = s.screen;
+  if (row <= screen.rows()) {
+    // Cells are opaque; the text is cut at the right edge of the screen.
+    const int fits = std::max(0, screen.columns() - column + 1);
+    const int count = static_cast<int>(std::min<std::size_t>(text.size(), fits));
+    for (int i = 0; i < count; ++i) {
+      const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+      if (screen.CellHolds(row, column + i, code, s.textColour)) continue;
+      DrawCell(screen, row, column + i, code, s.textColour);
+      screen.SetCell(row, column + i, code, s.textColour);
+    }
+  }
+  s.textColumn = static_cast<int>(std::min<long long>(
+      static_cast<long long>(column) + static_cast<long long>(text.size()), 1 << 30));
+  if (s.graphics && s.device != nullptr) {
+    s.device->Text(row, column, text);
+    s.device->Present(screen);
+  }
+}
+
+void setpos_w(double wx, double wy) {
+  GraphicsSession& g = Graphics();
+  if (Observe(g, "setpos_w", [&] { return "setpos_w " + Number(wx) + " " + Number(wy); })) {
+    return;
+  }
+  g.state().MoveTo(wx, wy);
+}
+
+std::int16_t lineto_w(double wx, double wy) {
+  assert(session != nullptr);
+  GraphicsSession& g = *session;
+  GraphicsSession::State& s = g.state();
+  if (Observed(g)) [[unlikely]] {
+    if (Observe(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); })) {
+      return 0;
+    }
+    return LineFar(s, wx, wy);
+  }
+  const double px = s.map.X(wx);
+  const double py = s.map.Y(wy);
+  if (s.onScreen && px >= s.lowX && px < s.highX && py >= s.lowY && py < s.highY) [[likely]] {
+    const int x = static_cast<int>(px + 0.5);
+    const int y = static_cast<int>(py + 0.5);
+    DrawLineInside(s.screen, s.x, s.y, x, y, s.pen);
+    s.worldX = wx;
+    s.worldY = wy;
+    s.pixelX = px;
+    s.pixelY = py;
+    s.x = x;
+    s.y = y;
+    return 1;
+  }
+  return LineFar(s, wx, wy);
+}
+
+std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Observe(g, "rectangle", [&] {
+        return "rectangle " + std::to_string(fill) + " " + Number(wx1) + " " + Number(wy1) + " " +
+               Number(wx2) + " " + Number(wy2);
+      })) {
+    return 0;
+  }
+  if (fill != kFillInterior && fill != kBorderOnly) return 0;
+  int box[4];
+  if (!PixelBox(s, wx1, wy1, wx2, wy2, box)) return 1;
+  if (fill == kFillInterior) {
+    FillRectangle(s.screen, box[0], box[1], box[2], box[3], s.pen);
+  } else {
+    DrawRectangle(s.screen, box[0], box[1], box[2], box[3], s.pen);
+  }
+  return 1;
+}
+
+std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Observe(g, "ellipse", [&] {
+        return "ellipse " + std::to_string(fill) + " " + Number(wx1) + " " + Number(wy1) + " " +
+               Number(wx2) + " " + Number(wy2);
+      })) {
+    return 0;
+  }
+  if (fill != kFillInterior && fill != kBorderOnly) return 0;
+  int box[4];
+  if (!PixelBox(s, wx1, wy1, wx2, wy2, box)) return 1;
+  if (fill == kFillInterior) {
+    FillEllipse(s.screen, box[0], box[1], box[2], box[3], s.pen);
+  } else {
+    DrawEllipse(s.screen, box[0], box[1], box[2], box[3], s.pen);
+  }
+  return 1;
+}
+
+std::int16_t loadfonts(std::string_view pattern) {
+  GraphicsSession& g = Graphics();
+  if (Observe(g, "loadfonts", [&] { return "loadfonts " + std::string(pattern); })) return -1;
+  int count = g.state().fonts.Load(Context().workDir, pattern);
+  if (count <= 0) return -1;
+  return static_cast<std::int16_t>(std::min(count, 32767));
+}
+
+std::int16_t selectfont(std::string_view options) {
+  GraphicsSession& g = Graphics();
+  if (Observe(g, "selectfont", [&] { return "selectfont " + std::string(options); })) return -1;
+  return g.state().fonts.Select(options) ? 0 : -1;
+}
+
+void putfonttext(std::string_view text) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Observe(g, "putfonttext", [&] { return "putfonttext " + std::string(text); })) return;
+  if (!std::isfinite(s.pixelX) || !std::isfinite(s.pixelY)) return;
+  const int x = PixelOf(s.pixelX);
+  const int y = PixelOf(s.pixelY);
+  const int advance = s.fonts.Draw(s.screen, x, y, text, s.pen);
+  // The glyphs lie below and about the start; their height is the font's, so the cells from
+  // there down are given up.
+  s.screen.Touch(x - kCellWidth * 2, y, x + std::max(advance, 0) + kCellWidth * 2,
+                 s.screen.height() - 1);
+  if (advance != 0 && s.map.scaleX != 0.0) {
+    s.MoveTo(s.worldX + advance / s.map.scaleX, s.worldY);
+  }
+}
 
 }  // namespace korvep

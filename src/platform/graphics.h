@@ -9,6 +9,7 @@
 // between, rounded to the nearest pixel.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,18 +29,18 @@ inline constexpr std::int16_t kBorderOnly = 2;
 
 std::int16_t setvideomode(std::int16_t mode);  // 0 on failure
 std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2,
-                       double wy2);                // 0 on failure (equal limits)
-std::int16_t setcolor(std::int16_t colour);        // the previous colour; -1 outside 0..255
-std::int16_t settextcolor(std::int16_t colour);    // the previous colour; -1 outside 0..255
+                       double wy2);                      // 0 on failure (equal limits)
+std::int16_t setcolor(std::int16_t colour);              // the previous colour; -1 outside 0..255
+std::int16_t settextcolor(std::int16_t colour);          // the previous colour; -1 outside 0..255
 void settextpos(std::int16_t row, std::int16_t column);  // from 1; column 0 lands in column 1
-void puttext(std::string_view text);               // at the text position, in the text colour
+void puttext(std::string_view text);                     // at the text position, in the text colour
 void setpos_w(double wx, double wy);
-std::int16_t lineto_w(double wx, double wy);       // 0 only when drawing failed
+std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
-std::int16_t loadfonts(std::string_view pattern);  // faces registered; negative when none
+std::int16_t loadfonts(std::string_view pattern);   // faces registered; negative when none
 std::int16_t selectfont(std::string_view options);  // negative on failure
-void putfonttext(std::string_view text);           // selected font, pen colour, transparent
+void putfonttext(std::string_view text);            // selected font, pen colour, transparent
 
 // The library's state for one run. While a GraphicsSession lives, the calls above work on it.
 class GraphicsSession {
@@ -53,6 +54,9 @@ class GraphicsSession {
   const Screen& screen() const;
   bool inGraphicsMode() const;
 
+  // Writes the screen as it stands as a palette PNG; an empty string, or what went wrong.
+  std::string WriteScreenshot(const std::filesystem::path& file) const;
+
   // Tests make calls fail: the hook is asked with the call's name ("setcolor", "lineto_w",
   // "setvideomode" with its mode as "setvideomode -1", ...) and a true answer makes the call
   // return its failure value without doing anything.
@@ -61,7 +65,8 @@ class GraphicsSession {
   // Tests read what was called: when set, every call above appends one line, its name and its
   // arguments as printf's %g prints them, e.g. "setcolor 4", "setpos_w -25 32",
   // "lineto_w 61 32", "ellipse 3 -24.95 45.8 -24.55 46.2", "putfonttext 40", "puttext 2 1
-  // polygon number?" (row, column, text).
+  // polygon number?       " (the text position, then the text as given, blanks and all).
+  // Calls that fail through the hook are traced too.
   std::vector<std::string>* trace = nullptr;
 
   struct State;

@@ -1,23 +1,145 @@
-// Unfinished: the framebuffer without palette or cell tracking.
 #include "platform/screen.h"
 
+#include <algorithm>
+#include <cassert>
+
 namespace korvep {
+namespace {
+
+constexpr std::uint32_t kIntact = 1u << 16;
+
+constexpr std::uint8_t Scale6(int level) {
+  // The DAC holds 6 bits per primary; 63 is full intensity.
+  return static_cast<std::uint8_t>((level * 255 + 31) / 63);
+}
+
+std::array<Rgb, 256> MakeDefaultPalette() {
+  std::array<Rgb, 256> palette{};
+  auto set = [&](int index, int r, int g, int b) {
+    palette[static_cast<std::size_t>(index)] = {Scale6(r), Scale6(g), Scale6(b)};
+  };
+  // 0..15: the sixteen text colours (brown has its green halved).
+  for (int i = 0; i < 16; ++i) {
+    int bright = (i & 8) != 0 ? 21 : 0;
+    int r = ((i & 4) != 0 ? 42 : 0) + bright;
+    int g = ((i & 2) != 0 ? 42 : 0) + bright;
+    int b = ((i & 1) != 0 ? 42 : 0) + bright;
+    if (i == 6) g = 21;
+    set(i, r, g, b);
+  }
+  // 16..31: the grey ramp.
+  static constexpr int kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) set(16 + i, kGreys[i], kGreys[i], kGreys[i]);
+  // 32..247: the colour wheel, nine blocks of 24 hues: three intensities (full, 28, 16), each
+  // at three saturations. A block has five levels from its floor to its intensity; the wheel
+  // runs blue, magenta, red, yellow, green, cyan and back, one primary changing at a time in
+  // four steps.
+  static constexpr int kLevels[9][5] = {
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+  };
+  int index = 32;
+  for (const auto& level : kLevels) {
+    for (int hue = 0; hue < 24; ++hue) {
+      int segment = hue / 4;
+      int up = level[hue % 4];        // the changing primary on its way up
+      int down = level[4 - hue % 4];  // ... and on its way down
+      int low = level[0];
+      int high = level[4];
+      switch (segment) {
+        case 0:
+          set(index, up, low, high);
+          break;  // blue to magenta
+        case 1:
+          set(index, high, low, down);
+          break;  // magenta to red
+        case 2:
+          set(index, high, up, low);
+          break;  // red to yellow
+        case 3:
+          set(index, down, high, low);
+          break;  // yellow to green
+        case 4:
+          set(index, low, high, up);
+          break;  // green to cyan
+        default:
+          set(index, low, down, high);
+          break;  // cyan to blue
+      }
+      ++index;
+    }
+  }
+  assert(index == 248);  // 248..255 stay black
+  return palette;
+}
+
+}  // namespace
 
 const std::array<Rgb, 256>& DefaultPalette() {
-  static const std::array<Rgb, 256> palette{};
+  static const std::array<Rgb, 256> palette = MakeDefaultPalette();
   return palette;
 }
 
 Screen::Screen(int width, int height)
-    : width_(width), height_(height),
+    : width_(width),
+      height_(height),
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
-      palette_(DefaultPalette()) {}
+      palette_(DefaultPalette()),
+      cells_(static_cast<std::size_t>(width / kCellWidth) *
+             static_cast<std::size_t>(height / kCellHeight)) {
+  assert(width > 0 && height > 0);
+}
 
 void Screen::Plot(int x, int y, std::uint8_t colour) {
   if (x >= 0 && y >= 0 && x < width_ && y < height_) row(y)[x] = colour;
+  Touch(x, y, x, y);
 }
-void Screen::Touch(int, int, int, int) {}
-bool Screen::CellHolds(int, int, std::uint8_t, std::uint8_t) const { return false; }
-void Screen::SetCell(int, int, std::uint8_t, std::uint8_t) {}
+
+void Screen::Clear() {
+  std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+  std::fill(cells_.begin(), cells_.end(), 0u);
+  lowestTextRow_ = 0;
+  intactBottom_ = 0;
+}
+
+void Screen::TouchCells(int x0, int y0, int x1, int y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  // Cells from 0 here; the box may reach far beyond the screen.
+  int firstRow = std::max(y0, 0) / kCellHeight;
+  int lastRow = std::min(y1 / kCellHeight, lowestTextRow_ - 1);
+  int firstColumn = std::max(x0, 0) / kCellWidth;
+  int lastColumn = std::min(x1 / kCellWidth, columns() - 1);
+  if (y1 < 0 || x1 < 0 || firstRow > lastRow || firstColumn > lastColumn) return;
+  for (int r = firstRow; r <= lastRow; ++r) {
+    std::uint32_t* cell = cells_.data() + static_cast<std::size_t>(r) * columns();
+    std::fill(cell + firstColumn, cell + lastColumn + 1, 0u);
+  }
+  // The lowest intact row may have gone; find the one that is now lowest.
+  while (lowestTextRow_ > 0) {
+    const std::uint32_t* cell =
+        cells_.data() + static_cast<std::size_t>(lowestTextRow_ - 1) * columns();
+    if (std::any_of(cell, cell + columns(), [](std::uint32_t c) { return c != 0; })) break;
+    --lowestTextRow_;
+  }
+  intactBottom_ = lowestTextRow_ * kCellHeight;
+}
+
+bool Screen::CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
+  if (row < 1 || column < 1 || row > rows() || column > columns()) return false;
+  std::uint32_t want = glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
+  return cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] == want;
+}
+
+void Screen::SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground) {
+  if (row < 1 || column < 1 || row > rows() || column > columns()) return;
+  cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] =
+      glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
+  if (row > lowestTextRow_) {
+    lowestTextRow_ = row;
+    intactBottom_ = row * kCellHeight;
+  }
+}
 
 }  // namespace korvep

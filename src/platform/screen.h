@@ -30,10 +30,13 @@ class Screen {
   const std::uint8_t* row(int y) const {
     return pixels_.data() + static_cast<std::size_t>(y) * width_;
   }
+  std::uint8_t* pixels() { return pixels_.data(); }
   const std::uint8_t* pixels() const { return pixels_.data(); }
   std::uint8_t at(int x, int y) const { return row(y)[x]; }
   // Plots one pixel; outside the screen nothing happens. Not for hot paths.
   void Plot(int x, int y, std::uint8_t colour);
+  // Every pixel to colour 0, every cell unknown.
+  void Clear();
 
   const std::array<Rgb, 256>& palette() const { return palette_; }
 
@@ -41,14 +44,20 @@ class Screen {
   int rows() const { return height_ / kCellHeight; }
   int columns() const { return width_ / kCellWidth; }
 
-  // Every raster primitive reports the pixel box it may have changed (inclusive, clipped or
-  // not); the cells under it are no longer known to hold their text.
-  void Touch(int x0, int y0, int x1, int y1);
+  // Every raster primitive reports the pixel box it may have changed (inclusive, corners in
+  // either order, clipped or not); the cells under it are no longer known to hold their text.
+  // Boxes that lie wholly below the lowest intact cell (most of the drawing) cost one compare.
+  void Touch(int x0, int y0, int x1, int y1) {
+    if (y0 >= intactBottom_ && y1 >= intactBottom_) return;
+    TouchCells(x0, y0, x1, y1);
+  }
   // True when the cell still shows `glyph` in `foreground` as it was last written.
   bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const;
   void SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground);
 
  private:
+  void TouchCells(int x0, int y0, int x1, int y1);
+
   int width_;
   int height_;
   std::vector<std::uint8_t> pixels_;
@@ -56,6 +65,7 @@ class Screen {
   // Per cell: glyph | foreground << 8 | kIntact; 0 when unknown.
   std::vector<std::uint32_t> cells_;
   int lowestTextRow_ = 0;  // no intact cell lies below this row (0: none at all)
+  int intactBottom_ = 0;   // the first pixel row below lowestTextRow_
 };
 
 }  // namespace korvep
