@@ -1,8 +1,10 @@
 #include "support/in_process.h"
 
+#include <fstream>
 #include <sstream>
 
 #include "control/main_program.h"
+#include "support/fnt_writer.h"
 
 namespace korvep::testing {
 
@@ -51,6 +53,13 @@ std::string DefaultSettings() {
 }  // namespace korvep::testing
 
 namespace korvep::testing {
-// Unfinished until the font writer lands: the set-up finds no font.
-void WriteTestFonts(const std::filesystem::path&) {}
+void WriteTestFonts(const std::filesystem::path& folder) {
+  std::ofstream out(folder / "courb.fon", std::ios::binary | std::ios::trunc);
+  const std::string bytes = FonFile({{"Courier", 13, 8},
+                                     {"Courier", 16, 10},
+                                     {"Courier", 20, 12},
+                                     {"Courier", 25, 16},
+                                     {"Courier", 30, 24}});
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 }  // namespace korvep::testing
