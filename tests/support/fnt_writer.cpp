@@ -140,11 +140,11 @@ std::string FntResource(const FntFace& face) {
   std::string out;
   PutHeaderStart(out, face, fileSize, bytesPerRow + (bytesPerRow & 1));
   Put32(out, faceNameOffset);
-  Put32(out, 0);  // bits pointer, filled in by the loader of the day
+  Put32(out, 0);  // bits pointer: set in memory by a loader, 0 on disk
   Put32(out, headerSize + tableSize);
   Put8(out, 0);
   if (v3) {
-    Put32(out, 0x0001);  // fixed-pitch flag set or not, it is not read
+    Put32(out, 0x0001);  // flags: fixed pitch; FreeType does not read them
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, 0);
