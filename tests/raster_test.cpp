@@ -1,0 +1,202 @@
+#include "platform/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/screen_picture.h"
+
+namespace korvep {
+namespace {
+
+using testing::Joined;
+using testing::Picture;
+
+struct Case {
+  const char* name;
+  std::function<void(Screen&)> draw;
+  std::vector<std::string> expected;  // its size is the screen's
+};
+
+void Check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  Screen screen(static_cast<int>(c.expected[0].size()), static_cast<int>(c.expected.size()));
+  c.draw(screen);
+  EXPECT_EQ(Joined(Picture(screen)), Joined(c.expected));
+}
+
+// Eight lines from the centre of an 11x9 screen, one in each octant.
+const std::vector<std::pair<int, int>> kStarEnds = {{10, 6}, {7, 7}, {3, 7}, {0, 6},
+                                                    {0, 2},  {3, 1}, {7, 1}, {10, 2}};
+const std::vector<std::string> kStar = {
+    "...........",  //
+    "...#...#...",  //
+    "##..#.#..##",  //
+    "..###.###..",  //
+    "....###....",  //
+    "..###.###..",  //
+    "##..#.#..##",  //
+    "...#...#...",  //
+    "...........",  //
+};
+
+TEST(Raster, LinesInEveryOctantDrawTheSamePixelsEitherWay) {
+  const Case cases[] = {
+      {"outward",
+       [](Screen& s) {
+         for (auto [x, y] : kStarEnds) DrawLine(s, 5, 4, x, y, 1);
+       },
+       kStar},
+      {"inward",
+       [](Screen& s) {
+         for (auto [x, y] : kStarEnds) DrawLine(s, x, y, 5, 4, 1);
+       },
+       kStar},
+      {"a half-way point goes to the pixel nearer the left end",
+       [](Screen& s) { DrawLine(s, 4, 2, 0, 0, 1); },
+       {"##...", "..##.", "....#"}},
+      {"and nearer the upper end when steep",
+       [](Screen& s) { DrawLine(s, 0, 0, 2, 4, 1); },
+       {"#..", "#..", ".#.", ".#.", "..#"}},
+      {"horizontal, vertical and single pixels",
+       [](Screen& s) {
+         DrawLine(s, 4, 0, 1, 0, 1);
+         DrawLine(s, 0, 1, 0, 3, 1);
+         DrawLine(s, 3, 2, 3, 2, 1);
+       },
+       {".####", "#....", "#..#.", "#...."}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Raster, ClippedLinesKeepThePixelsOfTheWholeLine) {
+  const std::vector<std::string> empty(4, "......");
+  const Case cases[] = {
+      // y = -1 + (x + 3) / 2, halves down: the line enters at (0, 0), not (0, 1).
+      {"left and top",
+       [](Screen& s) { DrawLine(s, -3, -1, 7, 4, 1); },
+       {"#..........", ".##........", "...##......", ".....##....", ".......#...", "...........",
+        "...........", "...........", "..........."}},
+      {"right",
+       [](Screen& s) { DrawLine(s, 8, 2, 14, 5, 1); },
+       {"...........", "...........", "........##.", "..........#", "..........."}},
+      {"bottom",
+       [](Screen& s) { DrawLine(s, 4, 12, 2, 6, 1); },
+       {"......", "......", "......", "......", "......", "......", "..#...", "..#...", "...#.."}},
+      {"top, steep",
+       [](Screen& s) { DrawLine(s, 9, -4, 6, 5, 1); },
+       {"........#..", ".......#...", ".......#...", ".......#...", "......#....", "......#...."}},
+      {"across a corner",
+       [](Screen& s) { DrawLine(s, -2, 3, 3, -2, 1); },
+       {".#....", "#.....", "......", "......"}},
+      {"past a corner", [](Screen& s) { DrawLine(s, -3, 1, 1, -3, 1); }, empty},
+      {"wholly outside", [](Screen& s) { DrawLine(s, -5, -1, 20, -1, 1); }, empty},
+      {"from the far ends of the integers",
+       [](Screen& s) {
+         DrawLine(s, INT_MIN, 1, INT_MAX, 1, 1);
+         DrawLine(s, 2, INT_MAX, 2, INT_MIN, 1);
+         DrawLine(s, -1000000000, -1000000000, 3, 3, 1);
+       },
+       {"#.#...", "######", "..#...", "..##.."}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Raster, RectanglesFillAndFrameTheirBox) {
+  const Case cases[] = {
+      {"filled, corners in reverse order",
+       [](Screen& s) { FillRectangle(s, 4, 3, 1, 1, 1); },
+       {"......", ".####.", ".####.", ".####.", "......"}},
+      {"filled, clipped",
+       [](Screen& s) { FillRectangle(s, -5, 3, 2, INT_MAX, 1); },
+       {"......", "......", "......", "###...", "###..."}},
+      {"border",
+       [](Screen& s) { DrawRectangle(s, 0, 0, 5, 3, 1); },
+       {"######", "#....#", "#....#", "######", "......"}},
+      {"border, two rows",
+       [](Screen& s) { DrawRectangle(s, 1, 1, 3, 2, 1); },
+       {"......", ".###..", ".###..", "......"}},
+      {"border, clipped",
+       [](Screen& s) { DrawRectangle(s, -2, 1, 3, 9, 1); },
+       {"......", "####..", "...#..", "...#.."}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Raster, EllipsesFillAndFrameTheirBox) {
+  const Case cases[] = {
+      {"filled",
+       [](Screen& s) { FillEllipse(s, 9, 7, 1, 1, 1); },
+       {"...........", "...#####...", "..#######..", ".#########.", ".#########.", ".#########.",
+        "..#######..", "...#####...", "..........."}},
+      {"border",
+       [](Screen& s) { DrawEllipse(s, 1, 1, 9, 7, 1); },
+       {"...........", "...#####...", "..#.....#..", ".#.......#.", ".#.......#.", ".#.......#.",
+        "..#.....#..", "...#####...", "..........."}},
+      {"small",
+       [](Screen& s) { FillEllipse(s, 0, 0, 4, 4, 1); },
+       {".###.", "#####", "#####", "#####", ".###."}},
+      {"clipped",
+       [](Screen& s) { FillEllipse(s, -4, -3, 4, 3, 1); },
+       {"#####......", "#####......", "####.......", "###........", "..........."}},
+      {"one pixel, one row, one column",
+       [](Screen& s) {
+         FillEllipse(s, 0, 0, 0, 0, 1);
+         FillEllipse(s, 2, 0, 5, 0, 1);
+         DrawEllipse(s, 0, 2, 0, 4, 1);
+       },
+       {"#.####", "......", "#.....", "#.....", "#....."}},
+      {"narrow and tall reaches every row",
+       [](Screen& s) { FillEllipse(s, 1, 0, 2, 5, 1); },
+       {".##.", ".##.", ".##.", ".##.", ".##.", ".##."}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Raster, EllipsesAreSymmetricAndReachEveryEdgeOfTheirBox) {
+  for (int width = 1; width <= 24; ++width) {
+    for (int height = 1; height <= 24; height += 3) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+      Screen fill(width + 2, height + 2);
+      Screen border(width + 2, height + 2);
+      FillEllipse(fill, 1, 1, width, height, 1);
+      DrawEllipse(border, 1, 1, width, height, 1);
+      for (int y = 0; y < height + 2; ++y) {
+        for (int x = 0; x < width + 2; ++x) {
+          ASSERT_EQ(fill.at(x, y), fill.at(width + 1 - x, y)) << x << "," << y;
+          ASSERT_EQ(fill.at(x, y), fill.at(x, height + 1 - y)) << x << "," << y;
+          // The border is the filled pixels that have a neighbour outside the fill.
+          bool edge = fill.at(x, y) != 0 && (fill.at(x - 1, y) == 0 || fill.at(x + 1, y) == 0 ||
+                                             fill.at(x, y - 1) == 0 || fill.at(x, y + 1) == 0);
+          ASSERT_EQ(border.at(x, y) != 0, edge) << x << "," << y;
+        }
+      }
+      EXPECT_EQ(fill.at(1 + (width - 1) / 2, 1), 1);   // top edge
+      EXPECT_EQ(fill.at(1, 1 + (height - 1) / 2), 1);  // left edge
+      EXPECT_EQ(fill.at(0, 0), 0);
+    }
+  }
+}
+
+TEST(Raster, DrawingTouchesTheCellsItCovers) {
+  Screen screen(32, 48);
+  const std::function<void(Screen&)> draws[] = {
+      [](Screen& s) { DrawLine(s, -100, 20, 100, 20, 1); },
+      [](Screen& s) { DrawLine(s, 9, 40, 9, 20, 1); },
+      [](Screen& s) { FillRectangle(s, 9, 20, 9, 20, 1); },
+      [](Screen& s) { DrawRectangle(s, 0, 0, 31, 20, 1); },
+      [](Screen& s) { FillEllipse(s, 8, 18, 10, 22, 1); },
+      [](Screen& s) { DrawEllipse(s, 8, 18, 10, 22, 1); },
+  };
+  for (const auto& draw : draws) {
+    screen.SetCell(2, 2, 'x', 3);
+    draw(screen);
+    EXPECT_FALSE(screen.CellHolds(2, 2, 'x', 3));
+  }
+}
+
+}  // namespace
+}  // namespace korvep
