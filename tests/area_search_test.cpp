@@ -158,14 +158,33 @@ TEST_F(AreaSearchTest, TheTextVariantReadsTheWholeFileAfterAMatch) {
   EXPECT_FALSE(DataChannelTaken());
 }
 
-TEST_F(AreaSearchTest, ASearchFileShorterThanItsIndexEndsTheRun) {
+TEST_F(AreaSearchTest, RecordNumbersOutsideTheSearchFileEndTheRun) {
   session_.WriteFile("korvep.dat", FixedSearchFileBytes({Feature(7, 12, 50)}).bytes);
-  session_.WriteFile("korvep.ndx", IndexFileBytes({{7012, 1, 8}}));
-  RunEnd end = EndOf([&] { Find(7, 12, true); });
-  EXPECT_EQ(end.err,
-            "korvep: korvep.dat: record 8: record lies beyond the end of the file (7 records of 8 "
-            "bytes) (reading a feature header)\n");
-  EXPECT_FALSE(DataChannelTaken());
+  struct Case {
+    const char* name;
+    IndexEntry entry;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a file shorter than its index",
+       {7012, 1, 8},
+       "korvep: korvep.dat: record 8: record lies beyond the end of the file (7 records of 8 "
+       "bytes) (reading a feature header)\n"},
+      {"a record number at the 32-bit limit",
+       {7012, INT32_MAX, INT32_MAX},
+       "korvep: korvep.dat: record 2147483647: record lies beyond the end of the file (7 "
+       "records of 8 bytes) (reading a feature header)\n"},
+      {"record number 0",
+       {7012, 0, 1},
+       "korvep: korvep.dat: record 0: record number 0 is below 1 (reading a feature header)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_.WriteFile("korvep.ndx", IndexFileBytes({c.entry}));
+    RunEnd end = EndOf([&] { Find(7, 12, true); });
+    EXPECT_EQ(end.err, c.report);
+    EXPECT_FALSE(DataChannelTaken());
+  }
 }
 
 }  // namespace

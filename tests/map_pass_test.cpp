@@ -210,6 +210,19 @@ TEST_F(MapPassTest, BadMapFilesEndTheRunNamingTheFile) {
       {"a point count of 0", true, FramedMapFileBytes({kOutline, zero}),
        "korvep: korvep.map: record 8 at byte 69: point count 0 of the header is below 1 "
        "(reading a feature header)\n"},
+      {"a point count of 2^31 - 1 in a short file", true,
+       start + FramedRecord("  1  2") + FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(0)) +
+           FramedRecord(Int32Bytes(INT32_MAX)) +
+           FramedRecord(Int32Bytes(0) + RealBytes(45) + RealBytes(10)) + kFramedEndByte,
+       "korvep: korvep.map: record 6 at byte 41: unexpected end of the file where a record "
+       "should start (reading a point)\n"},
+      {"a record continued up to the end of the file", true,
+       start + header + FramedBlock(129, std::string(128, 'a'), 129),
+       "korvep: korvep.map: record 5 at byte 27: the file ends inside the record (reading a "
+       "point)\n"},
+      {"a text number of 400 digits", false, "  1  2\n0\n\n1\n1 " + std::string(400, '4') + " 10\n",
+       "korvep: map.txt: line 5: \"4444444444444444444444444444444444444444...\" is not a "
+       "single-precision number (reading a point)\n"},
       {"a text point that is no number", false, "  1  2\n0\n\n2\n1 45 10\n2 45 ten\n",
        "korvep: map.txt: line 6: \"ten\" is not a single-precision number (reading a point)\n"},
   };
