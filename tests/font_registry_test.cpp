@@ -215,6 +215,47 @@ TEST_F(TinyFont, DrawsOnlyWhatLiesOnTheScreen) {
   EXPECT_EQ(Picture(screen, 0, 9), expected);
 }
 
+// A bitmap font whose glyphs are ink boxes placed about the baseline, not full cells.
+constexpr const char* kInkFont =
+    "STARTFONT 2.1\n"
+    "FONT -test-Ink-Medium-R-Normal--8-80-75-75-C-60-ISO10646-1\n"
+    "SIZE 8 75 75\n"
+    "FONTBOUNDINGBOX 6 8 0 -2\n"
+    "STARTPROPERTIES 4\n"
+    "FONT_ASCENT 6\n"
+    "FONT_DESCENT 2\n"
+    "AVERAGE_WIDTH 60\n"
+    "FAMILY_NAME \"Ink\"\n"
+    "ENDPROPERTIES\n"
+    "CHARS 2\n"
+    "STARTCHAR A\nENCODING 65\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 3 2 1 -1\n"
+    "BITMAP\nE0\nA0\nENDCHAR\n"
+    "STARTCHAR B\nENCODING 66\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 2 3 2 3\n"
+    "BITMAP\nC0\n40\nC0\nENDCHAR\n"
+    "ENDFONT\n";
+
+TEST(FontRegistry, DrawsInkBoxGlyphsAboutTheBaseline) {
+  TempFolder folder;
+  folder.Write("ink.bdf", kInkFont);
+  FontRegistry registry;
+  ASSERT_EQ(registry.Load(folder.path(), "*.BDF"), 1);
+  ASSERT_TRUE(registry.Select("t'ink'h8w6"));
+  Screen screen = FilledScreen(12, 9, 0);
+  EXPECT_EQ(registry.Draw(screen, 1, 1, "AB", 4), 12);
+  const std::vector<std::string> expected = {
+      "............",  //
+      ".........##.",  //
+      "..........#.",  //
+      ".........##.",  //
+      "............",  //
+      "............",  //
+      "..###.......",  //
+      "..#.#.......",  //
+      "............",  //
+  };
+  EXPECT_EQ(Picture(screen, 0, 4), expected);
+}
+
 TEST(FontRegistry, DrawsNothingWithoutASelectedFace) {
   Screen screen = FilledScreen(8, 8, 0);
   FontRegistry registry;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <compare>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
