@@ -30,60 +30,45 @@ void FillEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t co
 void DrawEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
 
 // The Bresenham walk: `count` pixels from `offset`, `majorStep` each pixel and `minorStep`
-// whenever the decision term is positive.
+// whenever the decision term is positive. Written without a branch on the decision: on the short
+// segments of a map the minor steps come at random, and a branch there is mispredicted about
+// every other pixel.
 template <typename T>
 inline void WalkLine(std::uint8_t* pixels, std::ptrdiff_t offset, int count,
                      std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, T decision, T twoMinor,
                      T twoMajor, std::uint8_t colour) {
   for (int i = 0; i < count; ++i) {
     pixels[offset] = colour;
-    if (decision > 0) {
-      offset += minorStep;
-      decision -= twoMajor;
-    }
-    decision += twoMinor;
-    offset += majorStep;
+    const T minor = -static_cast<T>(decision > 0);  // all ones or zero
+    offset += majorStep + (minorStep & static_cast<std::ptrdiff_t>(minor));
+    decision += twoMinor - (twoMajor & minor);
   }
 }
 
-// DrawLine for two end points on the screen; callers have clipped already.
+// DrawLine for two end points on the screen; callers have clipped already. The map's segments
+// are a few pixels long and point every way, so the octant is chosen by selects rather than
+// branches (a horizontal or vertical line is the walk with no minor steps).
 inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
   screen.Touch(x0, y0, x1, y1);
   const std::ptrdiff_t pitch = screen.pitch();
-  std::uint8_t* pixels = screen.pixels();
-  if (y0 == y1) {
-    if (x0 > x1) std::swap(x0, x1);
-    std::uint8_t* run = pixels + y0 * pitch + x0;
-    for (int x = x0; x <= x1; ++x) *run++ = colour;
-    return;
-  }
-  if (x0 == x1) {
-    if (y0 > y1) std::swap(y0, y1);
-    std::uint8_t* run = pixels + y0 * pitch + x0;
-    for (int y = y0; y <= y1; ++y, run += pitch) *run = colour;
-    return;
-  }
-  int dx = x1 - x0;
-  int dy = y1 - y0;
-  int adx = dx < 0 ? -dx : dx;
-  int ady = dy < 0 ? -dy : dy;
-  if (adx >= ady) {
-    if (dx < 0) {
-      x0 = x1;
-      y0 = y1;
-      dy = -dy;
-    }
-    WalkLine<int>(pixels, y0 * pitch + x0, adx + 1, 1, dy < 0 ? -pitch : pitch, 2 * ady - adx,
-                  2 * ady, 2 * adx, colour);
-  } else {
-    if (dy < 0) {
-      x0 = x1;
-      y0 = y1;
-      dx = -dx;
-    }
-    WalkLine<int>(pixels, y0 * pitch + x0, ady + 1, pitch, dx < 0 ? -1 : 1, 2 * adx - ady, 2 * adx,
-                  2 * ady, colour);
-  }
+  const int dx = x1 - x0;
+  const int dy = y1 - y0;
+  const int adx = dx < 0 ? -dx : dx;
+  const int ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx >= ady;
+  // Start at the end with the smaller major coordinate; the minor step then goes the way the
+  // minor coordinate grows from there.
+  const bool reverse = xMajor ? dx < 0 : dy < 0;
+  const int startX = reverse ? x1 : x0;
+  const int startY = reverse ? y1 : y0;
+  const int minorDelta = xMajor ? dy : dx;
+  const bool minorDown = reverse ? minorDelta > 0 : minorDelta < 0;
+  const std::ptrdiff_t minorUnit = xMajor ? pitch : 1;
+  const int major = xMajor ? adx : ady;
+  const int minor = xMajor ? ady : adx;
+  WalkLine<int>(screen.pixels(), startY * pitch + startX, major + 1, xMajor ? 1 : pitch,
+                minorDown ? -minorUnit : minorUnit, 2 * minor - major, 2 * minor, 2 * major,
+                colour);
 }
 
 }  // namespace korvep
