@@ -6,8 +6,6 @@
 namespace korvep {
 namespace {
 
-constexpr std::uint32_t kIntact = 1u << 16;
-
 constexpr std::uint8_t Scale6(int level) {
   // The DAC holds 6 bits per primary; 63 is full intensity.
   return static_cast<std::uint8_t>((level * 255 + 31) / 63);
@@ -124,12 +122,6 @@ void Screen::TouchCells(int x0, int y0, int x1, int y1) {
     --lowestTextRow_;
   }
   intactBottom_ = lowestTextRow_ * kCellHeight;
-}
-
-bool Screen::CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
-  if (row < 1 || column < 1 || row > rows() || column > columns()) return false;
-  std::uint32_t want = glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
-  return cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] == want;
 }
 
 void Screen::SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground) {
