@@ -25,19 +25,23 @@ class HeadlessDevice final : public ScreenDevice {
   void Text(int row, int column, std::string_view text) override {
     std::vector<Written>& line = written_[row];
     const long long end = static_cast<long long>(column) + static_cast<long long>(text.size());
+    // The texts it covers go; the same text at the same place stays as it is, so that a repeat
+    // costs no copy.
     bool repeated = false;
     for (std::size_t i = 0; i < line.size();) {
-      const Written& old = line[i];
-      if (old.column == column && old.text == text) repeated = true;
-      if (old.column < end && column < old.end()) {
-        line[i] = std::move(line.back());
+      Written& old = line[i];
+      if (!repeated && old.column == column && old.text == text) {
+        repeated = true;
+        ++i;
+      } else if (old.column < end && column < old.end()) {
+        old = std::move(line.back());
         line.pop_back();
       } else {
         ++i;
       }
     }
-    line.push_back({column, std::string(text)});
     if (repeated) return;
+    line.push_back({column, std::string(text)});
     std::size_t last = text.find_last_not_of(' ');
     if (last == std::string_view::npos) return;
     std::ostream* mirror = Context().mirror;
