@@ -59,6 +59,9 @@ class Screen {
     return cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] == want;
   }
   void SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground);
+  // Counts the changes to the cells (written, given up, cleared): while it stays the same, every
+  // cell holds what it held.
+  std::uint64_t cellChanges() const { return cellChanges_; }
 
  private:
   void TouchCells(int x0, int y0, int x1, int y1);
@@ -73,6 +76,7 @@ class Screen {
   std::vector<std::uint32_t> cells_;
   int lowestTextRow_ = 0;  // no intact cell lies below this row (0: none at all)
   int intactBottom_ = 0;   // the first pixel row below lowestTextRow_
+  std::uint64_t cellChanges_ = 0;
 };
 
 }  // namespace korvep
