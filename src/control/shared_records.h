@@ -8,10 +8,10 @@
 namespace korvep {
 
 struct WorldWindowRecord {
-  float LatMin = 32.0f;  // bottom edge
-  float LatMax = 73.0f;  // top edge
+  float LatMin = 32.0f;   // bottom edge
+  float LatMax = 73.0f;   // top edge
   float LonMin = -25.0f;  // left edge
-  float LonMax = 61.0f;  // right edge
+  float LonMax = 61.0f;   // right edge
 };
 
 inline constexpr int kHighlightTableSize = 16;

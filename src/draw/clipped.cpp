@@ -1,10 +1,38 @@
-// Unfinished: draws nothing.
 #include "draw/clipped.h"
 
+#include "control/messages.h"
+#include "control/shared_records.h"
+#include "platform/graphics.h"
+
 namespace korvep {
+namespace {
+// Any status but 0: leaving a point out is not a failure of the drawing.
+constexpr std::int32_t kLeftOut = 1;
+constexpr std::string_view kOutside = "a point is outside";
+}  // namespace
+
 bool InRange(const float& value, const float& lower, const float& upper) {
   return !(lower > value) && !(value > upper);
 }
-std::int32_t ClippedLineTo(const float&, const float&) { return 1; }
-std::int32_t ClippedDot(const float&, const float&, const float&, const float&) { return 1; }
+
+std::int32_t ClippedLineTo(const float& x, const float& y) {
+  if (InRange(x, WorldWindow.LonMin, WorldWindow.LonMax) &&
+      InRange(y, WorldWindow.LatMin, WorldWindow.LatMax)) {
+    return lineto_w(x, y);
+  }
+  ShowMessage(kOutside);
+  return kLeftOut;
+}
+
+std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const float& y2) {
+  if (InRange(x1, WorldWindow.LonMin, WorldWindow.LonMax) &&
+      InRange(x2, WorldWindow.LonMin, WorldWindow.LonMax) &&
+      InRange(y1, WorldWindow.LatMin, WorldWindow.LatMax) &&
+      InRange(y2, WorldWindow.LatMin, WorldWindow.LatMax)) {
+    return ellipse(kFillInterior, x1, y1, x2, y2);
+  }
+  ShowMessage(kOutside);
+  return kLeftOut;
+}
+
 }  // namespace korvep

@@ -34,8 +34,8 @@ std::int16_t Narrow16(std::int32_t value, std::string_view operation) {
   return static_cast<std::int16_t>(value);
 }
 
-void CheckSubscript(std::int32_t index, std::int32_t low, std::int32_t high,
-                    std::string_view table, std::string_view operation) {
+void CheckSubscript(std::int32_t index, std::int32_t low, std::int32_t high, std::string_view table,
+                    std::string_view operation) {
   if (index < low || index > high) {
     ReportError("subscript out of range: " + std::string(table) + "(" + std::to_string(index) +
                     ") outside " + std::to_string(low) + ".." + std::to_string(high),

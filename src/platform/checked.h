@@ -14,7 +14,7 @@ std::int32_t CheckedMul(std::int32_t a, std::int32_t b, std::string_view operati
 std::int16_t Narrow16(std::int32_t value, std::string_view operation);
 
 // Ends the run unless low <= index <= high.
-void CheckSubscript(std::int32_t index, std::int32_t low, std::int32_t high,
-                    std::string_view table, std::string_view operation);
+void CheckSubscript(std::int32_t index, std::int32_t low, std::int32_t high, std::string_view table,
+                    std::string_view operation);
 
 }  // namespace korvep

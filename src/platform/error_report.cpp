@@ -19,9 +19,15 @@ void ReportError(std::string_view what, std::string_view operation) {
   ReportError("", "", what, operation);
 }
 
-std::string LineWhere(long long line) { return "line " + std::to_string(line); }
-std::string ByteWhere(long long offset) { return "byte " + std::to_string(offset); }
-std::string RecordWhere(long long record) { return "record " + std::to_string(record); }
+std::string LineWhere(long long line) {
+  return "line " + std::to_string(line);
+}
+std::string ByteWhere(long long offset) {
+  return "byte " + std::to_string(offset);
+}
+std::string RecordWhere(long long record) {
+  return "record " + std::to_string(record);
+}
 
 std::string Quoted(std::string_view text) {
   constexpr std::size_t kMost = 40;

@@ -1,10 +1,12 @@
 #pragma once
 // Registered fonts, read with FreeType: every face of every font file registered by loadfonts,
-// the face chosen by selectfont, and the drawing of text in it. Only 1-bit glyphs are drawn.
+// the face chosen by selectfont, and the drawing of text in it. Only 1-bit glyphs are drawn:
+// no anti-aliasing, no kerning, no text beyond single bytes.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace korvep {
@@ -32,6 +34,14 @@ class FontRegistry {
   int Draw(Screen& screen, int x, int y, std::string_view text, std::uint8_t colour);
 
   int faceCount() const;
+
+  // What the selected face is, as selectfont matched it; null when none is selected.
+  struct FaceMetrics {
+    std::string family;
+    int height = 0;  // the character height in pixels, without external leading
+    int width = 0;   // the average character width in pixels
+  };
+  const FaceMetrics* selected() const;
 
  private:
   struct Impl;

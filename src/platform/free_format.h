@@ -40,15 +40,20 @@ struct ValueSlot {
   ValueKind kind;
   void* target;  // std::int32_t* or float*
 };
-inline ValueSlot IntegerSlot(std::int32_t& value) { return {ValueKind::kInteger, &value}; }
-inline ValueSlot RealSlot(float& value) { return {ValueKind::kReal, &value}; }
+inline ValueSlot IntegerSlot(std::int32_t& value) {
+  return {ValueKind::kInteger, &value};
+}
+inline ValueSlot RealSlot(float& value) {
+  return {ValueKind::kReal, &value};
+}
 
 enum class ReadResult { kRead, kEnd };
 
 class FreeFormatReader {
  public:
   // `name` names the input in reports ("korvep.cfg", "standard input").
-  FreeFormatReader(LineSource& source, std::string name) : source_(source), name_(std::move(name)) {}
+  FreeFormatReader(LineSource& source, std::string name)
+      : source_(source), name_(std::move(name)) {}
 
   // Reads slots.size() values from the next line on. At the end of the input: kEnd when
   // `endAllowed`, else the run ends with an end-of-file report. A value of the wrong kind ends

@@ -1,14 +1,77 @@
-// Unfinished.
 #include "platform/input_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "platform/error_report.h"
+#include "platform/run_context.h"
 
 namespace korvep {
-InputFile::InputFile(std::string_view name, std::string_view operation) : name_(name) {
-  ReportError(name_, "", "cannot open the file", operation);
+namespace {
+
+bool channelTaken = false;
+std::string channelFile;
+
+[[noreturn]] void CannotOpen(std::string_view name, int error, std::string_view operation) {
+  ReportError(name, "", std::string("cannot open: ") + std::strerror(error), operation);
 }
-InputFile::~InputFile() = default;
-void TakeDataChannel(std::string_view) {}
-void FreeDataChannel() {}
-bool DataChannelTaken() { return false; }
+
+}  // namespace
+
+InputFile::InputFile(std::string_view name, std::string_view operation) : name_(TrimName(name)) {
+  std::filesystem::path path = ResolvePath(name_);
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) CannotOpen(name_, errno, operation);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    int error = errno;
+    ::close(descriptor);
+    CannotOpen(name_, error, operation);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    CannotOpen(name_, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, operation);
+  }
+  size_ = static_cast<std::size_t>(status.st_size);
+  if (size_ > 0) {
+    void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (mapping == MAP_FAILED) {
+      int error = errno;
+      ::close(descriptor);
+      CannotOpen(name_, error, operation);
+    }
+    // The map pass reads its file once from start to end.
+    ::madvise(mapping, size_, MADV_SEQUENTIAL);
+    mapping_ = mapping;
+    data_ = static_cast<const std::uint8_t*>(mapping);
+  }
+  ::close(descriptor);
+}
+
+InputFile::~InputFile() {
+  if (mapping_ != nullptr) ::munmap(mapping_, size_);
+}
+
+void TakeDataChannel(std::string_view name) {
+  assert(!channelTaken && "a data file is already open on the data channel");
+  channelTaken = true;
+  channelFile = std::string(name);
+}
+
+void FreeDataChannel() {
+  channelTaken = false;
+  channelFile.clear();
+}
+
+bool DataChannelTaken() {
+  return channelTaken;
+}
+
 }  // namespace korvep

@@ -22,9 +22,7 @@ class InputFile {
   const std::string& name() const { return name_; }  // the name as the program gave it, trimmed
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
-  std::string_view text() const {
-    return {reinterpret_cast<const char*>(data_), size_};
-  }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
  private:
   std::string name_;

@@ -12,8 +12,12 @@ const RunContext& Context() {
   return *current;
 }
 
-RunScope::RunScope(const RunContext& context) : previous_(current) { current = &context; }
-RunScope::~RunScope() { current = previous_; }
+RunScope::RunScope(const RunContext& context) : previous_(current) {
+  current = &context;
+}
+RunScope::~RunScope() {
+  current = previous_;
+}
 
 std::string_view TrimName(std::string_view field) {
   std::size_t end = field.find_last_not_of(' ');

@@ -5,9 +5,14 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvep {
+
+class GraphicsSession;
 
 enum class DeviceKind { kAutomatic, kHeadless, kWindow };
 
@@ -19,11 +24,17 @@ struct ScreenOptions {
 };
 
 struct RunContext {
-  std::filesystem::path workDir;  // the current folder of the run: korvep.cfg, the map files
-  std::filesystem::path rootDir;  // "\" of the current drive: vasko.cfg
-  std::istream* input = nullptr;  // the keyboard
+  std::filesystem::path workDir;   // the current folder of the run: korvep.cfg, the map files
+  std::filesystem::path rootDir;   // "\" of the current drive: vasko.cfg
+  std::istream* input = nullptr;   // the keyboard
   std::ostream* mirror = nullptr;  // standard error: the headless mirror of screen texts
   ScreenOptions screen;
+
+  // For tests: handed to the graphics session of the run (see GraphicsSession), and called with
+  // the session as the run ends, before the screen goes away.
+  std::function<bool(std::string_view call)> graphicsFailHook;
+  std::vector<std::string>* graphicsTrace = nullptr;
+  std::function<void(const GraphicsSession&)> atEnd;
 };
 
 // The context of the run in progress; set for its whole length by a RunScope.

@@ -1,0 +1,151 @@
+#include "control/main_program.h"
+
+#include <array>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "control/messages.h"
+#include "control/settings.h"
+#include "control/shared_records.h"
+#include "draw/display.h"
+#include "draw/grid.h"
+#include "mapdata/map_routines.h"
+#include "platform/checked.h"
+#include "platform/console.h"
+#include "platform/free_format.h"
+#include "platform/graphics.h"
+#include "platform/input_file.h"
+#include "platform/log_channel.h"
+#include "platform/png_writer.h"
+#include "platform/run_end.h"
+#include "platform/screen.h"
+#include "platform/screen_device.h"
+
+namespace korvep {
+namespace {
+
+constexpr std::size_t kNameWidth = 40;
+using NameField = std::array<char, kNameWidth>;
+
+NameField MakeName(std::string_view name) {
+  NameField field;
+  field.fill(' ');
+  name.copy(field.data(), kNameWidth);
+  return field;
+}
+
+std::string_view View(const NameField& field) {
+  return {field.data(), field.size()};
+}
+
+constexpr std::string_view kSiblingName = "\\vasko.cfg";
+
+}  // namespace
+
+void MainProgram() {
+  WorldWindow = WorldWindowRecord{32.0f, 73.0f, -25.0f, 61.0f};
+  const std::string_view VersionText = "version 2:2/27/94     ";
+  static_assert(std::string_view("version 2:2/27/94     ").size() == 22);
+
+  ReadSettings();
+
+  LogEnabled = true;
+  if (LogEnabled) OpenLog("korvep.err");
+
+  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  if (MapSettings.GridOn != 0) {
+    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  }
+
+  NameField MapFileName, SearchFileName, IndexFileName;
+  bool UseBinaryFiles;
+  std::error_code ignored;
+  if (std::filesystem::exists(ResolvePath(kSiblingName), ignored)) {
+    // The sibling program's configuration names the text variant's files on lines 16 and 18.
+    TakeDataChannel(kSiblingName);
+    {
+      InputFile file(kSiblingName, "reading the sibling configuration");
+      TextLines lines(file.text());
+      FreeFormatReader reader(lines, std::string(kSiblingName));
+      NameField siblingLine;
+      for (std::int32_t counter = 1; counter <= 18; ++counter) {
+        reader.ReadField(
+            siblingLine.data(), kNameWidth,
+            "reading line " + std::to_string(counter) + " of the sibling configuration");
+        if (counter == 18) MapFileName = siblingLine;
+        if (counter == 16) SearchFileName = siblingLine;
+      }
+    }
+    UseBinaryFiles = false;
+    IndexFileName = MakeName("");
+    FreeDataChannel();
+  } else {
+    SearchFileName = MakeName("korvep.dat");
+    MapFileName = MakeName("korvep.map");
+    IndexFileName = MakeName("korvep.ndx");
+    UseBinaryFiles = true;
+  }
+
+  DrawMap(View(MapFileName), UseBinaryFiles);
+  ShowMessage(VersionText);
+
+  std::int32_t ColourIndex = 0;
+  std::int32_t firstNumber = 0;
+  std::int32_t secondNumber = 0;
+  for (;;) {
+    ColourIndex = CheckedAdd(ColourIndex, 1, "choosing the highlight colour");
+    if (ColourIndex > MapSettings.HighlightCount) ColourIndex = 1;
+    CheckSubscript(ColourIndex, 1, kHighlightTableSize, "HighlightColours",
+                   "choosing the highlight colour");
+    CurrentColour = MapSettings.HighlightColours[static_cast<std::size_t>(ColourIndex - 1)];
+    if (settextcolor(Narrow16(CurrentColour, "setting the highlight text colour")) < 0) {
+      FatalStop("settextcolor failed");
+    }
+    if (setcolor(Narrow16(CurrentColour, "setting the highlight colour")) < 0) {
+      FatalStop("setcolor failed");
+    }
+    AskForPolygon(firstNumber, secondNumber);
+    FindArea(firstNumber, secondNumber, UseBinaryFiles, View(SearchFileName), View(IndexFileName));
+  }
+}
+
+int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
+  RunScope scope(context);
+  ResetSharedRecords();
+  ResetKeyboard();
+  FreeDataChannel();
+  RunEnd end;
+  {
+    std::unique_ptr<GraphicsSession> graphics;
+    try {
+      graphics = std::make_unique<GraphicsSession>(MakeScreenDevice(context.screen),
+                                                   context.screen.width, context.screen.height);
+      graphics->failHook = context.graphicsFailHook;
+      graphics->trace = context.graphicsTrace;
+      MainProgram();
+    } catch (const RunEnd& ending) {
+      end = ending;
+    }
+    if (graphics && context.atEnd) context.atEnd(*graphics);
+    if (graphics && !context.screen.screenshot.empty()) {
+      const Screen& screen = graphics->screen();
+      std::string problem =
+          WritePalettePng(context.screen.screenshot, screen.pixels(), screen.width(),
+                          screen.height(), screen.pitch(), screen.palette());
+      if (!problem.empty()) {
+        end.err += "korvep: " + context.screen.screenshot.string() +
+                   ": cannot write the screenshot: " + problem + "\n";
+        if (end.status == kStatusDone) end.status = kStatusError;
+      }
+    }
+  }
+  CloseLog();
+  FreeDataChannel();
+  ResetKeyboard();
+  out << end.out << std::flush;
+  err << end.err << std::flush;
+  return end.status;
+}
+
+}  // namespace korvep

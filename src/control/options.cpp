@@ -1,0 +1,69 @@
+#include "control/options.h"
+
+#include <charconv>
+
+#include "platform/run_end.h"
+
+namespace korvep {
+namespace {
+
+[[noreturn]] void UsageError(const std::string& problem) {
+  throw RunEnd{kStatusError, "", "korvep: " + problem + "\n" + kUsage + "\n"};
+}
+
+bool ParseSide(std::string_view text, int& side) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
+  return error == std::errc() && end == text.data() + text.size() && side >= 1 && side <= 8192;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool deviceGiven = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= arguments.size()) UsageError(argument + " needs a value");
+      return arguments[++i];
+    };
+    if (argument == "--headless" || argument == "--window") {
+      if (deviceGiven) UsageError("--headless and --window exclude each other");
+      deviceGiven = true;
+      line.screen.device = argument == "--headless" ? DeviceKind::kHeadless : DeviceKind::kWindow;
+    } else if (argument == "--screenshot") {
+      const std::string& file = value();
+      if (file.empty()) UsageError("--screenshot needs a file name");
+      line.screen.screenshot = file;
+    } else if (argument == "--size") {
+      const std::string& size = value();
+      std::size_t x = size.find('x');
+      if (x == std::string::npos ||
+          !ParseSide(std::string_view(size).substr(0, x), line.screen.width) ||
+          !ParseSide(std::string_view(size).substr(x + 1), line.screen.height)) {
+        UsageError("--size " + size + ": want WIDTHxHEIGHT, each from 1 to 8192");
+      }
+    } else if (argument == "--help" || argument == "-h") {
+      line.help = true;
+    } else if (argument == "--version") {
+      line.version = true;
+    } else {
+      UsageError("unknown option " + argument);
+    }
+  }
+  return line;
+}
+
+std::string HelpText() {
+  return std::string(kUsage) +
+         "\n"
+         "Draws the map of korvep.map (or of the files named by \\vasko.cfg) and highlights the\n"
+         "areas whose two code numbers are typed at the prompt \"polygon number?\".\n"
+         "  --headless         draw into memory only; the screen's texts go to standard error\n"
+         "  --window           show the screen in a window\n"
+         "  --screenshot FILE  write the screen as a PNG when the run ends\n"
+         "  --size WxH         the screen's size in pixels (default 1024x768)\n"
+         "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
+}
+
+}  // namespace korvep

@@ -1,0 +1,60 @@
+#include "control/settings.h"
+
+#include <string>
+#include <vector>
+
+#include "control/shared_records.h"
+#include "platform/error_report.h"
+#include "platform/free_format.h"
+#include "platform/input_file.h"
+
+namespace korvep {
+
+// korvep.cfg: fields 1 to 10 one integer per read (the rest of each line is a remark), then
+// HighlightCount colours in one read over as many lines as they take. Nothing after the last
+// colour is read.
+void ReadSettings() {
+  static constexpr const char* kName = "korvep.cfg";
+  TakeDataChannel(kName);
+  InputFile file(kName, "reading the settings");
+  TextLines lines(file.text());
+  FreeFormatReader reader(lines, kName);
+
+  MapSettingsRecord& s = MapSettings;
+  struct Field {
+    const char* name;
+    std::int32_t* value;
+  };
+  const Field fields[] = {
+      {"GridOn", &s.GridOn},
+      {"LinesOn", &s.LinesOn},
+      {"MarkedOn", &s.MarkedOn},
+      {"BackgroundColour", &s.BackgroundColour},
+      {"GridColour", &s.GridColour},
+      {"TenDegreeColour", &s.TenDegreeColour},
+      {"AreaColour", &s.AreaColour},
+      {"LineColour", &s.LineColour},
+      {"MarkedColour", &s.MarkedColour},
+      {"HighlightCount", &s.HighlightCount},
+  };
+  for (const Field& field : fields) {
+    ValueSlot slot[] = {IntegerSlot(*field.value)};
+    reader.Read(slot, std::string("reading ") + field.name);
+  }
+
+  // The table holds 16 colours; a larger count cannot be honoured and is refused.
+  if (s.HighlightCount > kHighlightTableSize) {
+    reader.Fail("HighlightCount " + std::to_string(s.HighlightCount) +
+                    " is more than the 16 entries of the colour table",
+                "reading HighlightCount");
+  }
+  int count = s.HighlightCount < 1 ? 0 : s.HighlightCount;
+  if (count > 0) {
+    std::vector<ValueSlot> slots;
+    for (int i = 0; i < count; ++i) slots.push_back(IntegerSlot(s.HighlightColours[i]));
+    reader.Read(slots, "reading HighlightColours");
+  }
+  FreeDataChannel();
+}
+
+}  // namespace korvep

@@ -1,0 +1,100 @@
+#include "mapdata/framed_sequential_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/error_report.h"
+
+namespace korvep {
+
+FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_view operation)
+    : file_(name, operation), data_(file_.data()), size_(file_.size()) {
+  // An empty file has no start byte to check and no record.
+  started_ = size_ == 0;
+}
+
+void FramedSequentialFile::CheckStartByte(std::string_view operation) {
+  if (data_[0] != kStartByte) {
+    ReportError(name(), ByteWhere(0),
+                "start byte " + std::to_string(data_[0]) + " is not " + std::to_string(kStartByte) +
+                    " (not a framed file)",
+                operation);
+  }
+  started_ = true;
+  position_ = 1;
+}
+
+std::string FramedSequentialFile::NextRecordWhere() const {
+  return RecordWhere(recordsRead_ + 1) + " at " + ByteWhere(static_cast<long long>(position_));
+}
+
+void FramedSequentialFile::Fail(std::size_t offset, const std::string& what,
+                                std::string_view operation) const {
+  ReportError(name(),
+              RecordWhere(recordsRead_ + 1) + " at " + ByteWhere(static_cast<long long>(offset)),
+              what, operation);
+}
+
+bool FramedSequentialFile::AtEnd(std::string_view operation) {
+  if (!started_) CheckStartByte(operation);
+  return position_ >= size_ || data_[position_] == kEndByte;
+}
+
+bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
+                                      std::string_view operation, bool endAllowed) {
+  if (!started_) CheckStartByte(operation);
+  const std::size_t recordStart = position_;
+  if (position_ >= size_ || data_[position_] == kEndByte) {
+    if (endAllowed) return false;
+    Fail(recordStart, "unexpected end of the file where a record should start", operation);
+  }
+  std::size_t at = position_;
+  std::size_t length = 0;  // data bytes of the record so far
+  for (;;) {
+    const std::uint8_t lead = data_[at];
+    if (lead > kContinued) {
+      Fail(recordStart, "length byte " + std::to_string(lead) + " is not a block length (0 to 129)",
+           operation);
+    }
+    const std::size_t blockBytes = lead == kContinued ? kFullBlock : lead;
+    if (size_ - at < blockBytes + 2) {
+      if (endAllowed) {
+        position_ = size_;
+        return false;
+      }
+      Fail(recordStart, "the file ends inside the record", operation);
+    }
+    const std::uint8_t trail = data_[at + 1 + blockBytes];
+    if (trail != lead) {
+      Fail(recordStart,
+           "trailing length byte " + std::to_string(trail) + " differs from leading " +
+               std::to_string(lead),
+           operation);
+    }
+    if (length < size) {
+      std::size_t take = std::min(size - length, blockBytes);
+      std::memcpy(out + length, data_ + at + 1, take);
+    }
+    length += blockBytes;
+    at += blockBytes + 2;
+    if (lead != kContinued) break;
+    if (at >= size_) {
+      if (endAllowed) {
+        position_ = size_;
+        return false;
+      }
+      Fail(recordStart, "the file ends inside the record", operation);
+    }
+  }
+  if (length < size) {
+    Fail(recordStart,
+         "record of " + std::to_string(length) + " bytes is shorter than the " +
+             std::to_string(size) + " asked for",
+         operation);
+  }
+  position_ = at;
+  ++recordsRead_;
+  return true;
+}
+
+}  // namespace korvep

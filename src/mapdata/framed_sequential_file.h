@@ -1,0 +1,103 @@
+#pragma once
+// FramedSequentialFile: logical records inside a frame of length bytes. The binary map file
+// ("korvep.map") and the index file ("korvep.ndx") have this layout.
+//
+//   offset  size    content
+//   0       1       start byte 75 ("K"), checked by the first read or at-end test
+//   1       varies  the logical records, each one or more blocks
+//   last    1       end byte 130 (0x82); a file may also simply stop after its last record
+//
+//   block:  length byte L, the data bytes, the same L again
+//     L 0..128     L data bytes; the last block of its record
+//     L 129        128 data bytes; the record goes on in the next block
+//     L 130        where a record starts: the end of the data; inside a record: an error
+//     L 131..255   an error
+//
+//   map file records: code 0x06 + 6 characters + 0x06; MarkFlag, SpareValue and PointCount
+//   0x04 + int32 + 0x04 each (a header is 26 bytes); points 0x0C + label int32, latitude and
+//   longitude float32 + 0x0C (14 bytes). Index entries: 0x0C + three int32 + 0x0C.
+//   All values little-endian.
+//
+// Records are read strictly in order; there is no seeking back and nothing is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mapdata/byte_order.h"
+#include "platform/input_file.h"
+
+namespace korvep {
+
+class FramedSequentialFile {
+ public:
+  static constexpr std::uint8_t kStartByte = 75;
+  static constexpr std::uint8_t kEndByte = 130;
+  static constexpr std::uint8_t kContinued = 129;
+  static constexpr std::size_t kFullBlock = 128;
+
+  FramedSequentialFile(std::string_view name, std::string_view operation);
+
+  const std::string& name() const { return file_.name(); }
+
+  // Reads the next logical record: its first `size` bytes go to `out`, the rest of the record is
+  // skipped. At the end of the data (the end byte, or the physical end of the file at or inside
+  // the record) it returns false when `endAllowed`; otherwise, and for a broken frame or a record
+  // shorter than `size`, the run ends with a report naming `operation`.
+  bool ReadRecord(std::uint8_t* out, std::size_t size, std::string_view operation,
+                  bool endAllowed = false);
+
+  void SkipRecord(std::string_view operation) {
+    if (started_ && position_ < size_) {
+      const std::uint8_t* at = data_ + position_;
+      std::size_t length = at[0];
+      if (length <= kFullBlock && position_ + length + 2 <= size_ && at[length + 1] == length) {
+        position_ += length + 2;
+        ++recordsRead_;
+        return;
+      }
+    }
+    ReadRecord(nullptr, 0, operation);
+  }
+
+  // A point of the map file: label (dropped), latitude, longitude. The one-block 12-byte record
+  // is by far the most common record of all, so it is read here without a call.
+  void ReadNumberedPoint(float& latitude, float& longitude, std::string_view operation) {
+    const std::uint8_t* at = data_ + position_;
+    if (started_ && position_ + 14 <= size_ && at[0] == 12 && at[13] == 12) {
+      latitude = LoadReal(at + 5);
+      longitude = LoadReal(at + 9);
+      position_ += 14;
+      ++recordsRead_;
+      return;
+    }
+    std::uint8_t bytes[12];
+    ReadRecord(bytes, sizeof bytes, operation);
+    latitude = LoadReal(bytes + 4);
+    longitude = LoadReal(bytes + 8);
+  }
+
+  // True when no further logical record follows the records read so far.
+  bool AtEnd(std::string_view operation);
+
+  std::int64_t recordsRead() const { return recordsRead_; }
+  // Byte offset of the next record (1, behind the start byte, before the first read).
+  std::size_t nextOffset() const { return started_ ? position_ : 1; }
+  // "record N at byte B" of the next record to be read.
+  std::string NextRecordWhere() const;
+
+ private:
+  void CheckStartByte(std::string_view operation);
+  [[noreturn]] void Fail(std::size_t offset, const std::string& what,
+                         std::string_view operation) const;
+
+  InputFile file_;
+  const std::uint8_t* data_;
+  std::size_t size_;
+  bool started_ = false;      // the start byte has been checked
+  std::size_t position_ = 0;  // offset of the next record's first length byte
+  std::int64_t recordsRead_ = 0;
+};
+
+}  // namespace korvep

@@ -1,0 +1,70 @@
+#include "control/shared_records.h"
+#include "draw/feature.h"
+#include "mapdata/map_data_channel.h"
+#include "mapdata/map_routines.h"
+#include "platform/checked.h"
+#include "platform/log_channel.h"
+
+namespace korvep {
+
+void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
+  MapDataScope scope(binaryVariant ? MapLayout::kFramed : MapLayout::kText, mapFileName,
+                     "opening the map file");
+  const std::int32_t noRecord = 0;
+  const bool fileOrder = false;
+  const bool numberedPoints = true;
+  std::int32_t firstNumber = 0;
+  std::int32_t secondNumber = 0;
+  std::int32_t pointCount = 0;
+  std::int32_t markFlag = 0;
+  std::int32_t recordNumber = noRecord;
+  bool endFlag = false;
+  while (!endFlag) {
+    ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
+                      recordNumber, noRecord, fileOrder);
+    if (endFlag) break;
+    // The map file holds every area outline before the first line feature, so when neither
+    // lines nor marked features are wanted the rest of the file is not read.
+    if (firstNumber >= FirstLineNumber &&
+        CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, "drawing the map") == 0) {
+      if (LogEnabled) WriteLog("closing");
+      CloseMapData();
+      if (LogEnabled) WriteLog("closed and returning");
+      return;
+    }
+    const bool closeOutline = firstNumber < FirstLineNumber;
+    bool draw = true;
+    if (markFlag == 0) {
+      if (firstNumber < FirstLineNumber) {
+        CurrentColour = MapSettings.AreaColour;
+      } else {
+        CurrentColour = MapSettings.LineColour;
+        if (MapSettings.LinesOn == 0) draw = false;
+      }
+    } else {
+      CurrentColour = MapSettings.MarkedColour;
+      if (MapSettings.MarkedOn == 0) draw = false;
+    }
+    if (draw) {
+      DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
+    } else {
+      SkipPoints(pointCount, binaryVariant);
+    }
+  }
+}
+
+void SkipPoints(const std::int32_t& pointCount, const bool& binaryVariant) {
+  static constexpr std::string_view kOperation = "skipping a point";
+  if (!binaryVariant) {
+    TextMapFile& text = OpenTextFile();
+    for (std::int32_t i = 0; i < pointCount; ++i) text.SkipLine(kOperation);
+  } else if (OpenMapLayout() == MapLayout::kFixed) {
+    FixedRecordFile& fixed = OpenFixedFile();
+    for (std::int32_t i = 0; i < pointCount; ++i) fixed.SkipNext(kOperation);
+  } else {
+    FramedSequentialFile& framed = OpenFramedFile();
+    for (std::int32_t i = 0; i < pointCount; ++i) framed.SkipRecord(kOperation);
+  }
+}
+
+}  // namespace korvep

@@ -1,0 +1,31 @@
+#include "mapdata/text_map_file.h"
+
+namespace korvep {
+
+TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
+    : file_(name, operation), lines_(file_.text()), reader_(lines_, file_.name()) {}
+
+bool TextMapFile::ReadCodeField(char (&field)[6], std::string_view operation) {
+  return reader_.ReadField(field, sizeof field, operation, true) == ReadResult::kRead;
+}
+
+std::int32_t TextMapFile::ReadInteger(std::string_view operation) {
+  std::int32_t value = 0;
+  const ValueSlot slots[] = {IntegerSlot(value)};
+  reader_.Read(slots, operation);
+  return value;
+}
+
+void TextMapFile::ReadPoint(bool numbered, float& latitude, float& longitude,
+                            std::string_view operation) {
+  if (numbered) {
+    std::int32_t label = 0;
+    const ValueSlot slots[] = {IntegerSlot(label), RealSlot(latitude), RealSlot(longitude)};
+    reader_.Read(slots, operation);
+  } else {
+    const ValueSlot slots[] = {RealSlot(latitude), RealSlot(longitude)};
+    reader_.Read(slots, operation);
+  }
+}
+
+}  // namespace korvep

@@ -1,0 +1,47 @@
+#pragma once
+// The text variant of the map file and the search file: lines ended by LF or CRLF, numbers in
+// free format (blanks or a comma between values, the rest of a line after the last value read is
+// ignored).
+//
+//   line    content
+//   1       AreaCode in characters 1..6 (a shorter line is blank-filled); the rest ignored
+//   2       MarkFlag: an integer, the first value of the line
+//   3       the SpareValue line: anything; read past
+//   4       PointCount: an integer
+//   5..     one point per line: label, latitude, longitude (map file: numbered) or
+//           latitude, longitude (search file: plain)
+//
+// The end of the file is an ordinary end only where line 1 of a header would start.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/free_format.h"
+#include "platform/input_file.h"
+
+namespace korvep {
+
+class TextMapFile {
+ public:
+  TextMapFile(std::string_view name, std::string_view operation);
+  TextMapFile(const TextMapFile&) = delete;
+  TextMapFile& operator=(const TextMapFile&) = delete;
+
+  const std::string& name() const { return file_.name(); }
+  // Lines consumed so far; the line just read when a read fails.
+  long long lineNumber() const { return reader_.lineNumber(); }
+
+  // The next line as the 6-character code field; false at the end of the file.
+  bool ReadCodeField(char (&field)[6], std::string_view operation);
+  std::int32_t ReadInteger(std::string_view operation);
+  void SkipLine(std::string_view operation) { reader_.SkipLine(operation); }
+  void ReadPoint(bool numbered, float& latitude, float& longitude, std::string_view operation);
+
+ private:
+  InputFile file_;
+  TextLines lines_;
+  FreeFormatReader reader_;
+};
+
+}  // namespace korvep

@@ -1,0 +1,18 @@
+#pragma once
+// The keyboard: free-format reading of integers from the run's input, line by line.
+
+#include <span>
+#include <string_view>
+
+#include "platform/free_format.h"
+
+namespace korvep {
+
+// Reads slots.size() integers from the next line on; kEnd at the end of the input. A value
+// that is not an integer ends the run with a report naming standard input.
+ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation);
+
+// Forgets what was read before: the next read starts a new count of lines.
+void ResetKeyboard();
+
+}  // namespace korvep

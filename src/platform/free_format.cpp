@@ -1,0 +1,155 @@
+#include "platform/free_format.h"
+
+#include <cassert>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "platform/error_report.h"
+
+namespace korvep {
+
+bool TextLines::Next(std::string_view& line) {
+  if (rest_.empty()) return false;
+  std::size_t end = rest_.find('\n');
+  if (end == std::string_view::npos) {
+    line = rest_;
+    rest_ = {};
+  } else {
+    line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+namespace {
+
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+inline bool EndsValue(char c) {
+  return IsBlank(c) || c == ',' || c == '/';
+}
+inline bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool ParseInteger(std::string_view text, std::int32_t& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return false;
+  std::int32_t parsed;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+bool ParseReal(std::string_view text, float& value) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // Digits or a point must come first: no "inf", "nan" or second sign.
+  if (text.empty() || !(IsDigit(text.front()) || text.front() == '.')) return false;
+  // The exponent letter may be D as well as E.
+  std::string copy;
+  std::size_t d = text.find_first_of("dD");
+  if (d != std::string_view::npos) {
+    copy.assign(text);
+    copy[d] = 'e';
+    text = copy;
+  }
+  float parsed;
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = negative ? -parsed : parsed;
+  return true;
+}
+
+bool FreeFormatReader::NextLine(std::string_view& line) {
+  if (!source_.Next(line)) return false;
+  ++lineNumber_;
+  return true;
+}
+
+void FreeFormatReader::Fail(std::string_view what, std::string_view operation) const {
+  ReportError(name_, lineNumber_ > 0 ? LineWhere(lineNumber_) : "", what, operation);
+}
+
+ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_view operation,
+                                  bool endAllowed) {
+  enum class After { kStart, kValue, kComma };
+  std::string_view line;
+  auto nextLine = [&]() -> bool {
+    if (NextLine(line)) return true;
+    if (!endAllowed) {
+      ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
+                  operation);
+    }
+    return false;
+  };
+  if (!nextLine()) return ReadResult::kEnd;
+  std::size_t pos = 0;
+  std::size_t slot = 0;
+  After after = After::kStart;
+  while (slot < slots.size()) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos == line.size()) {
+      if (!nextLine()) return ReadResult::kEnd;
+      pos = 0;
+      continue;
+    }
+    char c = line[pos];
+    if (c == '/') return ReadResult::kRead;
+    if (c == ',') {
+      // A comma right after a value separates; any other comma stands for an empty value.
+      if (after != After::kValue) ++slot;
+      after = After::kComma;
+      ++pos;
+      continue;
+    }
+    std::size_t start = pos;
+    while (pos < line.size() && !EndsValue(line[pos])) ++pos;
+    std::string_view token = line.substr(start, pos - start);
+    const ValueSlot& target = slots[slot];
+    if (target.kind == ValueKind::kInteger) {
+      if (!ParseInteger(token, *static_cast<std::int32_t*>(target.target))) {
+        Fail(Quoted(token) + " is not a 32-bit integer", operation);
+      }
+    } else if (!ParseReal(token, *static_cast<float*>(target.target))) {
+      Fail(Quoted(token) + " is not a single-precision number", operation);
+    }
+    ++slot;
+    after = After::kValue;
+  }
+  return ReadResult::kRead;
+}
+
+ReadResult FreeFormatReader::ReadField(char* field, std::size_t width, std::string_view operation,
+                                       bool endAllowed) {
+  std::string_view line;
+  if (!NextLine(line)) {
+    if (endAllowed) return ReadResult::kEnd;
+    ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
+                operation);
+  }
+  std::size_t n = line.size() < width ? line.size() : width;
+  std::memcpy(field, line.data(), n);
+  std::memset(field + n, ' ', width - n);
+  return ReadResult::kRead;
+}
+
+void FreeFormatReader::SkipLine(std::string_view operation) {
+  std::string_view line;
+  if (!NextLine(line)) {
+    ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
+                operation);
+  }
+}
+
+}  // namespace korvep

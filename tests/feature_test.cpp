@@ -1,0 +1,178 @@
+#include "draw/feature.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/shared_records.h"
+#include "support/draw_session.h"
+
+namespace korvep {
+namespace {
+
+using testing::DrawSession;
+
+constexpr const char* kNotice = "puttext 3 1 a point is outside";
+
+struct Point {
+  float latitude, longitude;
+};
+
+// The points the feature drawing reads, and how it asked for them.
+std::vector<Point> points;
+std::size_t pointsRead = 0;
+std::vector<std::pair<bool, bool>> formsAsked;
+
+void ReadTestPoint(bool numberedPoints, bool binaryVariant, float& latitude, float& longitude) {
+  formsAsked.emplace_back(numberedPoints, binaryVariant);
+  ASSERT_LT(pointsRead, points.size()) << "read past the feature";
+  latitude = points[pointsRead].latitude;
+  longitude = points[pointsRead].longitude;
+  ++pointsRead;
+}
+
+class FeatureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetPointReader(ReadTestPoint);
+    points.clear();
+    pointsRead = 0;
+    formsAsked.clear();
+  }
+  void TearDown() override { SetPointReader(previous_); }
+
+  // Draws a feature of the points in colour 6 with the session's calls traced.
+  std::vector<std::string> Draw(DrawSession& session, std::int32_t count, bool close,
+                                std::vector<Point> feature) {
+    points = std::move(feature);
+    CurrentColour = 6;
+    DrawFeature(count, true, false, close);
+    return session.Calls({"setcolor", "setpos_w", "lineto_w", "ellipse", "puttext"});
+  }
+
+ private:
+  PointReader previous_ = nullptr;
+};
+
+TEST_F(FeatureTest, DrawsDotsLinesAndOutlines) {
+  const std::vector<std::string> dot = {"setcolor 6", "setpos_w -24.75 46",
+                                        "ellipse 3 -24.95 45.8 -24.55 46.2"};
+  struct Case {
+    const char* name;
+    std::int32_t count;
+    bool close;
+    std::vector<Point> points;
+    std::size_t read;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"one point: a dot", 1, false, {{46, -24.75f}}, 1, dot},
+      {"one point closed: the same dot", 1, true, {{46, -24.75f}}, 1, dot},
+      {"count 0: one point read, a dot", 0, false, {{46, -24.75f}, {50, 0}}, 1, dot},
+      {"negative count: a dot", -5, false, {{46, -24.75f}, {50, 0}}, 1, dot},
+      {"dot closer than 0.2 to an edge",
+       1,
+       false,
+       {{72.9f, 10}},
+       1,
+       {"setcolor 6", "setpos_w 10 72.9", kNotice}},
+      {"two points open",
+       2,
+       false,
+       {{50, 0}, {51, 1}},
+       2,
+       {"setcolor 6", "setpos_w 0 50", "lineto_w 1 51"}},
+      {"two points closed: there and back",
+       2,
+       true,
+       {{50, 0}, {51, 1}},
+       2,
+       {"setcolor 6", "setpos_w 0 50", "lineto_w 1 51", "lineto_w 0 50"}},
+      {"three points open",
+       3,
+       false,
+       {{50, 0}, {51, 1}, {50, 2}},
+       3,
+       {"setcolor 6", "setpos_w 0 50", "lineto_w 1 51", "lineto_w 2 50"}},
+      {"three points closed: a triangle",
+       3,
+       true,
+       {{50, 0}, {51, 1}, {50, 2}},
+       3,
+       {"setcolor 6", "setpos_w 0 50", "lineto_w 1 51", "lineto_w 2 50", "lineto_w 0 50"}},
+      {"third of five outside",
+       5,
+       true,
+       {{50, 0}, {51, 1}, {80, 2}, {52, 3}, {53, 4}},
+       5,
+       {"setcolor 6", "setpos_w 0 50", "lineto_w 1 51", kNotice, "lineto_w 3 52", "lineto_w 4 53",
+        "lineto_w 0 50"}},
+      {"first point outside",
+       3,
+       true,
+       {{80, 0}, {50, 1}, {51, 2}},
+       3,
+       {"setcolor 6", "setpos_w 0 80", "lineto_w 1 50", "lineto_w 2 51", kNotice}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawSession session;
+    pointsRead = 0;
+    EXPECT_EQ(Draw(session, c.count, c.close, c.points), c.calls);
+    EXPECT_EQ(pointsRead, c.read);
+  }
+}
+
+TEST_F(FeatureTest, EveryPointIsReadInTheFormOfTheSwitches) {
+  for (bool numbered : {false, true}) {
+    for (bool binary : {false, true}) {
+      DrawSession session;
+      points = {{50, 0}, {51, 1}, {52, 2}};
+      pointsRead = 0;
+      formsAsked.clear();
+      DrawFeature(3, numbered, binary, true);
+      const std::vector<std::pair<bool, bool>> expected(3, {numbered, binary});
+      EXPECT_EQ(formsAsked, expected);
+    }
+  }
+}
+
+TEST_F(FeatureTest, FailedCallsStopTheRunWithTheirMessage) {
+  struct Case {
+    const char* call;
+    int nth;
+    std::int32_t count;
+    const char* message;
+  } cases[] = {
+      {"setcolor", 1, 3, "setcolor failed"},   {"lineto_w", 1, 3, "lineto_w 1 failed"},
+      {"lineto_w", 2, 3, "lineto_w 1 failed"}, {"lineto_w", 3, 3, "lineto_w 2 failed"},
+      {"ellipse", 1, 1, "ellipse failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.nth));
+    DrawSession session;
+    session.FailFrom(c.call, c.nth);
+    points = {{50, 0}, {51, 1}, {52, 2}};
+    pointsRead = 0;
+    CurrentColour = 6;
+    const RunEnd end = testing::EndOf([&] { DrawFeature(c.count, false, true, true); });
+    EXPECT_EQ(end.status, kStatusStopped);
+    EXPECT_EQ(end.out, std::string(c.message) + "\nStop - Program terminated.\n");
+  }
+}
+
+TEST_F(FeatureTest, AColourBeyondSixteenBitsIsAnOverflow) {
+  DrawSession session;
+  points = {{50, 0}};
+  CurrentColour = 70000;
+  const RunEnd end = testing::EndOf([] { DrawFeature(1, false, true, false); });
+  EXPECT_EQ(end.status, kStatusError);
+  EXPECT_NE(end.err.find("integer overflow: 70000 does not fit in 16 bits"), std::string::npos)
+      << end.err;
+  EXPECT_EQ(session.Calls({"setcolor", "ellipse"}), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace korvep

@@ -1,0 +1,49 @@
+#pragma once
+// Runs the whole program in-process with a scripted keyboard in a test folder.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/run_context.h"
+
+namespace korvep::testing {
+
+struct RunResult {
+  int status = -1;
+  std::string out;                 // standard output
+  std::string err;                 // standard error: the report of the ending
+  std::string mirror;              // standard error: the headless mirror of the screen texts
+  std::vector<std::string> trace;  // the graphics calls, when traced
+};
+
+struct RunSetup {
+  std::filesystem::path workDir;
+  std::filesystem::path rootDir;  // empty: a root folder without vasko.cfg
+  std::string keyboard;
+  bool traceGraphics = false;
+  std::function<bool(std::string_view call)> failHook;
+  std::function<void(const GraphicsSession&)> atEnd;
+  int width = 1024;
+  int height = 768;
+  std::filesystem::path screenshot;
+};
+
+RunResult RunInProcess(const RunSetup& setup);
+
+// A korvep.cfg: the ten fields, then the colour table on one line.
+std::string SettingsText(int gridOn, int linesOn, int markedOn, int background, int grid,
+                         int tenDegree, int area, int line, int marked,
+                         const std::vector<int>& highlights);
+
+// The default settings of the tests: no grid, lines and marked features on, 3 highlights.
+std::string DefaultSettings();
+
+}  // namespace korvep::testing
+
+namespace korvep::testing {
+// Writes the .FON files the display set-up needs (a Courier face) into a folder.
+void WriteTestFonts(const std::filesystem::path& folder);
+}  // namespace korvep::testing

@@ -1,0 +1,36 @@
+#pragma once
+// A run set up in a fresh temporary folder for the map data tests: the shared records reset,
+// the run context pointing at the folder, and the data channel closed again afterwards.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "mapdata/layout_writer.h"
+#include "platform/run_context.h"
+#include "support/test_run.h"
+
+namespace korvep::testing {
+
+class MapDataFolder {
+ public:
+  MapDataFolder();
+  ~MapDataFolder();
+  MapDataFolder(const MapDataFolder&) = delete;
+  MapDataFolder& operator=(const MapDataFolder&) = delete;
+
+  void Write(std::string_view name, std::string_view bytes) const { folder.Write(name, bytes); }
+  std::string Read(std::string_view name) const { return folder.Read(name); }
+
+  TempFolder folder;
+  RunContext context;
+
+ private:
+  RunScope scope_;
+};
+
+// The error report of a call that must end the run with status 2; "" (and a failure) when it
+// returns or ends otherwise.
+std::string ErrorOf(const std::function<void()>& call);
+
+}  // namespace korvep::testing
