@@ -442,11 +442,8 @@ void putfonttext(std::string_view text) {
   if (!std::isfinite(s.pixelX) || !std::isfinite(s.pixelY)) return;
   const int x = PixelOf(s.pixelX);
   const int y = PixelOf(s.pixelY);
+  // The registry reports the box of the glyphs it drew to the screen's cell tracking.
   const int advance = s.fonts.Draw(s.screen, x, y, text, s.pen);
-  // The glyphs lie below and about the start; their height is the font's, so the cells from
-  // there down are given up.
-  s.screen.Touch(x - kCellWidth * 2, y, x + std::max(advance, 0) + kCellWidth * 2,
-                 s.screen.height() - 1);
   if (advance != 0 && s.map.scaleX != 0.0) {
     s.MoveTo(s.worldX + advance / s.map.scaleX, s.worldY);
   }
