@@ -43,7 +43,8 @@ int PixelOf(long double p) {
   constexpr long double kLimit = kRasterLimit;
   if (!(p > -kLimit)) return -kRasterLimit;  // NaN included; callers test finiteness first
   if (p > kLimit) return kRasterLimit;
-  return static_cast<int>(std::floor(p + 0.5L));
+  // In double, as lineto_w rounds the points it takes on its short path.
+  return static_cast<int>(std::floor(static_cast<double>(p) + 0.5));
 }
 
 // Clips the segment to the square [-limit, limit]^2 (Liang and Barsky); false when nothing of
