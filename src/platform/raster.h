@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -30,45 +31,98 @@ void FillEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t co
 void DrawEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
 
 // The Bresenham walk: `count` pixels from `offset`, `majorStep` each pixel and `minorStep`
-// whenever the decision term is positive. Written without a branch on the decision: on the short
-// segments of a map the minor steps come at random, and a branch there is mispredicted about
-// every other pixel.
+// whenever the decision term is positive.
 template <typename T>
 inline void WalkLine(std::uint8_t* pixels, std::ptrdiff_t offset, int count,
                      std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, T decision, T twoMinor,
                      T twoMajor, std::uint8_t colour) {
   for (int i = 0; i < count; ++i) {
     pixels[offset] = colour;
-    const T minor = -static_cast<T>(decision > 0);  // all ones or zero
-    offset += majorStep + (minorStep & static_cast<std::ptrdiff_t>(minor));
-    decision += twoMinor - (twoMajor & minor);
+    if (decision > 0) {
+      offset += minorStep;
+      decision -= twoMajor;
+    }
+    decision += twoMinor;
+    offset += majorStep;
   }
 }
 
-// DrawLine for two end points on the screen; callers have clipped already. The map's segments
-// are a few pixels long and point every way, so the octant is chosen by selects rather than
-// branches (a horizontal or vertical line is the walk with no minor steps).
+// DrawLine for two end points on the screen; callers have clipped already.
 inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
   screen.Touch(x0, y0, x1, y1);
   const std::ptrdiff_t pitch = screen.pitch();
+  std::uint8_t* pixels = screen.pixels();
+  if (y0 == y1) {
+    if (x0 > x1) std::swap(x0, x1);
+    std::uint8_t* run = pixels + y0 * pitch + x0;
+    for (int x = x0; x <= x1; ++x) *run++ = colour;
+    return;
+  }
+  if (x0 == x1) {
+    if (y0 > y1) std::swap(y0, y1);
+    std::uint8_t* run = pixels + y0 * pitch + x0;
+    for (int y = y0; y <= y1; ++y, run += pitch) *run = colour;
+    return;
+  }
+  // One walk for every octant, set up without branches: the directions of short segments are
+  // as good as random.
   const int dx = x1 - x0;
   const int dy = y1 - y0;
   const int adx = dx < 0 ? -dx : dx;
   const int ady = dy < 0 ? -dy : dy;
   const bool xMajor = adx >= ady;
-  // Start at the end with the smaller major coordinate; the minor step then goes the way the
-  // minor coordinate grows from there.
+  const int major = xMajor ? adx : ady;
+  const int minor = xMajor ? ady : adx;
+  // Run from the end with the smaller major coordinate.
   const bool reverse = xMajor ? dx < 0 : dy < 0;
   const int startX = reverse ? x1 : x0;
   const int startY = reverse ? y1 : y0;
-  const int minorDelta = xMajor ? dy : dx;
-  const bool minorDown = reverse ? minorDelta > 0 : minorDelta < 0;
-  const std::ptrdiff_t minorUnit = xMajor ? pitch : 1;
-  const int major = xMajor ? adx : ady;
-  const int minor = xMajor ? ady : adx;
-  WalkLine<int>(screen.pixels(), startY * pitch + startX, major + 1, xMajor ? 1 : pitch,
-                minorDown ? -minorUnit : minorUnit, 2 * minor - major, 2 * minor, 2 * major,
-                colour);
+  const std::ptrdiff_t stepX = (dx < 0) != reverse ? -1 : 1;
+  const std::ptrdiff_t stepY = (dy < 0) != reverse ? -pitch : pitch;
+  WalkLine<int>(pixels, startY * pitch + startX, major + 1, xMajor ? stepX : stepY,
+                xMajor ? stepY : stepX, 2 * minor - major, 2 * minor, 2 * major, colour);
+}
+
+// The pixels of every line whose ends lie at most kReach apart in x and in y, as offsets from
+// its first end for one pitch, kPixels to a line: a short line is drawn by kPixels stores with
+// no decision left, the last pixel repeated to fill the set. The pixels are DrawLine's.
+class ShortLines {
+ public:
+  static constexpr int kReach = 15;
+  static constexpr int kPixels = kReach + 1;
+
+  explicit ShortLines(std::ptrdiff_t pitch);
+
+  static bool Covers(int dx, int dy) {
+    return static_cast<unsigned>(dx + kReach) <= 2u * kReach &&
+           static_cast<unsigned>(dy + kReach) <= 2u * kReach;
+  }
+  const std::int32_t* Offsets(int dx, int dy) const {
+    return offsets_.data() +
+           ((dy + kReach) * kSide + (dx + kReach)) * static_cast<std::ptrdiff_t>(kPixels);
+  }
+
+ private:
+  static constexpr int kSide = 2 * kReach + 1;
+  std::vector<std::int32_t> offsets_;
+};
+
+// DrawLineInside kept out of line, so that the short lines' path stays small.
+void DrawLongLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
+
+// DrawLineInside through the table, for any line; callers have clipped already.
+inline void DrawLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, int x1, int y1,
+                           std::uint8_t colour) {
+  const int dx = x1 - x0;
+  const int dy = y1 - y0;
+  if (!ShortLines::Covers(dx, dy)) [[unlikely]] {
+    DrawLongLineInside(screen, x0, y0, x1, y1, colour);
+    return;
+  }
+  screen.Touch(x0, y0, x1, y1);
+  std::uint8_t* start = screen.pixels() + y0 * static_cast<std::ptrdiff_t>(screen.pitch()) + x0;
+  const std::int32_t* offsets = lines.Offsets(dx, dy);
+  for (int i = 0; i < ShortLines::kPixels; ++i) start[offsets[i]] = colour;
 }
 
 }  // namespace korvep
