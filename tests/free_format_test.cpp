@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include "support/test_run.h"
 
 namespace korvep {
@@ -70,6 +76,67 @@ TEST(FreeFormat, ReadsRealsInEveryWritingOfThem) {
     SCOPED_TRACE(bad);
     float value = 0;
     EXPECT_FALSE(ParseReal(bad, value));
+  }
+}
+
+// Plain decimals take a short way; it must give the nearest float as the full parser does, also
+// half-way between two floats (ties to even) and for long digit strings.
+TEST(FreeFormat, PlainDecimalsReadAsTheNearestFloat) {
+  const char* cases[] = {
+      "16777217",
+      "16777219",
+      "33554434",
+      "1000000.03125",
+      "1000000.09375",
+      "8388608.5",
+      "8388609.5",
+      "4194304.75",
+      "0.1",
+      "44.908436",
+      "-25.000001",
+      "0.000000000000001",
+      "9007199254740993",
+      "12345678901234567890",
+      "0.500000029802322387695312",
+      "5.",
+      ".5",
+      "000.250",
+  };
+  auto check = [](const std::string& text) {
+    SCOPED_TRACE(text);
+    float expected = 0;
+    const bool sign = text.front() == '-';
+    auto [end, error] = std::from_chars(text.data() + (sign ? 1 : 0), text.data() + text.size(),
+                                        expected, std::chars_format::general);
+    ASSERT_EQ(error, std::errc());
+    ASSERT_EQ(end, text.data() + text.size());
+    if (sign) expected = -expected;
+    float value = 0;
+    ASSERT_TRUE(ParseReal(text, value));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected));
+  };
+  for (const char* text : cases) check(text);
+  // Decimals of every length, and the midpoints between neighbouring floats written out.
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (std::uint64_t d = next() % 10; d > 0; --d) text += static_cast<char>('0' + next() % 10);
+    text += '.';
+    for (std::uint64_t d = next() % 14; d > 0; --d) text += static_cast<char>('0' + next() % 10);
+    if (text == ".") text = "0";
+    check(text);
+    const float low =
+        std::bit_cast<float>(static_cast<std::uint32_t>(0x3f800000u + next() % 0x4000000u));
+    const double mid = (static_cast<double>(low) + std::nextafter(low, 1e30f)) / 2;
+    char digits[64];
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, mid, std::chars_format::fixed);
+    ASSERT_EQ(error, std::errc());
+    check(std::string(digits, end));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/free_format.h"
 
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -50,6 +51,44 @@ bool ParseInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
+namespace {
+
+// Plain decimals ("44.908436", "-7", "0.5"): the digits m and the places k after the point give
+// m / 10^k, exact in double for m below 2^53 and k up to 22, and correctly rounded by the one
+// division. Rounding that double to float gives the float nearest to the decimal unless the
+// double lies exactly half-way between two floats, which is left to the full parser. False when
+// the text is not such a decimal.
+bool ParsePlainDecimal(std::string_view text, float& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t digits = 0;
+  int count = 0;
+  int places = -1;  // digits after the point; -1 while no point was seen
+  for (char c : text) {
+    if (IsDigit(c)) {
+      if (++count > 19) return false;
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0) {
+      places = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || digits >= (std::uint64_t{1} << 53) || places > 22) return false;
+  const double wide = static_cast<double>(digits) / kPowers[places < 0 ? 0 : places];
+  // The double's 29 bits below a float's precision: 1 followed by zeros is half-way.
+  if ((std::bit_cast<std::uint64_t>(wide) & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1}
+                                                                                   << 28) {
+    return false;
+  }
+  value = static_cast<float>(wide);
+  return true;
+}
+
+}  // namespace
+
 bool ParseReal(std::string_view text, float& value) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -58,6 +97,11 @@ bool ParseReal(std::string_view text, float& value) {
   }
   // Digits or a point must come first: no "inf", "nan" or second sign.
   if (text.empty() || !(IsDigit(text.front()) || text.front() == '.')) return false;
+  float plain;
+  if (ParsePlainDecimal(text, plain)) {
+    value = negative ? -plain : plain;
+    return true;
+  }
   // The exponent letter may be D as well as E; from_chars knows only E.
   std::string copy;
   for (std::size_t i = 0; i < text.size(); ++i) {
