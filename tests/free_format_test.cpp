@@ -140,6 +140,43 @@ TEST(FreeFormat, PlainDecimalsReadAsTheNearestFloat) {
   }
 }
 
+// A real is read where it stands when it is a plain decimal; whatever follows it decides whether
+// that was the whole value.
+TEST(FreeFormat, ReadsRealsOfALineWhateverEndsThem) {
+  struct Case {
+    const char* line;
+    float a, b;         // starting from 9, 9
+    const char* error;  // the value reported, or null
+  };
+  const Case cases[] = {
+      {"1.5 -2.25", 1.5f, -2.25f, nullptr},
+      {"1.5,-2.25", 1.5f, -2.25f, nullptr},
+      {"1.5\t.5", 1.5f, 0.5f, nullptr},
+      {"+3 4 and the rest", 3.0f, 4.0f, nullptr},
+      {"1.5/2", 1.5f, 9.0f, nullptr},
+      {"2e1 1.5d1", 20.0f, 15.0f, nullptr},
+      {"16777217 0.1", 16777216.0f, 0.1f, nullptr},
+      {"1.5x 2", 9.0f, 9.0f, "\"1.5x\""},
+      {"1.5 2.5.5", 1.5f, 9.0f, "\"2.5.5\""},
+      {"- 2", 9.0f, 9.0f, "\"-\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TextLines lines(c.line);
+    FreeFormatReader reader(lines, "f");
+    float a = 9, b = 9;
+    const ValueSlot slots[] = {RealSlot(a), RealSlot(b)};
+    if (c.error == nullptr) {
+      reader.Read(slots, "t");
+    } else {
+      RunEnd end = EndOf([&] { reader.Read(slots, "t"); });
+      EXPECT_NE(end.err.find(c.error), std::string::npos) << end.err;
+    }
+    EXPECT_EQ(a, c.a);
+    EXPECT_EQ(b, c.b);
+  }
+}
+
 TEST(FreeFormat, RefusesWhatIsNotAnInteger) {
   for (const char* bad : {"x", "1.5", "12a", "2147483648", "+", "++1", "+-5", "-+5", "-"}) {
     SCOPED_TRACE(bad);
