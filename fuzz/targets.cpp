@@ -410,9 +410,10 @@ std::vector<std::string> SiblingSeeds() {
   seeds.push_back(SiblingText("search.txt", "map.txt"));
   seeds.push_back(SiblingText("search.txt                              cut", "map.txt   "));
   seeds.push_back(SiblingText("\\search.txt", "c:map.txt") + "line 19\n");
-  std::string crlf = SiblingText("search.txt", "map.txt");
-  for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
-    crlf.insert(at, "\r");
+  std::string crlf;
+  for (char c : SiblingText("search.txt", "map.txt")) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
   }
   seeds.push_back(crlf);
   return seeds;
