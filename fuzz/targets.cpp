@@ -223,7 +223,8 @@ void RunFramedMap(Input input) {
   const std::uint8_t switches = input.empty() ? 0 : input[0];
   Files files;
   AddFramedRun(files, SwitchSettings(switches));
-  files.work.push_back({"korvep.map", std::string(Bytes(input.empty() ? input : input.subspan(1)))});
+  files.work.push_back(
+      {"korvep.map", std::string(Bytes(input.empty() ? input : input.subspan(1)))});
   RunFiles("framed_map", files);
 }
 
@@ -339,12 +340,12 @@ std::vector<std::string> FramedMapSeeds() {
   // A code record of 8 bytes, and one of two blocks.
   std::string longCode(1, kFramedStartByte);
   longCode += FramedRecord("  1  2xy");
-  longCode += FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(0)) +
-              FramedRecord(Int32Bytes(1));
+  longCode +=
+      FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(1));
   longCode += FramedRecord(Int32Bytes(9) + RealBytes(50) + RealBytes(10));
   longCode += FramedRecord(std::string(130, '_'));
-  longCode += FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(0)) +
-              FramedRecord(Int32Bytes(1));
+  longCode +=
+      FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(1));
   longCode += FramedRecord(Int32Bytes(9) + RealBytes(50) + RealBytes(10));
   longCode += kFramedEndByte;
   seeds.push_back(WithSwitches(3, longCode));
@@ -420,8 +421,8 @@ std::vector<std::string> SiblingSeeds() {
 }
 
 std::vector<std::string> AnswersSeeds() {
-  return {"1 2\n3 4\n",   "7,12\n142 5\n", "1\n2\n",       "-5 10 remark\n9 9\n",
-          "1 2 3\n/\n",   "x\n",           "2147483647 1\n", "1 2\n1 2\n1 2\n1 2\n1 2\n"};
+  return {"1 2\n3 4\n", "7,12\n142 5\n", "1\n2\n",         "-5 10 remark\n9 9\n",
+          "1 2 3\n/\n", "x\n",           "2147483647 1\n", "1 2\n1 2\n1 2\n1 2\n1 2\n"};
 }
 
 std::vector<std::string> FontSeeds() {

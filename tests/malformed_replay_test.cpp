@@ -49,7 +49,8 @@ TEST_P(Replay, FoundInputsEndWithAStatus) {
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no inputs found for this target";
   std::vector<fs::path> inputs;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() != ".md") inputs.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() != ".md")
+      inputs.push_back(entry.path());
   }
   std::sort(inputs.begin(), inputs.end());
   for (const fs::path& input : inputs) {
