@@ -181,11 +181,25 @@ TEST(Raster, EllipsesAreSymmetricAndReachEveryEdgeOfTheirBox) {
   }
 }
 
+TEST(Raster, ShortLinesFromTheTableAreTheWalkedOnes) {
+  ShortLines lines(40);
+  for (int dy = -ShortLines::kReach - 1; dy <= ShortLines::kReach + 1; ++dy) {
+    for (int dx = -ShortLines::kReach - 1; dx <= ShortLines::kReach + 1; ++dx) {
+      Screen walked(40, 40);
+      Screen lookedUp(40, 40);
+      DrawLine(walked, 18, 19, 18 + dx, 19 + dy, 1);
+      DrawLineInside(lookedUp, lines, 18, 19, 18 + dx, 19 + dy, 1);
+      ASSERT_EQ(Joined(Picture(lookedUp)), Joined(Picture(walked))) << dx << "," << dy;
+    }
+  }
+}
+
 TEST(Raster, DrawingTouchesTheCellsItCovers) {
   Screen screen(32, 48);
   const std::function<void(Screen&)> draws[] = {
       [](Screen& s) { DrawLine(s, -100, 20, 100, 20, 1); },
       [](Screen& s) { DrawLine(s, 9, 40, 9, 20, 1); },
+      [](Screen& s) { DrawLineInside(s, ShortLines(s.pitch()), 12, 30, 9, 20, 1); },
       [](Screen& s) { FillRectangle(s, 9, 20, 9, 20, 1); },
       [](Screen& s) { DrawRectangle(s, 0, 0, 31, 20, 1); },
       [](Screen& s) { FillEllipse(s, 8, 18, 10, 22, 1); },

@@ -43,6 +43,7 @@ bool FramedSequentialFile::AtEnd(std::string_view operation) {
 bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
                                       std::string_view operation, bool endAllowed) {
   if (!started_) CheckStartByte(operation);
+  file_.Passed(position_);
   const std::size_t recordStart = position_;
   if (position_ >= size_ || data_[position_] == kEndByte) {
     if (endAllowed) return false;

@@ -14,6 +14,7 @@ std::optional<FixedRecordFile> fixedFile;
 std::optional<TextMapFile> textFile;
 
 void Release() {
+  openMapFiles = {};
   framedFile.reset();
   fixedFile.reset();
   textFile.reset();
@@ -21,6 +22,8 @@ void Release() {
 }
 
 }  // namespace
+
+OpenMapFiles openMapFiles;
 
 void OpenMapData(MapLayout layout, std::string_view name, std::string_view operation) {
   assert(layout != MapLayout::kNone);
@@ -41,6 +44,8 @@ void OpenMapData(MapLayout layout, std::string_view name, std::string_view opera
       break;
   }
   openLayout = layout;
+  openMapFiles = {framedFile ? &*framedFile : nullptr, fixedFile ? &*fixedFile : nullptr,
+                  textFile ? &*textFile : nullptr};
   TakeDataChannel(TrimName(name));
 }
 

@@ -20,6 +20,16 @@ void OpenMapData(MapLayout layout, std::string_view name, std::string_view opera
 void CloseMapData();
 
 MapLayout OpenMapLayout();
+
+// The open file of each layout, null for the layouts not open: the per-point reads look here
+// instead of asking the channel.
+struct OpenMapFiles {
+  FramedSequentialFile* framed = nullptr;
+  FixedRecordFile* fixed = nullptr;
+  TextMapFile* text = nullptr;
+};
+extern OpenMapFiles openMapFiles;
+
 // The open file; asking for another layout than the open one is a bug.
 FramedSequentialFile& OpenFramedFile();
 FixedRecordFile& OpenFixedFile();

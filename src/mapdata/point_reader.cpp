@@ -7,36 +7,30 @@ namespace korvep {
 
 void ReadPoint(bool numberedPoints, bool binaryVariant, float& latitude, float& longitude) {
   static constexpr std::string_view kOperation = "reading a point";
-  switch (OpenMapLayout()) {
-    case MapLayout::kFramed:
-      assert(binaryVariant);
-      if (numberedPoints) {
-        OpenFramedFile().ReadNumberedPoint(latitude, longitude, kOperation);
-      } else {
-        std::uint8_t bytes[8];
-        OpenFramedFile().ReadRecord(bytes, sizeof bytes, kOperation);
-        latitude = LoadReal(bytes);
-        longitude = LoadReal(bytes + 4);
-      }
-      return;
-    case MapLayout::kFixed:
-      assert(binaryVariant);
-      if (numberedPoints) {
-        // The label does not fit an 8-byte record: this read fails as a record too short.
-        std::uint8_t bytes[12];
-        OpenFixedFile().ReadNext(bytes, sizeof bytes, kOperation);
-      }
-      OpenFixedFile().ReadPlainPoint(latitude, longitude, kOperation);
-      return;
-    case MapLayout::kText:
-      assert(!binaryVariant);
-      OpenTextFile().ReadPoint(numberedPoints, latitude, longitude, kOperation);
-      return;
-    case MapLayout::kNone:
-      break;
+  if (FramedSequentialFile* framed = openMapFiles.framed) {
+    assert(binaryVariant);
+    if (numberedPoints) {
+      framed->ReadNumberedPoint(latitude, longitude, kOperation);
+    } else {
+      std::uint8_t bytes[8];
+      framed->ReadRecord(bytes, sizeof bytes, kOperation);
+      latitude = LoadReal(bytes);
+      longitude = LoadReal(bytes + 4);
+    }
+  } else if (FixedRecordFile* fixed = openMapFiles.fixed) {
+    assert(binaryVariant);
+    if (numberedPoints) {
+      // The label does not fit an 8-byte record: this read fails as a record too short.
+      std::uint8_t bytes[12];
+      fixed->ReadNext(bytes, sizeof bytes, kOperation);
+    }
+    fixed->ReadPlainPoint(latitude, longitude, kOperation);
+  } else {
+    assert(openMapFiles.text != nullptr && "no map data file is open");
+    assert(!binaryVariant);
+    openMapFiles.text->ReadPoint(numberedPoints, latitude, longitude, kOperation);
   }
   (void)binaryVariant;
-  assert(false && "no map data file is open");
 }
 
 }  // namespace korvep

@@ -6,6 +6,7 @@ TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
     : file_(name, operation), lines_(file_.text()), reader_(lines_, file_.name()) {}
 
 bool TextMapFile::ReadCodeField(char (&field)[6], std::string_view operation) {
+  file_.Passed(lines_.offset(file_.text()));
   return reader_.ReadField(field, sizeof field, operation, true) == ReadResult::kRead;
 }
 

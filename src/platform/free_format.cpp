@@ -55,13 +55,15 @@ bool ParseReal(std::string_view text, float& value) {
   }
   // Digits or a point must come first: no "inf", "nan" or second sign.
   if (text.empty() || !(IsDigit(text.front()) || text.front() == '.')) return false;
-  // The exponent letter may be D as well as E.
+  // The exponent letter may be D as well as E; from_chars knows only E.
   std::string copy;
-  std::size_t d = text.find_first_of("dD");
-  if (d != std::string_view::npos) {
-    copy.assign(text);
-    copy[d] = 'e';
-    text = copy;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] | 0x20) == 'd') {
+      copy.assign(text);
+      copy[i] = 'e';
+      text = copy;
+      break;
+    }
   }
   float parsed;
   auto [end, error] =

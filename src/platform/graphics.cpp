@@ -43,7 +43,8 @@ int PixelOf(long double p) {
   constexpr long double kLimit = kRasterLimit;
   if (!(p > -kLimit)) return -kRasterLimit;  // NaN included; callers test finiteness first
   if (p > kLimit) return kRasterLimit;
-  return static_cast<int>(std::floor(p + 0.5L));
+  // In double, as lineto_w rounds the points it takes on its short path.
+  return static_cast<int>(std::floor(static_cast<double>(p) + 0.5));
 }
 
 // Clips the segment to the square [-limit, limit]^2 (Liang and Barsky); false when nothing of
@@ -123,9 +124,14 @@ struct GraphicsSession::State {
   double lowY = -0.5;
   double highY;
   FontRegistry fonts;
+  ShortLines shortLines;
 
   State(std::unique_ptr<ScreenDevice> d, int width, int height)
-      : device(std::move(d)), screen(width, height), highX(width - 0.5), highY(height - 0.5) {}
+      : device(std::move(d)),
+        screen(width, height),
+        highX(width - 0.5),
+        highY(height - 0.5),
+        shortLines(screen.pitch()) {}
 
   void MoveTo(double wx, double wy) {
     worldX = wx;
@@ -167,9 +173,9 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
   }
 }
 
-// The segment from the current position to (wx, wy) when an end lies off the screen or the
-// trace or the fail hook is set; the current position moves there in any case.
-std::int16_t LineFar(GraphicsSession::State& s, double wx, double wy) {
+// The segment from the current position to (wx, wy) when an end lies off the screen; the
+// current position moves there in any case.
+[[gnu::noinline]] std::int16_t LineFar(GraphicsSession::State& s, double wx, double wy) {
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
@@ -181,6 +187,14 @@ std::int16_t LineFar(GraphicsSession::State& s, double wx, double wy) {
   if (!ClipToSquare(x0, y0, x1, y1, static_cast<long double>(kRasterLimit))) return 1;
   DrawLine(s.screen, PixelOf(x0), PixelOf(y0), PixelOf(x1), PixelOf(y1), s.pen);
   return 1;
+}
+
+// lineto_w with the trace or the fail hook set, away from the hot path.
+[[gnu::noinline]] std::int16_t LineObserved(GraphicsSession& g, double wx, double wy) {
+  if (Observe(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); })) {
+    return 0;
+  }
+  return LineFar(g.state(), wx, wy);
 }
 
 // A box of world corners in pixels; false when a corner is not a finite point.
@@ -349,18 +363,14 @@ std::int16_t lineto_w(double wx, double wy) {
   assert(session != nullptr);
   GraphicsSession& g = *session;
   GraphicsSession::State& s = g.state();
-  if (Observed(g)) [[unlikely]] {
-    if (Observe(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); })) {
-      return 0;
-    }
-    return LineFar(s, wx, wy);
-  }
+  if (Observed(g)) [[unlikely]]
+    return LineObserved(g, wx, wy);
   const double px = s.map.X(wx);
   const double py = s.map.Y(wy);
   if (s.onScreen && px >= s.lowX && px < s.highX && py >= s.lowY && py < s.highY) [[likely]] {
     const int x = static_cast<int>(px + 0.5);
     const int y = static_cast<int>(py + 0.5);
-    DrawLineInside(s.screen, s.x, s.y, x, y, s.pen);
+    DrawLineInside(s.screen, s.shortLines, s.x, s.y, x, y, s.pen);
     s.worldX = wx;
     s.worldY = wy;
     s.pixelX = px;
@@ -433,11 +443,8 @@ void putfonttext(std::string_view text) {
   if (!std::isfinite(s.pixelX) || !std::isfinite(s.pixelY)) return;
   const int x = PixelOf(s.pixelX);
   const int y = PixelOf(s.pixelY);
+  // The registry reports the box of the glyphs it drew to the screen's cell tracking.
   const int advance = s.fonts.Draw(s.screen, x, y, text, s.pen);
-  // The glyphs lie below and about the start; their height is the font's, so the cells from
-  // there down are given up.
-  s.screen.Touch(x - kCellWidth * 2, y, x + std::max(advance, 0) + kCellWidth * 2,
-                 s.screen.height() - 1);
   if (advance != 0 && s.map.scaleX != 0.0) {
     s.MoveTo(s.worldX + advance / s.map.scaleX, s.worldY);
   }

@@ -23,21 +23,16 @@ class HeadlessDevice final : public ScreenDevice {
   // the same row and column, with nothing written over any of its cells in between. Programs
   // that repeat a notice for every point of a map would otherwise flood the mirror.
   void Text(int row, int column, std::string_view text) override {
+    if (text.empty()) return;  // nothing written
     std::vector<Written>& line = written_[row];
-    const long long end = static_cast<long long>(column) + static_cast<long long>(text.size());
-    bool repeated = false;
-    for (std::size_t i = 0; i < line.size();) {
-      const Written& old = line[i];
-      if (old.column == column && old.text == text) repeated = true;
-      if (old.column < end && column < old.end()) {
-        line[i] = std::move(line.back());
-        line.pop_back();
-      } else {
-        ++i;
-      }
+    // The texts kept for a row never overlap, so a text that stands already is all there is
+    // under itself: nothing changes.
+    for (const Written& old : line) {
+      if (old.column == column && old.text == text) return;
     }
+    const long long end = static_cast<long long>(column) + static_cast<long long>(text.size());
+    std::erase_if(line, [&](const Written& old) { return old.column < end && column < old.end(); });
     line.push_back({column, std::string(text)});
-    if (repeated) return;
     std::size_t last = text.find_last_not_of(' ');
     if (last == std::string_view::npos) return;
     std::ostream* mirror = Context().mirror;

@@ -59,6 +59,16 @@ InputFile::~InputFile() {
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
 }
 
+void InputFile::Release(std::size_t offset) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t end = offset / page * page;
+  if (mapping_ == nullptr || end <= released_) return;
+  // The mapping is private and never written, so dropped pages are read again from the file
+  // if they are ever touched.
+  ::madvise(static_cast<std::uint8_t*>(mapping_) + released_, end - released_, MADV_DONTNEED);
+  released_ = end;
+}
+
 void TakeDataChannel(std::string_view name) {
   assert(!channelTaken && "a data file is already open on the data channel");
   channelTaken = true;

@@ -24,11 +24,22 @@ class InputFile {
   std::size_t size() const { return size_; }
   std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
+  // Tells the file that the bytes before `offset` will not be read again, so that a sequential
+  // reader keeps only a little of a large file in memory. The bytes stay readable. Cheap to call
+  // often: only every few megabytes does it do anything.
+  void Passed(std::size_t offset) {
+    if (offset >= released_ + kReleaseStep) Release(offset);
+  }
+
  private:
+  static constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+  void Release(std::size_t offset);
+
   std::string name_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   void* mapping_ = nullptr;
+  std::size_t released_ = 0;
 };
 
 // Marks the shared data channel taken for `name`; a second open while one file is open is a

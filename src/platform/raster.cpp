@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +164,33 @@ void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colou
   std::ptrdiff_t minorStep = (xMajor ? pitch : 1) * sign;
   WalkLine<long long>(screen.pixels(), offset, aEnd - a + 1, majorStep, minorStep, decision,
                       2 * minor, 2 * major, colour);
+}
+
+void DrawLongLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  DrawLineInside(screen, x0, y0, x1, y1, colour);
+}
+
+ShortLines::ShortLines(std::ptrdiff_t pitch)
+    : offsets_(static_cast<std::size_t>(kSide) * kSide * kPixels) {
+  assert(pitch > kReach && pitch * kReach < INT32_MAX);
+  // The lines are drawn on a scratch picture with the screen's walk, then read back.
+  const int side = 2 * kReach + 1;
+  for (int dy = -kReach; dy <= kReach; ++dy) {
+    for (int dx = -kReach; dx <= kReach; ++dx) {
+      Screen scratch(side, side);
+      DrawLineInside(scratch, kReach, kReach, kReach + dx, kReach + dy, 1);
+      std::int32_t* out = offsets_.data() + ((dy + kReach) * kSide + (dx + kReach)) * kPixels;
+      int count = 0;
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          if (scratch.at(x, y) == 0) continue;
+          out[count++] = static_cast<std::int32_t>((y - kReach) * pitch + (x - kReach));
+        }
+      }
+      assert(count >= 1 && count <= kPixels);
+      for (int i = count; i < kPixels; ++i) out[i] = out[count - 1];
+    }
+  }
 }
 
 void FillRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {

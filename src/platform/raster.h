@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -63,27 +64,65 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
     for (int y = y0; y <= y1; ++y, run += pitch) *run = colour;
     return;
   }
-  int dx = x1 - x0;
-  int dy = y1 - y0;
-  int adx = dx < 0 ? -dx : dx;
-  int ady = dy < 0 ? -dy : dy;
-  if (adx >= ady) {
-    if (dx < 0) {
-      x0 = x1;
-      y0 = y1;
-      dy = -dy;
-    }
-    WalkLine<int>(pixels, y0 * pitch + x0, adx + 1, 1, dy < 0 ? -pitch : pitch, 2 * ady - adx,
-                  2 * ady, 2 * adx, colour);
-  } else {
-    if (dy < 0) {
-      x0 = x1;
-      y0 = y1;
-      dx = -dx;
-    }
-    WalkLine<int>(pixels, y0 * pitch + x0, ady + 1, pitch, dx < 0 ? -1 : 1, 2 * adx - ady, 2 * adx,
-                  2 * ady, colour);
+  // One walk for every octant, set up without branches: the directions of short segments are
+  // as good as random.
+  const int dx = x1 - x0;
+  const int dy = y1 - y0;
+  const int adx = dx < 0 ? -dx : dx;
+  const int ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx >= ady;
+  const int major = xMajor ? adx : ady;
+  const int minor = xMajor ? ady : adx;
+  // Run from the end with the smaller major coordinate.
+  const bool reverse = xMajor ? dx < 0 : dy < 0;
+  const int startX = reverse ? x1 : x0;
+  const int startY = reverse ? y1 : y0;
+  const std::ptrdiff_t stepX = (dx < 0) != reverse ? -1 : 1;
+  const std::ptrdiff_t stepY = (dy < 0) != reverse ? -pitch : pitch;
+  WalkLine<int>(pixels, startY * pitch + startX, major + 1, xMajor ? stepX : stepY,
+                xMajor ? stepY : stepX, 2 * minor - major, 2 * minor, 2 * major, colour);
+}
+
+// The pixels of every line whose ends lie at most kReach apart in x and in y, as offsets from
+// its first end for one pitch, kPixels to a line: a short line is drawn by kPixels stores with
+// no decision left, the last pixel repeated to fill the set. The pixels are DrawLine's.
+class ShortLines {
+ public:
+  static constexpr int kReach = 15;
+  static constexpr int kPixels = kReach + 1;
+
+  explicit ShortLines(std::ptrdiff_t pitch);
+
+  static bool Covers(int dx, int dy) {
+    return static_cast<unsigned>(dx + kReach) <= 2u * kReach &&
+           static_cast<unsigned>(dy + kReach) <= 2u * kReach;
   }
+  const std::int32_t* Offsets(int dx, int dy) const {
+    return offsets_.data() +
+           ((dy + kReach) * kSide + (dx + kReach)) * static_cast<std::ptrdiff_t>(kPixels);
+  }
+
+ private:
+  static constexpr int kSide = 2 * kReach + 1;
+  std::vector<std::int32_t> offsets_;
+};
+
+// DrawLineInside kept out of line, so that the short lines' path stays small.
+void DrawLongLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
+
+// DrawLineInside through the table, for any line; callers have clipped already.
+inline void DrawLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, int x1, int y1,
+                           std::uint8_t colour) {
+  const int dx = x1 - x0;
+  const int dy = y1 - y0;
+  if (!ShortLines::Covers(dx, dy)) [[unlikely]] {
+    DrawLongLineInside(screen, x0, y0, x1, y1, colour);
+    return;
+  }
+  screen.Touch(x0, y0, x1, y1);
+  std::uint8_t* start = screen.pixels() + y0 * static_cast<std::ptrdiff_t>(screen.pitch()) + x0;
+  const std::int32_t* offsets = lines.Offsets(dx, dy);
+  for (int i = 0; i < ShortLines::kPixels; ++i) start[offsets[i]] = colour;
 }
 
 }  // namespace korvep

@@ -1,0 +1,88 @@
+#include "platform/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "support/test_run.h"
+
+namespace korvep {
+namespace {
+
+struct ReadBack {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bitDepth = 0;
+  int colourType = 0;
+  std::vector<png_color> palette;
+  std::vector<std::vector<std::uint8_t>> rows;
+};
+
+ReadBack ReadPng(const std::filesystem::path& file) {
+  ReadBack result;
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  EXPECT_NE(in, nullptr);
+  if (in == nullptr) return result;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    ADD_FAILURE() << "libpng cannot read " << file;
+  } else {
+    png_init_io(png, in);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &result.width, &result.height, &result.bitDepth, &result.colourType,
+                 nullptr, nullptr, nullptr);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    result.palette.assign(colours, colours + count);
+    for (png_uint_32 y = 0; y < result.height; ++y) {
+      std::vector<std::uint8_t> row(png_get_rowbytes(png, info));
+      png_read_row(png, row.data(), nullptr);
+      result.rows.push_back(row);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(in);
+  return result;
+}
+
+TEST(PngWriter, WritesThePixelsAndThePalette) {
+  testing::TempFolder folder;
+  // Three rows of five pixels, kept eight apart.
+  const std::uint8_t pixels[] = {0,   1,  2, 3,   4,  99, 99, 99,  //
+                                 5,   6,  7, 8,   9,  99, 99, 99,  //
+                                 250, 15, 0, 255, 40, 99, 99, 99};
+  std::filesystem::path file = folder.path() / "shot.png";
+  ASSERT_EQ(WritePalettePng(file, pixels, 5, 3, 8, DefaultPalette()), "");
+  ReadBack png = ReadPng(file);
+  EXPECT_EQ(png.width, 5u);
+  EXPECT_EQ(png.height, 3u);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(png.palette.size(), 256u);
+  for (std::size_t i = 0; i < 256; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(png.palette[i].red, DefaultPalette()[i].r);
+    EXPECT_EQ(png.palette[i].green, DefaultPalette()[i].g);
+    EXPECT_EQ(png.palette[i].blue, DefaultPalette()[i].b);
+  }
+  ASSERT_EQ(png.rows.size(), 3u);
+  for (std::size_t y = 0; y < 3; ++y) {
+    EXPECT_EQ(png.rows[y], std::vector<std::uint8_t>(pixels + y * 8, pixels + y * 8 + 5));
+  }
+}
+
+TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
+  testing::TempFolder folder;
+  const std::uint8_t pixel = 0;
+  std::filesystem::path file = folder.path() / "missing" / "shot.png";
+  std::string why = WritePalettePng(file, &pixel, 1, 1, 1, DefaultPalette());
+  EXPECT_EQ(why, "cannot create " + file.string() + ": No such file or directory");
+  EXPECT_NE(WritePalettePng("/dev/full", &pixel, 1, 1, 1, DefaultPalette()), "");
+}
+
+}  // namespace
+}  // namespace korvep
