@@ -3,6 +3,7 @@
 // report and status 2 (or, where the file is fine after all, normally), never with a crash; and
 // no run changes a data file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -357,6 +358,34 @@ TEST_F(HardCases, TruncatedFontFilesArePassedOver) {
     FontRegistry registry;
     EXPECT_EQ(registry.Load(folder_.path(), "*.FON"), 1);
     ExpectDone(Run());
+  }
+}
+
+// A data file that is not a regular file is refused at once; a FIFO does not block the open.
+TEST_F(HardCases, DataFilesThatAreNotRegularFiles) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool fifo;  // else a folder
+  };
+  const Case cases[] = {
+      {"the map file is a FIFO", "korvep.map", true},
+      {"the settings are a FIFO", "korvep.cfg", true},
+      {"the index is a FIFO", "korvep.ndx", true},
+      {"the map file is a folder", "korvep.map", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const fs::path path = folder_.path() / c.file;
+    fs::remove(path);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(path);
+    }
+    ExpectReport(Run("1 2\n"), std::string(c.file) + ": cannot open");
+    fs::remove(path);
   }
 }
 
