@@ -13,7 +13,9 @@
 
 #include "control/main_program.h"
 #include "mapdata/layout_writer.h"
+#include "platform/graphics.h"
 #include "platform/run_context.h"
+#include "platform/screen.h"
 #include "support/fnt_writer.h"
 
 namespace korvep::fuzz {
@@ -75,8 +77,14 @@ std::string ReadFile(const fs::path& path) {
   std::abort();
 }
 
+// What a run left on the screen and the mirror, for the targets that compare two runs.
+struct Picture {
+  std::string pixels;
+  std::string mirror;
+};
+
 // Runs the program on the files; checks the ending and that no data file was changed.
-void RunFiles(const char* target, const Files& files) {
+void RunFiles(const char* target, const Files& files, Picture* picture = nullptr) {
   const fs::path folder = ProcessFolder() / target;
   const fs::path work = folder / "work";
   const fs::path root = folder / "root";
@@ -92,20 +100,28 @@ void RunFiles(const char* target, const Files& files) {
   for (const auto& [name, bytes] : files.root) WriteFile(root / name, bytes);
 
   std::istringstream keyboard(files.keyboard);
-  std::ostringstream out, err;
+  std::ostringstream out, err, mirror;
   RunContext context;
   context.workDir = work;
   context.rootDir = root;
   context.input = &keyboard;
-  context.mirror = nullptr;
+  context.mirror = picture != nullptr ? &mirror : nullptr;
   context.screen.device = DeviceKind::kHeadless;
-  context.screen.width = 64;
-  context.screen.height = 48;
+  context.screen.width = picture != nullptr ? 96 : 64;
+  context.screen.height = picture != nullptr ? 72 : 48;
+  if (picture != nullptr) {
+    context.atEnd = [picture](const GraphicsSession& session) {
+      const Screen& screen = session.screen();
+      picture->pixels.assign(reinterpret_cast<const char*>(screen.pixels()),
+                             static_cast<std::size_t>(screen.pitch()) * screen.height());
+    };
+  }
   Outcome outcome;
   outcome.status = RunKorvep(context, out, err);
   outcome.out = out.str();
   outcome.err = err.str();
   lastOutcome = outcome;
+  if (picture != nullptr) picture->mirror = mirror.str();
 
   switch (outcome.status) {
     case 0:
@@ -323,6 +339,93 @@ void RunFont(Input input) {
   RunFiles("font", files);
 }
 
+// Takes values from the input front to back; zeros once it is used up.
+class InputTaker {
+ public:
+  explicit InputTaker(Input input) : input_(input) {}
+  bool empty() const { return at_ >= input_.size(); }
+  std::uint32_t Byte() { return at_ < input_.size() ? input_[at_++] : 0u; }
+  std::uint32_t Word() { return Byte() | (Byte() << 8); }
+
+ private:
+  Input input_;
+  std::size_t at_ = 0;
+};
+
+// The same features written in the binary and in the text variant must give the same picture,
+// the same screen texts and the same ending, at start-up and for each search.
+void RunVariants(Input input) {
+  InputTaker take(input);
+  const std::uint32_t switches = take.Byte();
+  const auto code = [&take] { return static_cast<std::int32_t>(take.Word() % 1099) - 99; };
+  std::vector<std::int32_t> wanted;
+  for (int i = 0; i < 2; ++i) {
+    const std::int32_t first = code();
+    wanted.push_back(first);
+    wanted.push_back(code());
+  }
+  std::vector<WrittenFeature> features;
+  while (!take.empty() && features.size() < 24) {
+    const std::int32_t first = code();
+    const std::int32_t second = code();
+    const std::uint32_t mark = take.Byte();
+    std::vector<WrittenPoint> points(take.Byte() % 6 + 1);
+    for (WrittenPoint& point : points) {
+      point.latitude = 20.0f + static_cast<float>(take.Word() % 6000) / 100.0f;
+      point.longitude = -40.0f + static_cast<float>(take.Word() % 11000) / 100.0f;
+      point.label = static_cast<std::int32_t>(take.Byte());
+    }
+    features.push_back(MakeFeature(first, second, std::move(points),
+                                   mark % 4 == 0 ? static_cast<std::int32_t>(mark) : 0));
+  }
+  // Each area one run of features in the search file, as its index needs.
+  std::vector<WrittenFeature> search = features;
+  std::stable_sort(search.begin(), search.end(),
+                   [](const auto& a, const auto& b) { return a.areaCode < b.areaCode; });
+  FixedRecordLayout fixed = FixedSearchFileBytes(search);
+  std::string keyboard;
+  for (std::size_t i = 0; i < wanted.size(); i += 2) {
+    keyboard += std::to_string(wanted[i]) + " " + std::to_string(wanted[i + 1]) + "\n";
+  }
+  if (!search.empty())
+    keyboard +=
+        search.front().areaCode.substr(0, 3) + " " + search.front().areaCode.substr(3) + "\n";
+
+  Files binary;
+  AddFramedRun(binary, SwitchSettings(static_cast<std::uint8_t>(switches)));
+  binary.work.push_back({"korvep.map", FramedMapFileBytes(features)});
+  binary.work.push_back({"korvep.dat", fixed.bytes});
+  binary.work.push_back(
+      {"korvep.ndx", IndexFileBytes(IndexOfSearchFile(search, fixed.headerRecords))});
+  binary.keyboard = keyboard;
+  Picture binaryPicture;
+  RunFiles("variants_binary", binary, &binaryPicture);
+  const Outcome binaryOutcome = lastOutcome;
+
+  Files text;
+  AddTextRun(text, SwitchSettings(static_cast<std::uint8_t>(switches)));
+  text.work.push_back({"map.txt", TextMapFileBytes(features, true)});
+  text.work.push_back({"search.txt", TextMapFileBytes(search, false)});
+  text.keyboard = keyboard;
+  Picture textPicture;
+  RunFiles("variants_text", text, &textPicture);
+
+  if (binaryOutcome.status != lastOutcome.status || binaryOutcome.out != lastOutcome.out) {
+    Finding("variants",
+            "the text variant ends otherwise than the binary one: " + binaryOutcome.out +
+                binaryOutcome.err,
+            lastOutcome);
+  }
+  if (binaryPicture.mirror != textPicture.mirror) {
+    Finding("variants",
+            "the screen texts differ:\n" + binaryPicture.mirror + "--\n" + textPicture.mirror,
+            lastOutcome);
+  }
+  if (binaryPicture.pixels != textPicture.pixels) {
+    Finding("variants", "the pictures differ", lastOutcome);
+  }
+}
+
 // ---- Seeds ----
 
 std::string WithSwitches(int switches, const std::string& bytes) {
@@ -441,6 +544,32 @@ std::vector<std::string> FontSeeds() {
   return seeds;
 }
 
+std::vector<std::string> VariantsSeeds() {
+  std::vector<std::string> seeds;
+  // Switches, two typed codes, then features: code, mark, count, points.
+  auto word = [](std::string& out, unsigned value) {
+    out += static_cast<char>(value & 0xff);
+    out += static_cast<char>(value >> 8);
+  };
+  for (unsigned switches : {0u, 3u, 7u}) {
+    std::string seed(1, static_cast<char>(switches));
+    for (unsigned value : {100u, 101u, 340u, 99u}) word(seed, value);  // (1, 2) and (241, 0)
+    for (unsigned feature = 0; feature < 6; ++feature) {
+      word(seed, 100 + feature % 3);
+      word(seed, 101);
+      seed += static_cast<char>(feature == 4 ? 4 : 1);
+      seed += static_cast<char>(feature);
+      for (unsigned point = 0; point <= feature; ++point) {
+        word(seed, 1500 + 700 * point);
+        word(seed, 3000 + 900 * point + 50 * feature);
+        seed += static_cast<char>(point);
+      }
+    }
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
 constexpr Target kTargets[] = {
     {"framed_map", RunFramedMap, FramedMapSeeds},
     {"fixed_search", RunFixedSearch, FixedSearchSeeds},
@@ -450,6 +579,7 @@ constexpr Target kTargets[] = {
     {"sibling", RunSibling, SiblingSeeds},
     {"answers", RunAnswers, AnswersSeeds},
     {"font", RunFont, FontSeeds},
+    {"variants", RunVariants, VariantsSeeds},
 };
 
 }  // namespace

@@ -22,6 +22,9 @@
 //   sibling       vasko.cfg; the work folder holds the files "map.txt" and "search.txt".
 //   answers       the keyboard; the work folder holds a binary map, search file and index.
 //   font          courb.fon, the only font file; the grid is on, so its labels are drawn.
+//   variants      switches, two typed area codes, then features (code, mark, points), from
+//                 which the binary and the text files are both written; the two runs must end
+//                 alike, with the same picture and screen texts.
 
 #include <cstddef>
 #include <cstdint>
