@@ -184,3 +184,19 @@ TEST(EndToEnd, TheTextVariantIsDrawnAndSearchedThroughTheSiblingFile) {
 
 }  // namespace
 }  // namespace korvep
+
+namespace korvep {
+namespace {
+
+TEST(EndToEnd, TinyScreensDrawTheWholeMap) {
+  for (const char* size : {"1x1", "10x10", "15x40"}) {
+    SCOPED_TRACE(size);
+    TempFolder folder;
+    WriteBinaryFolder(folder);
+    ProgramRun run = RunProgram(folder, "12 34\n", std::string("--size ") + size);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace korvep

@@ -122,12 +122,20 @@ TEST(FramedFile, BrokenFramesEndTheRunWithAReportNamingTheFileAndPlace) {
   }
 }
 
-TEST(FramedFile, AWrongStartByteIsFoundByTheAtEndTestToo) {
+TEST(FramedFile, AWrongStartByteIsFoundByTheFirstReadNotByTheAtEndTest) {
   MapDataFolder run;
   run.Write("a.ndx", "\x4c\x82");
-  FramedSequentialFile file("a.ndx", "opening");
-  EXPECT_NE(ErrorOf([&] { file.AtEnd("looking up area 1 2"); }).find("start byte 76"),
-            std::string::npos);
+  run.Write("b.ndx", std::string("\x4c") + FramedRecord("123456789012") + "\x82");
+  {
+    FramedSequentialFile file("a.ndx", "opening");
+    EXPECT_TRUE(file.AtEnd("looking up area 1 2"));
+  }
+  FramedSequentialFile file("b.ndx", "opening");
+  EXPECT_FALSE(file.AtEnd("looking up area 1 2"));
+  std::uint8_t bytes[12];
+  EXPECT_NE(
+      ErrorOf([&] { file.ReadRecord(bytes, 12, "looking up area 1 2"); }).find("start byte 76"),
+      std::string::npos);
 }
 
 TEST(FramedFile, MissingFileIsReportedWithTheOperation) {

@@ -74,7 +74,7 @@ TEST(FreeFormat, ReadsRealsInEveryWritingOfThem) {
 }
 
 TEST(FreeFormat, RefusesWhatIsNotAnInteger) {
-  for (const char* bad : {"x", "1.5", "12a", "2147483648", "+", "++1"}) {
+  for (const char* bad : {"x", "1.5", "12a", "2147483648", "+", "++1", "+-5", "-+5", "-"}) {
     SCOPED_TRACE(bad);
     std::int32_t value = 0;
     EXPECT_FALSE(ParseInteger(bad, value));
@@ -99,6 +99,21 @@ TEST(FreeFormat, ReportsBadValuesAndEndsOfFile) {
   EXPECT_EQ(end.err,
             "korvep: korvep.cfg: unexpected end of file after line 3 (reading AreaColour)\n");
   EXPECT_EQ(reader.Read(slot, "t", /*endAllowed=*/true), ReadResult::kEnd);
+}
+
+TEST(FreeFormat, MapDataRefusesEmptyValues) {
+  for (const char* text : {"3,,10.25\n", "3 45.5 /\n", ",45.5 10.25\n"}) {
+    SCOPED_TRACE(text);
+    TextLines lines(text);
+    FreeFormatReader reader(lines, "map.txt");
+    reader.RefuseEmptyValues();
+    std::int32_t label = 0;
+    float latitude = 0, longitude = 0;
+    ValueSlot slots[] = {IntegerSlot(label), RealSlot(latitude), RealSlot(longitude)};
+    RunEnd end = EndOf([&] { reader.Read(slots, "reading a point"); });
+    EXPECT_EQ(end.status, kStatusError);
+    EXPECT_NE(end.err.find("korvep: map.txt: line 1: "), std::string::npos) << end.err;
+  }
 }
 
 TEST(FreeFormat, ReadsFixedWidthFields) {

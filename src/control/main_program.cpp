@@ -129,10 +129,7 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
     }
     if (graphics && context.atEnd) context.atEnd(*graphics);
     if (graphics && !context.screen.screenshot.empty()) {
-      const Screen& screen = graphics->screen();
-      std::string problem =
-          WritePalettePng(context.screen.screenshot, screen.pixels(), screen.width(),
-                          screen.height(), screen.pitch(), screen.palette());
+      std::string problem = graphics->WriteScreenshot(context.screen.screenshot);
       if (!problem.empty()) {
         end.err += "korvep: " + context.screen.screenshot.string() +
                    ": cannot write the screenshot: " + problem + "\n";

@@ -43,7 +43,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           !ParseSide(std::string_view(size).substr(x + 1), line.screen.height)) {
         UsageError("--size " + size + ": want WIDTHxHEIGHT, each from 1 to 8192");
       }
-    } else if (argument == "--help" || argument == "-h") {
+    } else if (argument == "--help") {
       line.help = true;
     } else if (argument == "--version") {
       line.version = true;

@@ -35,9 +35,11 @@ void FramedSequentialFile::Fail(std::size_t offset, const std::string& what,
               what, operation);
 }
 
-bool FramedSequentialFile::AtEnd(std::string_view operation) {
-  if (!started_) CheckStartByte(operation);
-  return position_ >= size_ || data_[position_] == kEndByte;
+bool FramedSequentialFile::AtEnd(std::string_view) {
+  // Only a read checks the start byte; before the first one the test looks past it, so a file
+  // of no record is at its end whatever its first byte.
+  const std::size_t next = started_ ? position_ : 1;
+  return next >= size_ || data_[next] == kEndByte;
 }
 
 bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,

@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,8 +40,9 @@ inline bool IsDigit(char c) {
 }  // namespace
 
 bool ParseInteger(std::string_view text, std::int32_t& value) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return false;
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || (plus && text.front() == '-')) return false;
   std::int32_t parsed;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (error != std::errc() || end != text.data() + text.size()) return false;
@@ -68,7 +71,15 @@ bool ParseReal(std::string_view text, float& value) {
   float parsed;
   auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (end != text.data() + text.size()) return false;
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a float reads as the nearest one (0 or a denormal); too large is refused.
+    const double wide = std::strtod(std::string(text).c_str(), nullptr);
+    if (!(std::fabs(wide) < 1.0)) return false;
+    parsed = static_cast<float>(wide);
+  } else if (error != std::errc()) {
+    return false;
+  }
   value = negative ? -parsed : parsed;
   return true;
 }
@@ -107,10 +118,16 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
       continue;
     }
     char c = line[pos];
-    if (c == '/') return ReadResult::kRead;
+    if (c == '/') {
+      if (!emptyValuesAllowed_) Fail("a slash where a number is wanted", operation);
+      return ReadResult::kRead;
+    }
     if (c == ',') {
       // A comma right after a value separates; any other comma stands for an empty value.
-      if (after != After::kValue) ++slot;
+      if (after != After::kValue) {
+        if (!emptyValuesAllowed_) Fail("an empty value where a number is wanted", operation);
+        ++slot;
+      }
       after = After::kComma;
       ++pos;
       continue;

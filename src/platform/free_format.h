@@ -68,6 +68,9 @@ class FreeFormatReader {
   // Consumes the next line whatever it holds; the end of the input is an error.
   void SkipLine(std::string_view operation);
 
+  // Map data wants every value: there an empty value or a slash is an error.
+  void RefuseEmptyValues() { emptyValuesAllowed_ = false; }
+
   long long lineNumber() const { return lineNumber_; }
   const std::string& name() const { return name_; }
 
@@ -79,6 +82,7 @@ class FreeFormatReader {
   LineSource& source_;
   std::string name_;
   long long lineNumber_ = 0;
+  bool emptyValuesAllowed_ = true;
 };
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.

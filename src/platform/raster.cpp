@@ -172,8 +172,6 @@ void DrawLongLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uin
 
 ShortLines::ShortLines(std::ptrdiff_t pitch)
     : offsets_(static_cast<std::size_t>(kSide) * kSide * kPixels) {
-  // Any pitch serves: a line drawn through the table has both ends on the screen, so its
-  // pixels lie in the rows and columns between them.
   assert(pitch >= 1 && pitch * kReach < INT32_MAX);
   // The lines are drawn on a scratch picture with the screen's walk, then read back.
   const int side = 2 * kReach + 1;
