@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "platform/cell_font.h"
 #include "platform/font_registry.h"
@@ -139,7 +140,19 @@ struct GraphicsSession::State {
         screen(width, height),
         highX(width - 0.5),
         highY(height - 0.5),
-        shortLines(screen.pitch()) {}
+        shortLines(ShortLinesFor(screen.pitch())) {}
+
+  // The table takes 961 lines to build; in-process runs (the tests, the fuzzers) make one
+  // session after another, mostly of one size, so the last one is kept.
+  static const ShortLines& ShortLinesFor(std::ptrdiff_t pitch) {
+    static std::ptrdiff_t lastPitch = 0;
+    static std::optional<ShortLines> last;
+    if (!last || lastPitch != pitch) {
+      last.emplace(pitch);
+      lastPitch = pitch;
+    }
+    return *last;
+  }
 
   void MoveTo(double wx, double wy) {
     worldX = wx;

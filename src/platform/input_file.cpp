@@ -27,7 +27,9 @@ std::string channelFile;
 
 InputFile::InputFile(std::string_view name, std::string_view operation) : name_(TrimName(name)) {
   std::filesystem::path path = ResolvePath(name_);
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would block the open until a writer came; so it is refused below
+  // as not a regular file instead. Regular files do not heed the flag.
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) CannotOpen(name_, errno, operation);
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
