@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
 #include "support/test_run.h"
 
 namespace korvep {
@@ -70,6 +76,104 @@ TEST(FreeFormat, ReadsRealsInEveryWritingOfThem) {
     SCOPED_TRACE(bad);
     float value = 0;
     EXPECT_FALSE(ParseReal(bad, value));
+  }
+}
+
+// Plain decimals take a short way; it must give the nearest float as the full parser does, also
+// half-way between two floats (ties to even) and for long digit strings.
+TEST(FreeFormat, PlainDecimalsReadAsTheNearestFloat) {
+  const char* cases[] = {
+      "16777217",
+      "16777219",
+      "33554434",
+      "1000000.03125",
+      "1000000.09375",
+      "8388608.5",
+      "8388609.5",
+      "4194304.75",
+      "0.1",
+      "44.908436",
+      "-25.000001",
+      "0.000000000000001",
+      "9007199254740993",
+      "12345678901234567890",
+      "0.500000029802322387695312",
+      "5.",
+      ".5",
+      "000.250",
+  };
+  auto check = [](const std::string& text) {
+    SCOPED_TRACE(text);
+    float expected = 0;
+    const bool sign = text.front() == '-';
+    auto [end, error] = std::from_chars(text.data() + (sign ? 1 : 0), text.data() + text.size(),
+                                        expected, std::chars_format::general);
+    ASSERT_EQ(error, std::errc());
+    ASSERT_EQ(end, text.data() + text.size());
+    if (sign) expected = -expected;
+    float value = 0;
+    ASSERT_TRUE(ParseReal(text, value));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected));
+  };
+  for (const char* text : cases) check(text);
+  // Decimals of every length, and the midpoints between neighbouring floats written out.
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (std::uint64_t d = next() % 10; d > 0; --d) text += static_cast<char>('0' + next() % 10);
+    text += '.';
+    for (std::uint64_t d = next() % 14; d > 0; --d) text += static_cast<char>('0' + next() % 10);
+    if (text == ".") text = "0";
+    check(text);
+    const float low =
+        std::bit_cast<float>(static_cast<std::uint32_t>(0x3f800000u + next() % 0x4000000u));
+    const double mid = (static_cast<double>(low) + std::nextafter(low, 1e30f)) / 2;
+    char digits[64];
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, mid, std::chars_format::fixed);
+    ASSERT_EQ(error, std::errc());
+    check(std::string(digits, end));
+  }
+}
+
+// A real is read where it stands when it is a plain decimal; whatever follows it decides whether
+// that was the whole value.
+TEST(FreeFormat, ReadsRealsOfALineWhateverEndsThem) {
+  struct Case {
+    const char* line;
+    float a, b;         // starting from 9, 9
+    const char* error;  // the value reported, or null
+  };
+  const Case cases[] = {
+      {"1.5 -2.25", 1.5f, -2.25f, nullptr},
+      {"1.5,-2.25", 1.5f, -2.25f, nullptr},
+      {"1.5\t.5", 1.5f, 0.5f, nullptr},
+      {"+3 4 and the rest", 3.0f, 4.0f, nullptr},
+      {"1.5/2", 1.5f, 9.0f, nullptr},
+      {"2e1 1.5d1", 20.0f, 15.0f, nullptr},
+      {"16777217 0.1", 16777216.0f, 0.1f, nullptr},
+      {"1.5x 2", 9.0f, 9.0f, "\"1.5x\""},
+      {"1.5 2.5.5", 1.5f, 9.0f, "\"2.5.5\""},
+      {"- 2", 9.0f, 9.0f, "\"-\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TextLines lines(c.line);
+    FreeFormatReader reader(lines, "f");
+    float a = 9, b = 9;
+    const ValueSlot slots[] = {RealSlot(a), RealSlot(b)};
+    if (c.error == nullptr) {
+      reader.Read(slots, "t");
+    } else {
+      RunEnd end = EndOf([&] { reader.Read(slots, "t"); });
+      EXPECT_NE(end.err.find(c.error), std::string::npos) << end.err;
+    }
+    EXPECT_EQ(a, c.a);
+    EXPECT_EQ(b, c.b);
   }
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/graphics.h"
+#include "support/draw_session.h"
 
 namespace korvep {
 namespace {
@@ -111,6 +115,81 @@ TEST_F(CellTracking, ClearForgetsTheTextAndThePixels) {
   screen.Clear();
   EXPECT_EQ(screen.at(3, 3), 0);
   EXPECT_FALSE(screen.CellHolds(2, 1, 'a', 14));
+}
+
+TEST_F(CellTracking, EveryChangeOfTheCellsIsCounted) {
+  std::uint64_t changes = screen.cellChanges();
+  screen.Touch(0, 48, 39, 63);  // below every text: nothing changes
+  EXPECT_EQ(screen.cellChanges(), changes);
+  screen.Touch(8, 16, 8, 16);
+  EXPECT_GT(screen.cellChanges(), changes);
+  changes = screen.cellChanges();
+  screen.SetCell(2, 2, 'a', 14);
+  EXPECT_GT(screen.cellChanges(), changes);
+  changes = screen.cellChanges();
+  screen.Clear();
+  EXPECT_GT(screen.cellChanges(), changes);
+}
+
+// The pixels of the top text row.
+std::vector<std::uint8_t> TopRow(const Screen& screen) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < kCellHeight; ++y) {
+    pixels.insert(pixels.end(), screen.row(y), screen.row(y) + screen.width());
+  }
+  return pixels;
+}
+
+// Writing the same text again where it stands changes nothing, and skips the look at its cells;
+// once anything has gone over it, it is drawn again whole.
+TEST(TextRewrite, ATextWrittenAgainAfterItWasCoveredIsWholeAgain) {
+  struct Case {
+    const char* name;
+    std::function<void()> cover;
+  };
+  const Case cases[] = {
+      {"nothing in between", [] {}},
+      {"a filled box over it", [] { rectangle(kFillInterior, 0, 0, 15, 15); }},
+      {"a line across it",
+       [] {
+         setpos_w(0, 8);
+         lineto_w(30, 8);
+       }},
+      {"another text over a part",
+       [] {
+         settextpos(1, 2);
+         puttext("x");
+       }},
+      {"the screen cleared",
+       [] {
+         setvideomode(kHighestResolutionMode);
+         settextcolor(14);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::DrawSession session;
+    ASSERT_EQ(setvideomode(kHighestResolutionMode), 1);
+    ASSERT_EQ(setwindow(0, 0, 0, 63, 47), 1);  // world = pixels
+    setcolor(3);
+    settextcolor(14);
+    settextpos(1, 1);
+    puttext("ab");
+    const std::vector<std::uint8_t> written = TopRow(session.screen());
+    c.cover();
+    settextpos(1, 1);
+    puttext("ab");
+    settextpos(1, 1);
+    puttext("ab");
+    std::vector<std::uint8_t> again = TopRow(session.screen());
+    // Only the two cells of the text are compared: the cover may stay beside them.
+    for (int y = 0; y < kCellHeight; ++y) {
+      for (int x = 0; x < 2 * kCellWidth; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y * session.screen().width() + x);
+        ASSERT_EQ(again[at], written[at]) << "pixel " << x << ", " << y;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/free_format.h"
 
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -50,7 +51,57 @@ bool ParseInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
+namespace {
+
+// Plain decimals ("44.908436", "-7", ".5"): the digits m and the places k after the point give
+// m / 10^k, exact in double for m below 2^53 and k up to 22, and correctly rounded by the one
+// division. Rounding that double to float gives the float nearest to the decimal unless the
+// double lies exactly half-way between two floats, which is left to the full parser.
+// Reads one from the start of `text` up to the first character that is neither a digit nor the
+// point; returns its length, or 0 when there is none or it is left to the full parser.
+std::size_t ReadPlainDecimal(std::string_view text, float& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  std::uint64_t digits = 0;
+  int count = 0;
+  int places = -1;  // digits after the point; -1 while no point was seen
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (IsDigit(c)) {
+      if (++count > 19) return 0;
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      if (places >= 0) ++places;
+    } else if (c == '.' && places < 0) {
+      places = 0;
+    } else {
+      break;
+    }
+  }
+  if (count == 0 || digits >= (std::uint64_t{1} << 53) || places > 22) return 0;
+  const double wide = static_cast<double>(digits) / kPowers[places < 0 ? 0 : places];
+  // The double's 29 bits below a float's precision: 1 followed by zeros is half-way.
+  if ((std::bit_cast<std::uint64_t>(wide) & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1}
+                                                                                   << 28) {
+    return 0;
+  }
+  const auto nearest = static_cast<float>(wide);
+  value = negative ? -nearest : nearest;
+  return at;
+}
+
+}  // namespace
+
 bool ParseReal(std::string_view text, float& value) {
+  float plain;
+  const std::size_t length = ReadPlainDecimal(text, plain);
+  if (length != 0 && length == text.size()) {
+    value = plain;
+    return true;
+  }
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -132,10 +183,23 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
       ++pos;
       continue;
     }
+    const ValueSlot& target = slots[slot];
+    if (target.kind == ValueKind::kReal) {
+      // Most reals of a map are plain decimals: read where they stand, without a look for their
+      // end first.
+      float plain;
+      const std::size_t length = ReadPlainDecimal(line.substr(pos), plain);
+      if (length != 0 && (pos + length == line.size() || EndsValue(line[pos + length]))) {
+        *static_cast<float*>(target.target) = plain;
+        pos += length;
+        ++slot;
+        after = After::kValue;
+        continue;
+      }
+    }
     std::size_t start = pos;
     while (pos < line.size() && !EndsValue(line[pos])) ++pos;
     std::string_view token = line.substr(start, pos - start);
-    const ValueSlot& target = slots[slot];
     if (target.kind == ValueKind::kInteger) {
       if (!ParseInteger(token, *static_cast<std::int32_t*>(target.target))) {
         Fail(Quoted(token) + " is not a 32-bit integer", operation);

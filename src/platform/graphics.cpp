@@ -125,6 +125,14 @@ struct GraphicsSession::State {
   double lowY = -0.5;
   double highY;
   FontRegistry fonts;
+  // The last text puttext wrote into cells, and the screen's cell changes right after.
+  struct WrittenText {
+    int row = 0;
+    int column = 0;
+    std::uint8_t colour = 0;
+    std::string text;
+    std::uint64_t cellChanges = ~std::uint64_t{0};
+  } lastText;
   ShortLines shortLines;
 
   State(std::unique_ptr<ScreenDevice> d, int width, int height)
@@ -349,11 +357,23 @@ void puttext(std::string_view text) {
     // Cells are opaque; the text is cut at the right edge of the screen.
     const int fits = std::max(0, screen.columns() - column + 1);
     const int count = static_cast<int>(std::min<std::size_t>(text.size(), fits));
-    for (int i = 0; i < count; ++i) {
-      const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
-      if (screen.CellHolds(row, column + i, code, s.textColour)) continue;
-      DrawCell(screen, row, column + i, code, s.textColour);
-      screen.SetCell(row, column + i, code, s.textColour);
+    const std::string_view shown = text.substr(0, static_cast<std::size_t>(count));
+    // The same text again where it still stands (a notice repeated for every point of a map)
+    // needs no look at its cells.
+    GraphicsSession::State::WrittenText& last = s.lastText;
+    if (last.cellChanges != screen.cellChanges() || last.row != row || last.column != column ||
+        last.colour != s.textColour || last.text != shown) {
+      for (int i = 0; i < count; ++i) {
+        const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+        if (screen.CellHolds(row, column + i, code, s.textColour)) continue;
+        DrawCell(screen, row, column + i, code, s.textColour);
+        screen.SetCell(row, column + i, code, s.textColour);
+      }
+      last.row = row;
+      last.column = column;
+      last.colour = s.textColour;
+      last.text.assign(shown);
+      last.cellChanges = screen.cellChanges();
     }
   }
   s.textColumn = static_cast<int>(std::min<long long>(

@@ -1,6 +1,7 @@
 #include "platform/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -45,8 +46,10 @@ bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int heigh
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
-  // Indexed pictures of lines and fills compress well enough at a low level, and fast.
-  png_set_compression_level(png, 3);
+  // Indexed pictures of lines and fills are mostly runs of one colour: run-length matches alone
+  // make a smaller file than a low level's search, and in a third of its time.
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {

@@ -6,8 +6,6 @@
 namespace korvep {
 namespace {
 
-constexpr std::uint32_t kIntact = 1u << 16;
-
 constexpr std::uint8_t Scale6(int level) {
   // The DAC holds 6 bits per primary; 63 is full intensity.
   return static_cast<std::uint8_t>((level * 255 + 31) / 63);
@@ -99,6 +97,7 @@ void Screen::Plot(int x, int y, std::uint8_t colour) {
 void Screen::Clear() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   std::fill(cells_.begin(), cells_.end(), 0u);
+  ++cellChanges_;
   lowestTextRow_ = 0;
   intactBottom_ = 0;
 }
@@ -116,6 +115,7 @@ void Screen::TouchCells(int x0, int y0, int x1, int y1) {
     std::uint32_t* cell = cells_.data() + static_cast<std::size_t>(r) * columns();
     std::fill(cell + firstColumn, cell + lastColumn + 1, 0u);
   }
+  ++cellChanges_;
   // The lowest intact row may have gone; find the one that is now lowest.
   while (lowestTextRow_ > 0) {
     const std::uint32_t* cell =
@@ -126,16 +126,11 @@ void Screen::TouchCells(int x0, int y0, int x1, int y1) {
   intactBottom_ = lowestTextRow_ * kCellHeight;
 }
 
-bool Screen::CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
-  if (row < 1 || column < 1 || row > rows() || column > columns()) return false;
-  std::uint32_t want = glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
-  return cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] == want;
-}
-
 void Screen::SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground) {
   if (row < 1 || column < 1 || row > rows() || column > columns()) return;
   cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] =
       glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
+  ++cellChanges_;
   if (row > lowestTextRow_) {
     lowestTextRow_ = row;
     intactBottom_ = row * kCellHeight;

@@ -51,12 +51,22 @@ class Screen {
     if (y0 >= intactBottom_ && y1 >= intactBottom_) return;
     TouchCells(x0, y0, x1, y1);
   }
-  // True when the cell still shows `glyph` in `foreground` as it was last written.
-  bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const;
+  // True when the cell still shows `glyph` in `foreground` as it was last written. Inline: a
+  // notice repeated for every point of a map asks this for each of its characters.
+  bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
+    if (row < 1 || column < 1 || row > rows() || column > columns()) return false;
+    const std::uint32_t want = glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
+    return cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] == want;
+  }
   void SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground);
+  // Counts the changes to the cells (written, given up, cleared): while it stays the same, every
+  // cell holds what it held.
+  std::uint64_t cellChanges() const { return cellChanges_; }
 
  private:
   void TouchCells(int x0, int y0, int x1, int y1);
+
+  static constexpr std::uint32_t kIntact = 1u << 16;
 
   int width_;
   int height_;
@@ -66,6 +76,7 @@ class Screen {
   std::vector<std::uint32_t> cells_;
   int lowestTextRow_ = 0;  // no intact cell lies below this row (0: none at all)
   int intactBottom_ = 0;   // the first pixel row below lowestTextRow_
+  std::uint64_t cellChanges_ = 0;
 };
 
 }  // namespace korvep

@@ -1,0 +1,158 @@
+// korvep-bench --data=FOLDER [benchmark flags]
+// In-process timings over the data sets that korvep-bench-gen wrote under FOLDER (one sub-folder
+// per size, named by its number of points): the whole run to the end of the map pass in the text
+// variant (only an injected root folder can hold vasko.cfg) and the binary one, the same for the
+// map whose every point is outside, and single searches: text, and binary through the index.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/main_program.h"
+#include "control/settings.h"
+#include "control/shared_records.h"
+#include "draw/display.h"
+#include "mapdata/map_routines.h"
+#include "platform/graphics.h"
+#include "platform/input_file.h"
+#include "platform/run_context.h"
+#include "platform/run_end.h"
+#include "platform/screen_device.h"
+
+namespace {
+
+using namespace korvep;
+namespace fs = std::filesystem;
+
+struct DataSet {
+  long long points = 0;
+  fs::path folder;
+};
+
+RunContext MakeContext(const fs::path& workDir, const fs::path& rootDir, std::istream& keyboard,
+                       std::ostream& mirror) {
+  RunContext context;
+  context.workDir = workDir;
+  context.rootDir = rootDir;
+  context.input = &keyboard;
+  context.mirror = &mirror;
+  context.screen.device = DeviceKind::kHeadless;
+  return context;
+}
+
+// One whole run with an empty keyboard: start-up, the map pass, the version text, then "done".
+void MapPass(benchmark::State& state, DataSet set, const char* run, bool text) {
+  const fs::path work = set.folder / run;
+  const fs::path root = text ? set.folder / "text-root" : set.folder / "no-root";
+  fs::create_directories(root);
+  for (auto _ : state) {
+    std::istringstream keyboard;
+    std::ostringstream mirror, out, err;
+    RunContext context = MakeContext(work, root, keyboard, mirror);
+    int status = RunKorvep(context, out, err);
+    if (status != kStatusDone) {
+      state.SkipWithError(
+          ("the run ended with status " + std::to_string(status) + ": " + err.str() + out.str())
+              .c_str());
+      return;
+    }
+  }
+  state.counters["points/s"] = benchmark::Counter(static_cast<double>(set.points),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The display set up as the program sets it up before its operator loop, then one FindArea.
+void Search(benchmark::State& state, DataSet set, bool text, std::int32_t first,
+            std::int32_t second) {
+  const fs::path work = set.folder / (text ? "text" : "binary");
+  std::istringstream keyboard;
+  std::ostringstream mirror;
+  RunContext context = MakeContext(work, set.folder / "text-root", keyboard, mirror);
+  RunScope scope(context);
+  ResetSharedRecords();
+  FreeDataChannel();
+  try {
+    GraphicsSession graphics(MakeScreenDevice(context.screen), context.screen.width,
+                             context.screen.height);
+    WorldWindow = WorldWindowRecord{32.0f, 73.0f, -25.0f, 61.0f};
+    ReadSettings();
+    SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+    CurrentColour = MapSettings.HighlightColours[0];
+    const bool binary = !text;
+    for (auto _ : state) {
+      FindArea(first, second, binary, text ? "search.txt" : "korvep.dat", "korvep.ndx");
+    }
+  } catch (const RunEnd& end) {
+    FreeDataChannel();
+    state.SkipWithError(("the search ended the run: " + end.err + end.out).c_str());
+  }
+}
+
+std::vector<DataSet> FindDataSets(const fs::path& data) {
+  std::vector<DataSet> sets;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    if (!fs::exists(entry.path() / "complete")) continue;
+    std::ifstream complete(entry.path() / "complete");
+    DataSet set;
+    set.folder = entry.path();
+    if (complete >> set.points) sets.push_back(set);
+  }
+  std::sort(sets.begin(), sets.end(),
+            [](const DataSet& a, const DataSet& b) { return a.points < b.points; });
+  return sets;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path data = "build/bench-data";
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument.rfind("--data=", 0) == 0) {
+      data = argument.substr(7);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  std::vector<DataSet> sets = FindDataSets(data);
+  if (sets.empty()) {
+    std::fprintf(stderr, "korvep-bench: no data sets under %s (run korvep-bench-gen)\n",
+                 data.c_str());
+    return 2;
+  }
+  for (const DataSet& set : sets) {
+    const std::string size = std::to_string(set.points);
+    // Big runs take a second or more each; a few iterations are enough.
+    const int iterations = set.points >= 5'000'000 ? 2 : 0;
+    auto limit = [&](benchmark::internal::Benchmark* b) {
+      b->Unit(benchmark::kMillisecond);
+      if (iterations > 0) b->Iterations(iterations);
+    };
+    limit(
+        benchmark::RegisterBenchmark(("TextMapPass/" + size).c_str(), MapPass, set, "text", true));
+    limit(benchmark::RegisterBenchmark(("BinaryMapPass/" + size).c_str(), MapPass, set, "binary",
+                                       false));
+    limit(benchmark::RegisterBenchmark(("OutsideMapPass/" + size).c_str(), MapPass, set, "outside",
+                                       false));
+    limit(benchmark::RegisterBenchmark(("TextSearch/" + size).c_str(), Search, set, true, 99, 999));
+    benchmark::RegisterBenchmark(("IndexSearchFirst/" + size).c_str(), Search, set, false, 0, 0)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("IndexSearchLast/" + size).c_str(), Search, set, false, 99, 999)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
