@@ -134,6 +134,14 @@ void RunFiles(const char* target, const Files& files, Picture* picture = nullptr
           report.find('\n') != report.size() - 1) {
         Finding(target, "the report is not one line \"korvep: ...\"", outcome);
       }
+      // Names and values from the files are shown, never control characters that a terminal
+      // would act on.
+      for (std::size_t i = 0; i + 1 < report.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(report[i]);
+        if (byte < 0x20 || byte == 0x7f) {
+          Finding(target, "the report holds a control character", outcome);
+        }
+      }
       break;
     }
     default:

@@ -3,7 +3,8 @@
 // few of them) in a folder of its own, and runs the whole program on it in-process, headless, on
 // a small screen. Every ending of a run (status 0, 1 or 2) is a normal outcome; a crash, a
 // sanitizer report, a hang or an assert is a finding. A run that ends with a report must end
-// with exactly one line "korvep: ..." on standard error, and the target aborts when it does not.
+// with exactly one line "korvep: ..." on standard error, free of control characters, and the
+// target aborts when it does not.
 //
 // The libFuzzer executables and the replay test both call these; the seeds are made here too,
 // with the layout writer, so that no corpus file is committed.

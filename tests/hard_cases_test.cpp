@@ -389,6 +389,32 @@ TEST_F(HardCases, DataFilesThatAreNotRegularFiles) {
   }
 }
 
+// The sibling file names the map file; a name that can name no file is refused, and the report
+// shows it without letting a control character act on the terminal.
+TEST_F(HardCases, MapFileNamesThatNameNoFile) {
+  struct Case {
+    const char* name;
+    std::string line18;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"blank", "      ", "korvep: cannot open: the file name is blank (opening the map file)"},
+      {"a NUL byte after a good name", std::string("map.txt\0x", 9),
+       "korvep: map.txt\\x00x: cannot open: the file name holds a NUL byte"},
+      {"an escape sequence", "map\x1b[31m.txt",
+       "korvep: map\\x1b[31m.txt: cannot open: No such file or directory"},
+      {"a carriage return", "map.txt\rx", "korvep: map.txt\\x0dx: cannot open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseTextFiles(TextMapFileBytes({MakeFeature(1, 2, {At(45, 5)})}, true), "");
+    std::string sibling;
+    for (int line = 1; line <= 17; ++line) sibling += line == 16 ? "search.txt\n" : "\n";
+    root_.Write("vasko.cfg", sibling + c.line18 + "\n");
+    ExpectReport(Run(), c.expected);
+  }
+}
+
 struct Snapshot {
   std::map<std::string, std::string> bytes;
   std::map<std::string, fs::file_time_type> times;

@@ -4,10 +4,33 @@
 
 namespace korvep {
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// A file name may come from a data file: a control character in it is shown, not acted on.
+void AppendName(std::string& line, std::string_view name) {
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 15];
+    } else {
+      line += c;
+    }
+  }
+}
+
+}  // namespace
+
 void ReportError(std::string_view file, std::string_view where, std::string_view what,
                  std::string_view operation) {
   std::string line = "korvep: ";
-  if (!file.empty()) line.append(file).append(": ");
+  if (!file.empty()) {
+    AppendName(line, file);
+    line.append(": ");
+  }
   if (!where.empty()) line.append(where).append(": ");
   line.append(what);
   if (!operation.empty()) line.append(" (").append(operation).append(")");
@@ -35,7 +58,6 @@ std::string Quoted(std::string_view text) {
   for (char c : text.substr(0, kMost)) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
       quoted += "\\x";
       quoted += kHex[byte >> 4];
       quoted += kHex[byte & 15];

@@ -26,6 +26,11 @@ std::string channelFile;
 }  // namespace
 
 InputFile::InputFile(std::string_view name, std::string_view operation) : name_(TrimName(name)) {
+  if (name_.empty()) ReportError("", "", "cannot open: the file name is blank", operation);
+  // The system takes a name only up to a NUL byte, and would open another file than the one named.
+  if (name_.find('\0') != std::string::npos) {
+    ReportError(name_, "", "cannot open: the file name holds a NUL byte", operation);
+  }
   std::filesystem::path path = ResolvePath(name_);
   // Without O_NONBLOCK a FIFO would block the open until a writer came; so it is refused below
   // as not a regular file instead. Regular files do not heed the flag.
