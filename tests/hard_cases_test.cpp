@@ -389,6 +389,15 @@ TEST_F(HardCases, DataFilesThatAreNotRegularFiles) {
   }
 }
 
+// The log is written, not read: a FIFO that nobody reads is refused rather than waited on.
+TEST_F(HardCases, ALogThatIsAFifoNobodyReads) {
+  const fs::path path = folder_.path() / "korvep.err";
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  ExpectReport(Run("1 2\n"), "korvep.err: cannot create the log");
+  fs::remove(path);
+}
+
 // The sibling file names the map file; a name that can name no file is refused, and the report
 // shows it without letting a control character act on the terminal.
 TEST_F(HardCases, MapFileNamesThatNameNoFile) {

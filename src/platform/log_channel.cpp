@@ -1,5 +1,8 @@
 #include "platform/log_channel.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +20,14 @@ std::string logName;
 void OpenLog(std::string_view name) {
   CloseLog();
   logName = std::string(TrimName(name));
-  logFile = std::fopen(ResolvePath(name).c_str(), "w");
+  // Opened without blocking, so that a FIFO nobody reads is refused instead of hanging the run.
+  int fd = ::open(ResolvePath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC,
+                  0666);
+  if (fd >= 0) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    logFile = ::fdopen(fd, "w");
+    if (logFile == nullptr) ::close(fd);
+  }
   if (logFile == nullptr) {
     ReportError(logName, "", std::string("cannot create the log: ") + std::strerror(errno),
                 "opening the log");
