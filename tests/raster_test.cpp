@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -182,14 +183,26 @@ TEST(Raster, EllipsesAreSymmetricAndReachEveryEdgeOfTheirBox) {
 }
 
 TEST(Raster, ShortLinesFromTheTableAreTheWalkedOnes) {
-  ShortLines lines(40);
-  for (int dy = -ShortLines::kReach - 1; dy <= ShortLines::kReach + 1; ++dy) {
-    for (int dx = -ShortLines::kReach - 1; dx <= ShortLines::kReach + 1; ++dx) {
-      Screen walked(40, 40);
-      Screen lookedUp(40, 40);
-      DrawLine(walked, 18, 19, 18 + dx, 19 + dy, 1);
-      DrawLineInside(lookedUp, lines, 18, 19, 18 + dx, 19 + dy, 1);
-      ASSERT_EQ(Joined(Picture(lookedUp)), Joined(Picture(walked))) << dx << "," << dy;
+  // The widest screen whose near lines fit 16-bit offsets, and one pixel wider: no near table.
+  for (int width : {40, 4680, 4681}) {
+    SCOPED_TRACE(width);
+    ShortLines lines(width);
+    EXPECT_EQ(lines.hasNear(), width <= 4680);
+    for (int dy = -ShortLines::kReach - 1; dy <= ShortLines::kReach + 1; ++dy) {
+      for (int dx = -ShortLines::kReach - 1; dx <= ShortLines::kReach + 1; ++dx) {
+        Screen walked(width, 40);
+        Screen lookedUp(width, 40);
+        DrawLine(walked, 18, 19, 18 + dx, 19 + dy, 1);
+        DrawLineInside(lookedUp, lines, 18, 19, 18 + dx, 19 + dy, 1);
+        if (width == 40) {
+          ASSERT_EQ(Joined(Picture(lookedUp)), Joined(Picture(walked))) << dx << "," << dy;
+          continue;
+        }
+        for (int y = 0; y < 40; ++y) {
+          ASSERT_TRUE(std::equal(walked.row(y), walked.row(y) + width, lookedUp.row(y)))
+              << dx << "," << dy << " row " << y;
+        }
+      }
     }
   }
 }

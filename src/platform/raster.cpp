@@ -166,8 +166,18 @@ void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colou
                       2 * minor, 2 * major, colour);
 }
 
-void DrawLongLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
-  DrawLineInside(screen, x0, y0, x1, y1, colour);
+void DrawFarLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, int x1, int y1,
+                       std::uint8_t colour) {
+  const int dx = x1 - x0;
+  const int dy = y1 - y0;
+  if (!ShortLines::Covers(dx, dy)) {
+    DrawLineInside(screen, x0, y0, x1, y1, colour);
+    return;
+  }
+  screen.Touch(x0, y0, x1, y1);
+  std::uint8_t* start = screen.pixels() + y0 * static_cast<std::ptrdiff_t>(screen.pitch()) + x0;
+  const std::int32_t* offsets = lines.Offsets(dx, dy);
+  for (int i = 0; i < ShortLines::kPixels; ++i) start[offsets[i]] = colour;
 }
 
 ShortLines::ShortLines(std::ptrdiff_t pitch)
@@ -189,6 +199,19 @@ ShortLines::ShortLines(std::ptrdiff_t pitch)
       }
       assert(count >= 1 && count <= kPixels);
       for (int i = count; i < kPixels; ++i) out[i] = out[count - 1];
+    }
+  }
+  if (pitch * kNearReach + kNearReach > INT16_MAX) return;
+  // A near line has at most kNearPixels pixels: the first ones of its entry hold them all.
+  near_.resize(static_cast<std::size_t>(kNearSide) * kNearSide * 2);
+  for (int dy = -kNearReach; dy <= kNearReach; ++dy) {
+    for (int dx = -kNearReach; dx <= kNearReach; ++dx) {
+      const std::int32_t* in = Offsets(dx, dy);
+      std::uint64_t* words = near_.data() + ((dy + kNearReach) * kNearSide + (dx + kNearReach)) * 2;
+      for (int i = 0; i < kNearPixels; ++i) {
+        const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(in[i]));
+        words[i / 4] |= std::uint64_t{bits} << (16 * (i % 4));
+      }
     }
   }
 }

@@ -86,10 +86,18 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
 // The pixels of every line whose ends lie at most kReach apart in x and in y, as offsets from
 // its first end for one pitch, kPixels to a line: a short line is drawn by kPixels stores with
 // no decision left, the last pixel repeated to fill the set. The pixels are DrawLine's.
+//
+// Lines of at most kNearReach, most segments of a map, have a second table when the pitch lets
+// their offsets fit 16 bits: kNearPixels offsets packed in two 64-bit words, read before the
+// first store. Read one by one between the stores, the offsets wait on the stores before them
+// (a pixel store may alias the table for all the compiler and the processor know).
 class ShortLines {
  public:
   static constexpr int kReach = 15;
   static constexpr int kPixels = kReach + 1;
+  static constexpr int kNearReach = 7;
+  static constexpr int kNearPixels = kNearReach + 1;
+  static_assert(kNearPixels == 8, "two words of four offsets");
 
   explicit ShortLines(std::ptrdiff_t pitch);
 
@@ -97,32 +105,49 @@ class ShortLines {
     return static_cast<unsigned>(dx + kReach) <= 2u * kReach &&
            static_cast<unsigned>(dy + kReach) <= 2u * kReach;
   }
+  static bool Near(int dx, int dy) {
+    return static_cast<unsigned>(dx + kNearReach) <= 2u * kNearReach &&
+           static_cast<unsigned>(dy + kNearReach) <= 2u * kNearReach;
+  }
   const std::int32_t* Offsets(int dx, int dy) const {
     return offsets_.data() +
            ((dy + kReach) * kSide + (dx + kReach)) * static_cast<std::ptrdiff_t>(kPixels);
   }
+  // False when the pitch is too wide for the near table: every line goes to the other.
+  bool hasNear() const { return !near_.empty(); }
+  // Four offsets to a word, the first in the low bits.
+  const std::uint64_t* NearOffsets(int dx, int dy) const {
+    return near_.data() + ((dy + kNearReach) * kNearSide + (dx + kNearReach)) * 2;
+  }
 
  private:
   static constexpr int kSide = 2 * kReach + 1;
+  static constexpr int kNearSide = 2 * kNearReach + 1;
   std::vector<std::int32_t> offsets_;
+  std::vector<std::uint64_t> near_;
 };
 
-// DrawLineInside kept out of line, so that the short lines' path stays small.
-void DrawLongLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
+// DrawLineInside through the table for lines beyond kNearReach, kept out of line so that the
+// near lines' path stays small.
+void DrawFarLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, int x1, int y1,
+                       std::uint8_t colour);
 
-// DrawLineInside through the table, for any line; callers have clipped already.
+// DrawLineInside through the tables, for any line; callers have clipped already.
 inline void DrawLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, int x1, int y1,
                            std::uint8_t colour) {
   const int dx = x1 - x0;
   const int dy = y1 - y0;
-  if (!ShortLines::Covers(dx, dy)) [[unlikely]] {
-    DrawLongLineInside(screen, x0, y0, x1, y1, colour);
+  if (!ShortLines::Near(dx, dy) || !lines.hasNear()) [[unlikely]] {
+    DrawFarLineInside(screen, lines, x0, y0, x1, y1, colour);
     return;
   }
   screen.Touch(x0, y0, x1, y1);
   std::uint8_t* start = screen.pixels() + y0 * static_cast<std::ptrdiff_t>(screen.pitch()) + x0;
-  const std::int32_t* offsets = lines.Offsets(dx, dy);
-  for (int i = 0; i < ShortLines::kPixels; ++i) start[offsets[i]] = colour;
+  const std::uint64_t* words = lines.NearOffsets(dx, dy);
+  const std::uint64_t low = words[0];
+  const std::uint64_t high = words[1];
+  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(low >> (16 * i))] = colour;
+  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(high >> (16 * i))] = colour;
 }
 
 }  // namespace korvep
