@@ -415,44 +415,37 @@ std::int16_t lineto_w(double wx, double wy) {
   return LineFar(s, wx, wy);
 }
 
-std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
+namespace {
+
+using ShapeRaster = void (*)(Screen&, int, int, int, int, std::uint8_t);
+
+// A rectangle or an ellipse: the box in world coordinates in either corner order, filled or
+// only its border.
+std::int16_t DrawShape(std::string_view name, ShapeRaster filled, ShapeRaster border,
+                       std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observe(g, "rectangle", [&] {
-        return "rectangle " + std::to_string(fill) + " " + Number(wx1) + " " + Number(wy1) + " " +
-               Number(wx2) + " " + Number(wy2);
+  if (Observe(g, name, [&] {
+        return std::string(name) + " " + std::to_string(fill) + " " + Number(wx1) + " " +
+               Number(wy1) + " " + Number(wx2) + " " + Number(wy2);
       })) {
     return 0;
   }
   if (fill != kFillInterior && fill != kBorderOnly) return 0;
   int box[4];
   if (!PixelBox(s, wx1, wy1, wx2, wy2, box)) return 1;
-  if (fill == kFillInterior) {
-    FillRectangle(s.screen, box[0], box[1], box[2], box[3], s.pen);
-  } else {
-    DrawRectangle(s.screen, box[0], box[1], box[2], box[3], s.pen);
-  }
+  (fill == kFillInterior ? filled : border)(s.screen, box[0], box[1], box[2], box[3], s.pen);
   return 1;
 }
 
+}  // namespace
+
+std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
+  return DrawShape("rectangle", FillRectangle, DrawRectangle, fill, wx1, wy1, wx2, wy2);
+}
+
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
-  GraphicsSession& g = Graphics();
-  GraphicsSession::State& s = g.state();
-  if (Observe(g, "ellipse", [&] {
-        return "ellipse " + std::to_string(fill) + " " + Number(wx1) + " " + Number(wy1) + " " +
-               Number(wx2) + " " + Number(wy2);
-      })) {
-    return 0;
-  }
-  if (fill != kFillInterior && fill != kBorderOnly) return 0;
-  int box[4];
-  if (!PixelBox(s, wx1, wy1, wx2, wy2, box)) return 1;
-  if (fill == kFillInterior) {
-    FillEllipse(s.screen, box[0], box[1], box[2], box[3], s.pen);
-  } else {
-    DrawEllipse(s.screen, box[0], box[1], box[2], box[3], s.pen);
-  }
-  return 1;
+  return DrawShape("ellipse", FillEllipse, DrawEllipse, fill, wx1, wy1, wx2, wy2);
 }
 
 std::int16_t loadfonts(std::string_view pattern) {
