@@ -93,6 +93,54 @@ std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   return at;
 }
 
+// An optionally signed integer of at most 9 digits (so always a 32-bit one), read from the
+// start of `text` up to the first character that is not a digit; its length, or 0 when there is
+// none or it is left to the full parser.
+std::size_t ReadShortInteger(std::string_view text, std::int32_t& value) {
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  const std::size_t first = at;
+  std::int32_t digits = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    if (at - first == 9) return 0;
+    digits = digits * 10 + (text[at] - '0');
+  }
+  if (at == first) return 0;
+  value = negative ? -digits : digits;
+  return at;
+}
+
+// The common line: at most four plain values apart by blanks, all on the line, the last one
+// followed by the line end or by anything that ends a value. Reads it in one pass and stores
+// the values; false, with nothing stored, for any other line, which the general reading then
+// takes from its start and reports on where it must.
+bool ReadPlainLine(std::string_view line, std::span<const ValueSlot> slots) {
+  constexpr std::size_t kMost = 4;
+  if (slots.size() > kMost) return false;
+  std::int32_t integers[kMost];
+  float reals[kMost];
+  std::size_t pos = 0;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (slot > 0 && (pos == line.size() || !IsBlank(line[pos]))) return false;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    const std::size_t length = slots[slot].kind == ValueKind::kInteger
+                                   ? ReadShortInteger(line.substr(pos), integers[slot])
+                                   : ReadPlainDecimal(line.substr(pos), reals[slot]);
+    if (length == 0) return false;
+    pos += length;
+  }
+  if (pos < line.size() && !EndsValue(line[pos])) return false;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (slots[slot].kind == ValueKind::kInteger) {
+      *static_cast<std::int32_t*>(slots[slot].target) = integers[slot];
+    } else {
+      *static_cast<float*>(slots[slot].target) = reals[slot];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseReal(std::string_view text, float& value) {
@@ -158,6 +206,7 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
     return false;
   };
   if (!nextLine()) return ReadResult::kEnd;
+  if (plainLines_ && ReadPlainLine(line, slots)) return ReadResult::kRead;
   std::size_t pos = 0;
   std::size_t slot = 0;
   After after = After::kStart;
