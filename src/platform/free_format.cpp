@@ -66,23 +66,24 @@ std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   std::size_t at = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  // More than 19 digits may wrap `digits` around; such a decimal is refused after the loops.
   std::uint64_t digits = 0;
-  int count = 0;
-  int places = -1;  // digits after the point; -1 while no point was seen
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (IsDigit(c)) {
-      if (++count > 19) return 0;
-      digits = digits * 10 + static_cast<unsigned>(c - '0');
-      if (places >= 0) ++places;
-    } else if (c == '.' && places < 0) {
-      places = 0;
-    } else {
-      break;
-    }
+  const std::size_t whole = at;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
   }
-  if (count == 0 || digits >= (std::uint64_t{1} << 53) || places > 22) return 0;
-  const double wide = static_cast<double>(digits) / kPowers[places < 0 ? 0 : places];
+  std::size_t count = at - whole;
+  std::size_t places = 0;  // digits after the point
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fraction = ++at;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
+    }
+    places = at - fraction;
+    count += places;
+  }
+  if (count == 0 || count > 19 || digits >= (std::uint64_t{1} << 53)) return 0;
+  const double wide = static_cast<double>(digits) / kPowers[places];
   // The double's 29 bits below a float's precision: 1 followed by zeros is half-way.
   if ((std::bit_cast<std::uint64_t>(wide) & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1}
                                                                                    << 28) {
