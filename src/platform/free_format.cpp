@@ -59,7 +59,8 @@ namespace {
 // double lies exactly half-way between two floats, which is left to the full parser.
 // Reads one from the start of `text` up to the first character that is neither a digit nor the
 // point; returns its length, or 0 when there is none or it is left to the full parser.
-std::size_t ReadPlainDecimal(std::string_view text, float& value) {
+// Inlined into each caller: the call itself cost more than a short value's reading.
+[[gnu::always_inline]] inline std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -97,7 +98,8 @@ std::size_t ReadPlainDecimal(std::string_view text, float& value) {
 // An optionally signed integer of at most 9 digits (so always a 32-bit one), read from the
 // start of `text` up to the first character that is not a digit; its length, or 0 when there is
 // none or it is left to the full parser.
-std::size_t ReadShortInteger(std::string_view text, std::int32_t& value) {
+[[gnu::always_inline]] inline std::size_t ReadShortInteger(std::string_view text,
+                                                           std::int32_t& value) {
   std::size_t at = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
