@@ -220,6 +220,97 @@ TEST(FreeFormat, MapDataRefusesEmptyValues) {
   }
 }
 
+// The common line takes a quicker scan; every line must read as the general reading reads it:
+// the same values, the same report on the same line, the same lines consumed.
+TEST(FreeFormat, QuickLinesReadAsTheGeneralReading) {
+  const char* lines[] = {
+      "1 49.741478 31.166819\n9 1 1\n",
+      "  7\t-0.5  +12.25   and a remark\n",
+      "1 2.5 3.5,\n",
+      "1 2.5 3.5/\n",
+      "1 2.5 3.5 /\n",
+      "1 2.5 3.5x\n",
+      "1,2.5,3.5\n",
+      "1 ,2.5 3.5\n",
+      "1 2.5 / 3\n",
+      "1 2.5\n3.5\n",
+      "1 2.5 \n 3.5 4\n",
+      "\n  \n1 2 3\n",
+      "1 2e1 3\n",
+      "1 2.5d0 3D1\n",
+      "1 -.5 5.\r\n",
+      "123456789 1 2\n",
+      "1234567890 1 2\n",
+      "0000000001 1 2\n",
+      "2147483648 1 2\n",
+      "-2147483648 1 2\n",
+      "+-1 1 2\n",
+      "- 1 2\n",
+      "+5 1 2\n",
+      "1 12345678901234567890 2\n",
+      "1 1234567890123456789 2\n",
+      "1 8388609.5 2\n",
+      "1 0.500000029802322387695312 2\n",
+      "1 . 2\n",
+      "1 2.5.5 3\n",
+      "1.5 2 3\n",
+      "1 2 3",
+      "1 2",
+      "",
+      "x y z\n",
+      "1\t\t2\t3\n",
+  };
+  struct Shape {
+    const char* name;
+    std::vector<ValueKind> kinds;
+  };
+  const Shape shapes[] = {
+      {"label and two reals", {ValueKind::kInteger, ValueKind::kReal, ValueKind::kReal}},
+      {"two reals", {ValueKind::kReal, ValueKind::kReal}},
+      {"two integers", {ValueKind::kInteger, ValueKind::kInteger}},
+  };
+  struct Outcome {
+    std::vector<std::uint32_t> bits;
+    RunEnd end;
+    long long line;
+  };
+  auto read = [](const char* text, const Shape& shape, bool refuseEmpty, bool quick) {
+    TextLines source(text);
+    FreeFormatReader reader(source, "map.txt");
+    if (refuseEmpty) reader.RefuseEmptyValues();
+    reader.ReadPlainLinesQuickly(quick);
+    std::vector<std::int32_t> integers(shape.kinds.size(), 77);
+    std::vector<float> reals(shape.kinds.size(), 77.0f);
+    std::vector<ValueSlot> slots;
+    for (std::size_t i = 0; i < shape.kinds.size(); ++i) {
+      slots.push_back(shape.kinds[i] == ValueKind::kInteger ? IntegerSlot(integers[i])
+                                                            : RealSlot(reals[i]));
+    }
+    Outcome outcome;
+    outcome.end = EndOf([&] { reader.Read(slots, "reading a point"); });
+    outcome.line = reader.lineNumber();
+    for (std::size_t i = 0; i < shape.kinds.size(); ++i) {
+      outcome.bits.push_back(shape.kinds[i] == ValueKind::kInteger
+                                 ? static_cast<std::uint32_t>(integers[i])
+                                 : std::bit_cast<std::uint32_t>(reals[i]));
+    }
+    return outcome;
+  };
+  for (const char* text : lines) {
+    for (const Shape& shape : shapes) {
+      for (bool refuseEmpty : {true, false}) {
+        SCOPED_TRACE(std::string(text) + " | " + shape.name + (refuseEmpty ? " | map" : ""));
+        const Outcome general = read(text, shape, refuseEmpty, false);
+        const Outcome quick = read(text, shape, refuseEmpty, true);
+        EXPECT_EQ(quick.bits, general.bits);
+        EXPECT_EQ(quick.end.status, general.end.status);
+        EXPECT_EQ(quick.end.err, general.end.err);
+        EXPECT_EQ(quick.line, general.line);
+      }
+    }
+  }
+}
+
 TEST(FreeFormat, ReadsFixedWidthFields) {
   TextLines lines("a very long line that goes on past forty characters\nshort\n");
   FreeFormatReader reader(lines, "vasko.cfg");

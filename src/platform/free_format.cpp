@@ -59,30 +59,32 @@ namespace {
 // double lies exactly half-way between two floats, which is left to the full parser.
 // Reads one from the start of `text` up to the first character that is neither a digit nor the
 // point; returns its length, or 0 when there is none or it is left to the full parser.
-std::size_t ReadPlainDecimal(std::string_view text, float& value) {
+// Inlined into each caller: the call itself cost more than a short value's reading.
+[[gnu::always_inline]] inline std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   std::size_t at = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  // More than 19 digits may wrap `digits` around; such a decimal is refused after the loops.
   std::uint64_t digits = 0;
-  int count = 0;
-  int places = -1;  // digits after the point; -1 while no point was seen
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (IsDigit(c)) {
-      if (++count > 19) return 0;
-      digits = digits * 10 + static_cast<unsigned>(c - '0');
-      if (places >= 0) ++places;
-    } else if (c == '.' && places < 0) {
-      places = 0;
-    } else {
-      break;
-    }
+  const std::size_t whole = at;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
   }
-  if (count == 0 || digits >= (std::uint64_t{1} << 53) || places > 22) return 0;
-  const double wide = static_cast<double>(digits) / kPowers[places < 0 ? 0 : places];
+  std::size_t count = at - whole;
+  std::size_t places = 0;  // digits after the point
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fraction = ++at;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
+    }
+    places = at - fraction;
+    count += places;
+  }
+  if (count == 0 || count > 19 || digits >= (std::uint64_t{1} << 53)) return 0;
+  const double wide = static_cast<double>(digits) / kPowers[places];
   // The double's 29 bits below a float's precision: 1 followed by zeros is half-way.
   if ((std::bit_cast<std::uint64_t>(wide) & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1}
                                                                                    << 28) {
@@ -91,6 +93,55 @@ std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   const auto nearest = static_cast<float>(wide);
   value = negative ? -nearest : nearest;
   return at;
+}
+
+// An optionally signed integer of at most 9 digits (so always a 32-bit one), read from the
+// start of `text` up to the first character that is not a digit; its length, or 0 when there is
+// none or it is left to the full parser.
+[[gnu::always_inline]] inline std::size_t ReadShortInteger(std::string_view text,
+                                                           std::int32_t& value) {
+  std::size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  const std::size_t first = at;
+  std::int32_t digits = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    if (at - first == 9) return 0;
+    digits = digits * 10 + (text[at] - '0');
+  }
+  if (at == first) return 0;
+  value = negative ? -digits : digits;
+  return at;
+}
+
+// The common line: at most four plain values apart by blanks, all on the line, the last one
+// followed by the line end or by anything that ends a value. Reads it in one pass and stores
+// the values; false, with nothing stored, for any other line, which the general reading then
+// takes from its start and reports on where it must.
+bool ReadPlainLine(std::string_view line, std::span<const ValueSlot> slots) {
+  constexpr std::size_t kMost = 4;
+  if (slots.size() > kMost) return false;
+  std::int32_t integers[kMost];
+  float reals[kMost];
+  std::size_t pos = 0;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (slot > 0 && (pos == line.size() || !IsBlank(line[pos]))) return false;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    const std::size_t length = slots[slot].kind == ValueKind::kInteger
+                                   ? ReadShortInteger(line.substr(pos), integers[slot])
+                                   : ReadPlainDecimal(line.substr(pos), reals[slot]);
+    if (length == 0) return false;
+    pos += length;
+  }
+  if (pos < line.size() && !EndsValue(line[pos])) return false;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (slots[slot].kind == ValueKind::kInteger) {
+      *static_cast<std::int32_t*>(slots[slot].target) = integers[slot];
+    } else {
+      *static_cast<float*>(slots[slot].target) = reals[slot];
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -158,6 +209,7 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
     return false;
   };
   if (!nextLine()) return ReadResult::kEnd;
+  if (plainLines_ && ReadPlainLine(line, slots)) return ReadResult::kRead;
   std::size_t pos = 0;
   std::size_t slot = 0;
   After after = After::kStart;

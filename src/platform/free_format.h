@@ -71,6 +71,10 @@ class FreeFormatReader {
   // Map data wants every value: there an empty value or a slash is an error.
   void RefuseEmptyValues() { emptyValuesAllowed_ = false; }
 
+  // A line of plain values apart by blanks (the common point line) is read by a quicker scan
+  // with the same result; off, every line takes the general reading (the tests compare them).
+  void ReadPlainLinesQuickly(bool on) { plainLines_ = on; }
+
   long long lineNumber() const { return lineNumber_; }
   const std::string& name() const { return name_; }
 
@@ -83,6 +87,7 @@ class FreeFormatReader {
   std::string name_;
   long long lineNumber_ = 0;
   bool emptyValuesAllowed_ = true;
+  bool plainLines_ = true;
 };
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
