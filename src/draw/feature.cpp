@@ -1,5 +1,7 @@
 #include "draw/feature.h"
 
+#include <algorithm>
+
 #include "control/messages.h"
 #include "control/shared_records.h"
 #include "draw/clipped.h"
@@ -10,7 +12,38 @@
 namespace korvep {
 namespace {
 PointReader reader = ReadPoint;
+
+// Points read and drawn in one go where the file and the screen allow it.
+constexpr std::int32_t kRunPoints = 256;
+
+bool InWindow(float longitude, float latitude) {
+  return InRange(longitude, WorldWindow.LonMin, WorldWindow.LonMax) &&
+         InRange(latitude, WorldWindow.LatMin, WorldWindow.LatMax);
 }
+
+// Reads up to `count` points at once and draws each as the loop of DrawFeature would: the
+// short lines inside the window through LinesThrough, every other point through
+// ClippedLineTo. The number of points read; 0 when the next point is for ReadPoint.
+std::int32_t DrawPointRun(bool numberedPoints, bool binaryVariant, std::int32_t count) {
+  float latitudes[kRunPoints];
+  float longitudes[kRunPoints];
+  const std::int32_t read =
+      ReadPoints(numberedPoints, binaryVariant, latitudes, longitudes, std::min(count, kRunPoints));
+  std::int32_t inside = 0;  // the points from i up to here lie in the window
+  for (std::int32_t i = 0; i < read;) {
+    if (inside <= i) {
+      inside = i;
+      while (inside < read && InWindow(longitudes[inside], latitudes[inside])) ++inside;
+    }
+    i += LinesThrough(longitudes + i, latitudes + i, inside - i);
+    if (i < read) {
+      if (ClippedLineTo(longitudes[i], latitudes[i]) == 0) FatalStop("lineto_w 1 failed");
+      ++i;
+    }
+  }
+  return read;
+}
+}  // namespace
 
 void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
                  const bool& binaryVariant, const bool& closeOutline) {
@@ -24,9 +57,16 @@ void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
   setpos_w(firstLongitude, firstLatitude);
   if (pointCount > 1) {
     float latitude = 0.0f, longitude = 0.0f;
-    for (std::int32_t pointsRead = 1; pointsRead < pointCount; ++pointsRead) {
+    for (std::int32_t pointsRead = 1; pointsRead < pointCount;) {
+      if (reader == ReadPoint) {
+        const std::int32_t run =
+            DrawPointRun(numberedPoints, binaryVariant, pointCount - pointsRead);
+        pointsRead += run;
+        if (run > 0) continue;
+      }
       reader(numberedPoints, binaryVariant, latitude, longitude);
       if (ClippedLineTo(longitude, latitude) == 0) FatalStop("lineto_w 1 failed");
+      ++pointsRead;
     }
     if (closeOutline && ClippedLineTo(firstLongitude, firstLatitude) == 0) {
       FatalStop("lineto_w 2 failed");

@@ -42,6 +42,28 @@ bool FramedSequentialFile::AtEnd(std::string_view) {
   return next >= size_ || data_[next] == kEndByte;
 }
 
+std::int32_t FramedSequentialFile::ReadPoints(bool numbered, float* latitudes, float* longitudes,
+                                              std::int32_t count) {
+  if (!started_) return 0;
+  // A block: length byte, [label,] latitude, longitude, length byte.
+  const std::uint8_t length = numbered ? 12 : 8;
+  const std::size_t block = length + 2u;
+  const std::size_t first = numbered ? 5 : 1;
+  const std::uint8_t* at = data_ + position_;
+  std::size_t left = size_ - position_;
+  std::int32_t read = 0;
+  while (read < count && left >= block && at[0] == length && at[block - 1] == length) {
+    latitudes[read] = LoadReal(at + first);
+    longitudes[read] = LoadReal(at + first + 4);
+    ++read;
+    at += block;
+    left -= block;
+  }
+  position_ = static_cast<std::size_t>(at - data_);
+  recordsRead_ += read;
+  return read;
+}
+
 bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
                                       std::string_view operation, bool endAllowed) {
   if (!started_) CheckStartByte(operation);

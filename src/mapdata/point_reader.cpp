@@ -33,4 +33,14 @@ void ReadPoint(bool numberedPoints, bool binaryVariant, float& latitude, float& 
   (void)binaryVariant;
 }
 
+std::int32_t ReadPoints(bool numberedPoints, bool binaryVariant, float* latitudes,
+                        float* longitudes, std::int32_t count) {
+  if (FramedSequentialFile* framed = openMapFiles.framed) {
+    assert(binaryVariant);
+    return framed->ReadPoints(numberedPoints, latitudes, longitudes, count);
+  }
+  (void)binaryVariant;
+  return 0;
+}
+
 }  // namespace korvep

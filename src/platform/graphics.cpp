@@ -415,6 +415,51 @@ std::int16_t lineto_w(double wx, double wy) {
   return LineFar(s, wx, wy);
 }
 
+std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count) {
+  assert(session != nullptr);
+  GraphicsSession& g = *session;
+  GraphicsSession::State& s = g.state();
+  if (Observed(g) || !s.onScreen || !s.shortLines.hasNear()) return 0;
+  // Locals: the pixel stores may alias the state for all the compiler knows.
+  const WorldMapping map = s.map;
+  const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
+  const int textBottom = s.screen.textBottom();
+  std::uint8_t* const pixels = s.screen.pixels();
+  const std::ptrdiff_t pitch = s.screen.pitch();
+  const std::uint8_t pen = s.pen;
+  const ShortLines& lines = s.shortLines;
+  int x = s.x;
+  int y = s.y;
+  std::int32_t taken = 0;
+  for (; taken < count; ++taken) {
+    const double px = map.X(xs[taken]);
+    const double py = map.Y(ys[taken]);
+    if (!(px >= lowX && px < highX && py >= lowY && py < highY)) break;
+    const int nextX = static_cast<int>(px + 0.5);
+    const int nextY = static_cast<int>(py + 0.5);
+    const int dx = nextX - x;
+    const int dy = nextY - y;
+    if (!ShortLines::Near(dx, dy) || y < textBottom || nextY < textBottom) break;
+    std::uint8_t* start = pixels + y * pitch + x;
+    const std::uint64_t* words = lines.NearOffsets(dx, dy);
+    const std::uint64_t low = words[0];
+    const std::uint64_t high = words[1];
+    for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(low >> (16 * i))] = pen;
+    for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(high >> (16 * i))] = pen;
+    x = nextX;
+    y = nextY;
+  }
+  if (taken > 0) {
+    s.worldX = xs[taken - 1];
+    s.worldY = ys[taken - 1];
+    s.pixelX = map.X(s.worldX);
+    s.pixelY = map.Y(s.worldY);
+    s.x = x;
+    s.y = y;
+  }
+  return taken;
+}
+
 namespace {
 
 using ShapeRaster = void (*)(Screen&, int, int, int, int, std::uint8_t);

@@ -48,9 +48,11 @@ class Screen {
   // either order, clipped or not); the cells under it are no longer known to hold their text.
   // Boxes that lie wholly below the lowest intact cell (most of the drawing) cost one compare.
   void Touch(int x0, int y0, int x1, int y1) {
-    if (y0 >= intactBottom_ && y1 >= intactBottom_) return;
+    if (y0 >= textBottom() && y1 >= textBottom()) return;
     TouchCells(x0, y0, x1, y1);
   }
+  // The first pixel row below every intact cell: drawing from there down touches no text.
+  int textBottom() const { return intactBottom_; }
   // True when the cell still shows `glyph` in `foreground` as it was last written. Inline: a
   // notice repeated for every point of a map asks this for each of its characters.
   bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
