@@ -168,51 +168,60 @@ TEST_F(GraphicsTest, LinesFromFarOutsideDrawWhatLiesOnTheScreen) {
   EXPECT_NE(lineto_w(1e308, -1e308), 0);
 }
 
-TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesBelowTheText) {
-  // One pixel a unit; the text on row 1 covers y 0 to 15.
-  const float xs[] = {12, 15, 15, 15, 20, 20, 25};
-  const float ys[] = {31, 28, 20, 19, 19, 15, 20};
+TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
+  // One pixel a unit; the text covers x 0 to 23 of y 0 to 15.
+  const float xs[] = {12, 15, 15, 22, 26, 28, 24, 23, 27, 27};
+  const float ys[] = {31, 28, 20, 20, 16, 12, 10, 12, 12, 19};
+  constexpr std::int32_t kCount = 10;
   auto draw = [&](bool inRuns) {
     setvideomode(kHighestResolutionMode);
     EXPECT_NE(setwindow(0, 0, 0, 63, 47), 0);
     settextpos(1, 1);
-    puttext("abcdefgh");
+    puttext("abc");
     setcolor(1);
     setpos_w(10, 30);
     std::vector<std::int32_t> taken;
-    for (std::int32_t i = 0; i < 7;) {
-      const std::int32_t n = inRuns ? LinesThrough(xs + i, ys + i, 7 - i) : 0;
+    for (std::int32_t i = 0; i < kCount;) {
+      const std::int32_t n = inRuns ? LinesThrough(xs + i, ys + i, kCount - i) : 0;
       taken.push_back(n);
       i += n;
-      if (i < 7) {
+      if (i < kCount) {
         EXPECT_EQ(lineto_w(xs[i], ys[i]), 1);
         ++i;
       }
     }
-    // The next line starts where the last one taken ended, also towards a point far off.
-    const float moreXs[] = {32, 34};
-    const float moreYs[] = {31, 33};
-    setpos_w(30, 30);
-    if (inRuns) {
-      taken.push_back(LinesThrough(moreXs, moreYs, 2));
-    } else {
-      lineto_w(32, 31);
-      lineto_w(34, 33);
-    }
-    EXPECT_EQ(lineto_w(1e9, 33), 1);
+    // Over the text written again, from a point over it (x 22) to one right of it; then on from
+    // where the last line taken ended, also towards a point far off.
     settextpos(1, 1);
-    puttext("abcdefgh");
+    puttext("abc");
+    const float moreXs[] = {26, 28, 30};
+    const float moreYs[] = {13, 17, 20};
+    setpos_w(22, 13);
+    for (std::int32_t i = 0; i < 3;) {
+      const std::int32_t n = inRuns ? LinesThrough(moreXs + i, moreYs + i, 3 - i) : 0;
+      taken.push_back(n);
+      i += n;
+      if (i < 3) {
+        EXPECT_EQ(lineto_w(moreXs[i], moreYs[i]), 1);
+        ++i;
+      }
+    }
+    EXPECT_EQ(lineto_w(1e9, 20), 1);
+    // Written again only where lines went over it.
+    settextpos(1, 1);
+    puttext("abc");
     return std::make_pair(taken, Picture(session.screen()));
   };
   const auto [runs, inRuns] = draw(true);
   const auto [none, alone] = draw(false);
   (void)none;
-  // Stopped by a line of 8 pixels down, by one into the text and by one out of it.
-  EXPECT_EQ(runs, (std::vector<std::int32_t>{2, 2, 0, 2}));
+  // Stopped by a line of 8 pixels down and by lines over the text, which then no longer
+  // stands there; taken up to the text's edge (x 24) and right of it.
+  EXPECT_EQ(runs, (std::vector<std::int32_t>{2, 4, 2, 0, 2}));
   EXPECT_EQ(Joined(inRuns), Joined(alone));
   std::vector<std::string> trace;
   session.trace = &trace;
-  EXPECT_EQ(LinesThrough(xs, ys, 7), 0);
+  EXPECT_EQ(LinesThrough(xs, ys, kCount), 0);
   session.trace = nullptr;
 }
 

@@ -423,7 +423,8 @@ std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count) 
   // Locals: the pixel stores may alias the state for all the compiler knows.
   const WorldMapping map = s.map;
   const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
-  const int textBottom = s.screen.textBottom();
+  const Screen& screen = s.screen;
+  const int textBottom = screen.textBottom();
   std::uint8_t* const pixels = s.screen.pixels();
   const std::ptrdiff_t pitch = s.screen.pitch();
   const std::uint8_t pen = s.pen;
@@ -439,7 +440,11 @@ std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count) 
     const int nextY = static_cast<int>(py + 0.5);
     const int dx = nextX - x;
     const int dy = nextY - y;
-    if (!ShortLines::Near(dx, dy) || y < textBottom || nextY < textBottom) break;
+    if (!ShortLines::Near(dx, dy)) break;
+    if ((y < textBottom || nextY < textBottom) &&
+        !screen.ClearOfText(std::min(x, nextX), y, nextY)) {
+      break;
+    }
     std::uint8_t* start = pixels + y * pitch + x;
     const std::uint64_t* words = lines.NearOffsets(dx, dy);
     const std::uint64_t low = words[0];

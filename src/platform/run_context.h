@@ -4,8 +4,8 @@
 // sets it up; tests set up their own, so a whole run can take place in-process.
 
 #include <filesystem>
-#include <iosfwd>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -85,7 +85,8 @@ Screen::Screen(int width, int height)
       pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
       palette_(DefaultPalette()),
       cells_(static_cast<std::size_t>(width / kCellWidth) *
-             static_cast<std::size_t>(height / kCellHeight)) {
+             static_cast<std::size_t>(height / kCellHeight)),
+      textRight_(static_cast<std::size_t>(height / kCellHeight + 1)) {
   assert(width > 0 && height > 0);
 }
 
@@ -97,6 +98,7 @@ void Screen::Plot(int x, int y, std::uint8_t colour) {
 void Screen::Clear() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   std::fill(cells_.begin(), cells_.end(), 0u);
+  std::fill(textRight_.begin(), textRight_.end(), 0);
   ++cellChanges_;
   lowestTextRow_ = 0;
   intactBottom_ = 0;
@@ -114,6 +116,8 @@ void Screen::TouchCells(int x0, int y0, int x1, int y1) {
   for (int r = firstRow; r <= lastRow; ++r) {
     std::uint32_t* cell = cells_.data() + static_cast<std::size_t>(r) * columns();
     std::fill(cell + firstColumn, cell + lastColumn + 1, 0u);
+    int& right = textRight_[static_cast<std::size_t>(r)];
+    while (right > 0 && cell[right / kCellWidth - 1] == 0) right -= kCellWidth;
   }
   ++cellChanges_;
   // The lowest intact row may have gone; find the one that is now lowest.
@@ -130,6 +134,8 @@ void Screen::SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreg
   if (row < 1 || column < 1 || row > rows() || column > columns()) return;
   cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] =
       glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
+  int& right = textRight_[static_cast<std::size_t>(row - 1)];
+  right = std::max(right, column * kCellWidth);
   ++cellChanges_;
   if (row > lowestTextRow_) {
     lowestTextRow_ = row;

@@ -53,6 +53,12 @@ class Screen {
   }
   // The first pixel row below every intact cell: drawing from there down touches no text.
   int textBottom() const { return intactBottom_; }
+  // True when no intact cell lies right of column `left` in the cell rows of pixel rows y0 and
+  // y1, which lie on the screen at most one cell row apart: drawing there touches no text.
+  bool ClearOfText(int left, int y0, int y1) const {
+    return left >= textRight_[static_cast<std::size_t>(y0 / kCellHeight)] &&
+           left >= textRight_[static_cast<std::size_t>(y1 / kCellHeight)];
+  }
   // True when the cell still shows `glyph` in `foreground` as it was last written. Inline: a
   // notice repeated for every point of a map asks this for each of its characters.
   bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
@@ -76,6 +82,9 @@ class Screen {
   std::array<Rgb, 256> palette_;
   // Per cell: glyph | foreground << 8 | kIntact; 0 when unknown.
   std::vector<std::uint32_t> cells_;
+  // Per cell row: the first pixel column right of every intact cell of the row (0: none), for
+  // every pixel row's cell row, the rows below the last whole one included.
+  std::vector<int> textRight_;
   int lowestTextRow_ = 0;  // no intact cell lies below this row (0: none at all)
   int intactBottom_ = 0;   // the first pixel row below lowestTextRow_
   std::uint64_t cellChanges_ = 0;
