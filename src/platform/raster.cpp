@@ -183,18 +183,21 @@ void DrawFarLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, 
 ShortLines::ShortLines(std::ptrdiff_t pitch)
     : offsets_(static_cast<std::size_t>(kSide) * kSide * kPixels) {
   assert(pitch >= 1 && pitch * kReach < INT32_MAX);
-  // The lines are drawn on a scratch picture with the screen's walk, then read back.
+  // The lines are drawn on a scratch picture with the screen's walk, then read back from their
+  // box and wiped.
   const int side = 2 * kReach + 1;
+  Screen scratch(side, side);
   for (int dy = -kReach; dy <= kReach; ++dy) {
     for (int dx = -kReach; dx <= kReach; ++dx) {
-      Screen scratch(side, side);
       DrawLineInside(scratch, kReach, kReach, kReach + dx, kReach + dy, 1);
       std::int32_t* out = offsets_.data() + ((dy + kReach) * kSide + (dx + kReach)) * kPixels;
       int count = 0;
-      for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-          if (scratch.at(x, y) == 0) continue;
+      for (int y = kReach + std::min(dy, 0); y <= kReach + std::max(dy, 0); ++y) {
+        std::uint8_t* row = scratch.row(y);
+        for (int x = kReach + std::min(dx, 0); x <= kReach + std::max(dx, 0); ++x) {
+          if (row[x] == 0) continue;
           out[count++] = static_cast<std::int32_t>((y - kReach) * pitch + (x - kReach));
+          row[x] = 0;
         }
       }
       assert(count >= 1 && count <= kPixels);
