@@ -169,10 +169,13 @@ TEST_F(GraphicsTest, LinesFromFarOutsideDrawWhatLiesOnTheScreen) {
 }
 
 TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
-  // One pixel a unit; the text covers x 0 to 23 of y 0 to 15.
-  const float xs[] = {12, 15, 15, 22, 26, 28, 24, 23, 27, 27};
-  const float ys[] = {31, 28, 20, 20, 16, 12, 10, 12, 12, 19};
-  constexpr std::int32_t kCount = 10;
+  // One pixel a unit; the text covers x 0 to 23 of y 0 to 15. The caller's box ends at x 28.
+  const float xs[] = {12, 15, 15, 22, 26, 28, 24, 23, 27, 27, 29};
+  const float ys[] = {31, 28, 20, 20, 16, 12, 10, 12, 12, 19, 19};
+  constexpr std::int32_t kCount = 11;
+  auto through = [](const float* x, const float* y, std::int32_t count) {
+    return LinesThrough(x, y, count, 0, 28, 0, 47);
+  };
   auto draw = [&](bool inRuns) {
     setvideomode(kHighestResolutionMode);
     EXPECT_NE(setwindow(0, 0, 0, 63, 47), 0);
@@ -182,7 +185,7 @@ TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
     setpos_w(10, 30);
     std::vector<std::int32_t> taken;
     for (std::int32_t i = 0; i < kCount;) {
-      const std::int32_t n = inRuns ? LinesThrough(xs + i, ys + i, kCount - i) : 0;
+      const std::int32_t n = inRuns ? through(xs + i, ys + i, kCount - i) : 0;
       taken.push_back(n);
       i += n;
       if (i < kCount) {
@@ -194,11 +197,11 @@ TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
     // where the last line taken ended, also towards a point far off.
     settextpos(1, 1);
     puttext("abc");
-    const float moreXs[] = {26, 28, 30};
+    const float moreXs[] = {26, 27, 28};
     const float moreYs[] = {13, 17, 20};
     setpos_w(22, 13);
     for (std::int32_t i = 0; i < 3;) {
-      const std::int32_t n = inRuns ? LinesThrough(moreXs + i, moreYs + i, 3 - i) : 0;
+      const std::int32_t n = inRuns ? through(moreXs + i, moreYs + i, 3 - i) : 0;
       taken.push_back(n);
       i += n;
       if (i < 3) {
@@ -215,13 +218,13 @@ TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
   const auto [runs, inRuns] = draw(true);
   const auto [none, alone] = draw(false);
   (void)none;
-  // Stopped by a line of 8 pixels down and by lines over the text, which then no longer
-  // stands there; taken up to the text's edge (x 24) and right of it.
+  // Stopped by a line of 8 pixels down, by lines over the text, which then no longer stands
+  // there, and by a point beyond the box; taken up to the text's edge (x 24) and right of it.
   EXPECT_EQ(runs, (std::vector<std::int32_t>{2, 4, 2, 0, 2}));
   EXPECT_EQ(Joined(inRuns), Joined(alone));
   std::vector<std::string> trace;
   session.trace = &trace;
-  EXPECT_EQ(LinesThrough(xs, ys, kCount), 0);
+  EXPECT_EQ(through(xs, ys, kCount), 0);
   session.trace = nullptr;
 }
 

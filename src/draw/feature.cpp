@@ -16,26 +16,18 @@ PointReader reader = ReadPoint;
 // Points read and drawn in one go where the file and the screen allow it.
 constexpr std::int32_t kRunPoints = 256;
 
-bool InWindow(float longitude, float latitude) {
-  return InRange(longitude, WorldWindow.LonMin, WorldWindow.LonMax) &&
-         InRange(latitude, WorldWindow.LatMin, WorldWindow.LatMax);
-}
-
 // Reads up to `count` points at once and draws each as the loop of DrawFeature would: the
-// short lines inside the window through LinesThrough, every other point through
-// ClippedLineTo. The number of points read; 0 when the next point is for ReadPoint.
+// short lines inside the window through LinesThrough (whose box is the window's test), every
+// other point through ClippedLineTo. The number of points read; 0 when the next point is for
+// ReadPoint.
 std::int32_t DrawPointRun(bool numberedPoints, bool binaryVariant, std::int32_t count) {
   float latitudes[kRunPoints];
   float longitudes[kRunPoints];
   const std::int32_t read =
       ReadPoints(numberedPoints, binaryVariant, latitudes, longitudes, std::min(count, kRunPoints));
-  std::int32_t inside = 0;  // the points from i up to here lie in the window
   for (std::int32_t i = 0; i < read;) {
-    if (inside <= i) {
-      inside = i;
-      while (inside < read && InWindow(longitudes[inside], latitudes[inside])) ++inside;
-    }
-    i += LinesThrough(longitudes + i, latitudes + i, inside - i);
+    i += LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
+                      WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
     if (i < read) {
       if (ClippedLineTo(longitudes[i], latitudes[i]) == 0) FatalStop("lineto_w 1 failed");
       ++i;

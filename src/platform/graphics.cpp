@@ -415,7 +415,8 @@ std::int16_t lineto_w(double wx, double wy) {
   return LineFar(s, wx, wy);
 }
 
-std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count) {
+std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
+                          float xMax, float yMin, float yMax) {
   assert(session != nullptr);
   GraphicsSession& g = *session;
   GraphicsSession::State& s = g.state();
@@ -425,38 +426,42 @@ std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count) 
   const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
   const Screen& screen = s.screen;
   const int textBottom = screen.textBottom();
-  std::uint8_t* const pixels = s.screen.pixels();
   const std::ptrdiff_t pitch = s.screen.pitch();
   const std::uint8_t pen = s.pen;
   const ShortLines& lines = s.shortLines;
   int x = s.x;
   int y = s.y;
-  std::int32_t taken = 0;
-  for (; taken < count; ++taken) {
-    const double px = map.X(xs[taken]);
-    const double py = map.Y(ys[taken]);
+  std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
+  const float* const end = xs + count;
+  const float* next = xs;
+  for (; next != end; ++next, ++ys) {
+    const float wx = *next;
+    const float wy = *ys;
+    if (xMin > wx || wx > xMax || yMin > wy || wy > yMax) break;
+    const double px = map.X(wx);
+    const double py = map.Y(wy);
     if (!(px >= lowX && px < highX && py >= lowY && py < highY)) break;
     const int nextX = static_cast<int>(px + 0.5);
     const int nextY = static_cast<int>(py + 0.5);
     const int dx = nextX - x;
     const int dy = nextY - y;
     if (!ShortLines::Near(dx, dy)) break;
-    if ((y < textBottom || nextY < textBottom) &&
-        !screen.ClearOfText(std::min(x, nextX), y, nextY)) {
-      break;
+    if (y < textBottom || nextY < textBottom) [[unlikely]] {
+      if (!screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
     }
-    std::uint8_t* start = pixels + y * pitch + x;
     const std::uint64_t* words = lines.NearOffsets(dx, dy);
     const std::uint64_t low = words[0];
     const std::uint64_t high = words[1];
-    for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(low >> (16 * i))] = pen;
-    for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(high >> (16 * i))] = pen;
+    for (int i = 0; i < 4; ++i) at[static_cast<std::int16_t>(low >> (16 * i))] = pen;
+    for (int i = 0; i < 4; ++i) at[static_cast<std::int16_t>(high >> (16 * i))] = pen;
+    at += dy * pitch + dx;
     x = nextX;
     y = nextY;
   }
+  const auto taken = static_cast<std::int32_t>(next - xs);
   if (taken > 0) {
-    s.worldX = xs[taken - 1];
-    s.worldY = ys[taken - 1];
+    s.worldX = next[-1];
+    s.worldY = ys[-1];
     s.pixelX = map.X(s.worldX);
     s.pixelY = map.Y(s.worldY);
     s.x = x;

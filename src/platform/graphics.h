@@ -36,10 +36,13 @@ void settextpos(std::int16_t row, std::int16_t column);  // from 1; column 0 lan
 void puttext(std::string_view text);                     // at the text position, in the text colour
 void setpos_w(double wx, double wy);
 std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
-// lineto_w through the points (xs[i], ys[i]) in order, for as long as each line is a short one
-// between two pixels below the screen's text, the lines most of a map is made of; the number of
-// points taken, the first one left to lineto_w. Takes none while a trace or fail hook watches.
-std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count);
+// lineto_w through the points (xs[i], ys[i]) in order, for as long as each point lies in the
+// caller's box (not below a lower limit, not above an upper one) and each line is a short one
+// between two pixels clear of the screen's text: the lines most of a map is made of. The number
+// of points taken; the first one left is for the caller. Takes none while a trace or fail hook
+// watches.
+std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
+                          float xMax, float yMin, float yMax);
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t loadfonts(std::string_view pattern);   // faces registered; negative when none
