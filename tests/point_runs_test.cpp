@@ -59,6 +59,15 @@ std::string Feature(const std::string& code, const std::vector<std::pair<float, 
   return bytes;
 }
 
+// A point outside, whose notice stands on the third text row (y 32 to 47); a line up into
+// its fifth letter (x 32 to 39), which the version text later leaves alone, being the same;
+// outside again. A line feature, so that no closing line crosses the text.
+std::string IntoTheText() {
+  return Feature(
+      "200  1",
+      {{60, -17.4f}, {80, 0}, {64, -17.4f}, {65, -17.4f}, {66, -17.4f}, {67, -17.4f}, {80, 0}});
+}
+
 // Outlines and lines over the default window (lat 32..73, lon -25..61) on a 400x300 screen,
 // about 4.6 pixels a degree across and 7.3 down: walks of short lines, some crossing the
 // window's edges, some through the text rows at the top, with long jumps, longer than a run,
@@ -72,12 +81,7 @@ std::string MapBytes() {
   bytes += Feature("  5  1", Walk(random, 45, 30, 400, 0.4f, 9));  // long lines
   bytes += Feature("  6  1", Walk(random, 50, 15, 300, 1.0f));
   bytes += Feature("150  1", Walk(random, 70, 0, 300, 0.5f));
-  // A point outside, whose notice stands on the third text row (y 32 to 47); a line up into
-  // its fifth letter (x 32 to 39), which the version text later leaves alone, being the same;
-  // outside again. Lines, so that no closing line crosses the text.
-  bytes += Feature(
-      "200  1",
-      {{60, -17.4f}, {80, 0}, {64, -17.4f}, {65, -17.4f}, {66, -17.4f}, {67, -17.4f}, {80, 0}});
+  bytes += IntoTheText();
   // Then lines along the text row right of that letter, and outside again.
   std::vector<std::pair<float, float>> overText = {{67.5f, -15}, {80, 0}};
   for (float i = 0; i < 40; ++i) overText.emplace_back(67.5f, -15 + 0.5f * i);
@@ -99,7 +103,7 @@ struct Picture {
   std::vector<std::uint8_t> pixels;
 };
 
-Picture RunOn(const std::string& map, bool alone) {
+Picture RunOn(const std::string& map, bool alone, bool traced = false) {
   TempFolder folder;
   folder.Write("korvep.cfg", testing::DefaultSettings());
   testing::WriteTestFonts(folder.path());
@@ -109,6 +113,7 @@ Picture RunOn(const std::string& map, bool alone) {
   setup.workDir = folder.path();
   setup.width = 400;
   setup.height = 300;
+  setup.traceGraphics = traced;
   setup.atEnd = [&](const GraphicsSession& graphics) {
     const Screen& screen = graphics.screen();
     picture.pixels.assign(screen.pixels(), screen.pixels() + screen.pitch() * screen.height());
@@ -131,6 +136,12 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
       {"a whole map", map, 0, ""},
       // The end of the file inside a point of the first feature, after two runs of it.
       {"a map cut short", map.substr(0, 1 + 26 + 14 * 600 + 5), 2, "(reading a point)"},
+      // The end of the file inside the last point: the texts as the map left them.
+      {"a map cut at its end", map.substr(0, map.size() - 3), 2, "(reading a point)"},
+      // The end of the file right after a line into the text: the texts as that left them.
+      {"a map cut after a line into the text",
+       std::string(1, kFramedStartByte) + IntoTheText() + Header("201  1", 2) + "\x0c", 2,
+       "(reading a point)"},
       // A point record whose trailing length byte is wrong, in the middle of a run.
       {"a broken record",
        map.substr(0, 1 + 26 + 14 * 100 + 13) + "\x0b" + map.substr(1 + 26 + 14 * 100 + 14), 2,
@@ -147,9 +158,17 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
     EXPECT_NE(inRuns.run.err.find(c.report), std::string::npos) << inRuns.run.err;
     EXPECT_EQ(inRuns.run.mirror, alone.run.mirror);
     ASSERT_FALSE(alone.pixels.empty());
-
     EXPECT_TRUE(inRuns.pixels == alone.pixels);
   }
+}
+
+TEST(PointRuns, WatchedCallsAreAllMade) {
+  // A traced run makes the calls of one point after another, every notice included.
+  const std::string map = MapBytes();
+  const Picture inRuns = RunOn(map, false, true);
+  const Picture alone = RunOn(map, true, true);
+  EXPECT_EQ(inRuns.run.trace, alone.run.trace);
+  EXPECT_TRUE(inRuns.pixels == alone.pixels);
 }
 
 }  // namespace

@@ -16,22 +16,39 @@ PointReader reader = ReadPoint;
 // Points read and drawn in one go where the file and the screen allow it.
 constexpr std::int32_t kRunPoints = 256;
 
+bool InWindow(float longitude, float latitude) {
+  return InRange(longitude, WorldWindow.LonMin, WorldWindow.LonMax) &&
+         InRange(latitude, WorldWindow.LatMin, WorldWindow.LatMax);
+}
+
 // Reads up to `count` points at once and draws each as the loop of DrawFeature would: the
 // short lines inside the window through LinesThrough (whose box is the window's test), every
-// other point through ClippedLineTo. The number of points read; 0 when the next point is for
+// other point through ClippedLineTo. A point outside right after one outside is passed over
+// unless the calls are watched: its notice stands already and nothing moved, so writing it
+// again would change nothing. The number of points read; 0 when the next point is for
 // ReadPoint.
 std::int32_t DrawPointRun(bool numberedPoints, bool binaryVariant, std::int32_t count) {
   float latitudes[kRunPoints];
   float longitudes[kRunPoints];
   const std::int32_t read =
       ReadPoints(numberedPoints, binaryVariant, latitudes, longitudes, std::min(count, kRunPoints));
+  bool noticeStands = false;  // the last point was outside the window
   for (std::int32_t i = 0; i < read;) {
-    i += LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
-                      WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
-    if (i < read) {
-      if (ClippedLineTo(longitudes[i], latitudes[i]) == 0) FatalStop("lineto_w 1 failed");
+    const bool outside = !InWindow(longitudes[i], latitudes[i]);
+    if (!outside) {
+      noticeStands = false;
+      const std::int32_t taken =
+          LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
+                       WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
+      i += taken;
+      if (taken > 0) continue;
+    } else if (noticeStands && !CallsWatched()) {
       ++i;
+      continue;
     }
+    if (ClippedLineTo(longitudes[i], latitudes[i]) == 0) FatalStop("lineto_w 1 failed");
+    noticeStands = outside;
+    ++i;
   }
   return read;
 }

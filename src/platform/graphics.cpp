@@ -415,6 +415,10 @@ std::int16_t lineto_w(double wx, double wy) {
   return LineFar(s, wx, wy);
 }
 
+bool CallsWatched() {
+  return Observed(Graphics());
+}
+
 std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
                           float xMax, float yMin, float yMax) {
   assert(session != nullptr);

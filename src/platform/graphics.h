@@ -36,6 +36,10 @@ void settextpos(std::int16_t row, std::int16_t column);  // from 1; column 0 lan
 void puttext(std::string_view text);                     // at the text position, in the text colour
 void setpos_w(double wx, double wy);
 std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
+// True while a trace or a fail hook watches the calls: then every call counts, also one that
+// would change nothing.
+bool CallsWatched();
+
 // lineto_w through the points (xs[i], ys[i]) in order, for as long as each point lies in the
 // caller's box (not below a lower limit, not above an upper one) and each line is a short one
 // between two pixels clear of the screen's text: the lines most of a map is made of. The number
