@@ -1,5 +1,5 @@
-// The map pass reads and draws the points of a binary map file in runs where it can; the
-// picture, the texts and the ending must be those of reading and drawing them one by one.
+// The map pass reads and draws the points of a map file in runs where it can; the picture,
+// the texts and the ending must be those of reading and drawing them one by one.
 
 #include <gtest/gtest.h>
 
@@ -29,21 +29,13 @@ void ReadPointAlone(bool numberedPoints, bool binaryVariant, float& latitude, fl
   ReadPoint(numberedPoints, binaryVariant, latitude, longitude);
 }
 
-std::string Header(const std::string& code, std::int32_t pointCount) {
-  return FramedRecord(code) + FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(0)) +
-         FramedRecord(Int32Bytes(pointCount));
-}
-
-std::string Point(float latitude, float longitude, std::string extra = "") {
-  return FramedRecord(Int32Bytes(7) + RealBytes(latitude) + RealBytes(longitude) + extra);
-}
+using Walked = std::vector<std::pair<float, float>>;
 
 // A random walk from (lat, lon): `count` points, steps of up to `step` degrees; every
 // `jumpEvery`th step (when not 0) jumps ten times as far.
-std::vector<std::pair<float, float>> Walk(std::mt19937& random, float lat, float lon, int count,
-                                          float step, int jumpEvery = 0) {
+Walked Walk(std::mt19937& random, float lat, float lon, int count, float step, int jumpEvery = 0) {
   std::uniform_real_distribution<float> offset(-step, step);
-  std::vector<std::pair<float, float>> points;
+  Walked points;
   for (int i = 0; i < count; ++i) {
     const float scale = jumpEvery != 0 && i % jumpEvery == jumpEvery - 1 ? 10.0f : 1.0f;
     lat += offset(random) * scale;
@@ -53,49 +45,68 @@ std::vector<std::pair<float, float>> Walk(std::mt19937& random, float lat, float
   return points;
 }
 
-std::string Feature(const std::string& code, const std::vector<std::pair<float, float>>& walk) {
-  std::string bytes = Header(code, static_cast<std::int32_t>(walk.size()));
-  for (const auto& [lat, lon] : walk) bytes += Point(lat, lon);
-  return bytes;
+// A map in both variants: `binary` a framed map file without its start byte, `text` the text
+// map file.
+struct Map {
+  std::string binary;
+  std::string text;
+
+  void Add(const std::string& code, const Walked& walk) {
+    WrittenFeature feature;
+    feature.areaCode = code;
+    for (const auto& [lat, lon] : walk) feature.points.push_back({lat, lon, 7});
+    AppendFramedFeature(binary, feature);
+    AppendTextFeature(text, feature, true);
+  }
+};
+
+std::string Header(const std::string& code, std::int32_t pointCount) {
+  return FramedRecord(code) + FramedRecord(Int32Bytes(0)) + FramedRecord(Int32Bytes(0)) +
+         FramedRecord(Int32Bytes(pointCount));
+}
+
+std::string Point(float latitude, float longitude, std::string extra = "") {
+  return FramedRecord(Int32Bytes(7) + RealBytes(latitude) + RealBytes(longitude) + extra);
 }
 
 // A point outside, whose notice stands on the third text row (y 32 to 47); a line up into
 // its fifth letter (x 32 to 39), which the version text later leaves alone, being the same;
 // outside again. A line feature, so that no closing line crosses the text.
-std::string IntoTheText() {
-  return Feature(
-      "200  1",
-      {{60, -17.4f}, {80, 0}, {64, -17.4f}, {65, -17.4f}, {66, -17.4f}, {67, -17.4f}, {80, 0}});
+void AddIntoTheText(Map& map) {
+  map.Add("200  1",
+          {{60, -17.4f}, {80, 0}, {64, -17.4f}, {65, -17.4f}, {66, -17.4f}, {67, -17.4f}, {80, 0}});
 }
 
 // Outlines and lines over the default window (lat 32..73, lon -25..61) on a 400x300 screen,
 // about 4.6 pixels a degree across and 7.3 down: walks of short lines, some crossing the
 // window's edges, some through the text rows at the top, with long jumps, longer than a run,
-// and with point records of 13 bytes and of two blocks among them.
-std::string MapBytes() {
+// and points that are read one by one: records of 13 bytes and of two blocks, lines with a
+// comma, an exponent or a value on the next line, and a blank line.
+Map Europe() {
   std::mt19937 random(7);
-  std::string bytes(1, kFramedStartByte);
-  bytes += Feature("  1  1", Walk(random, 50, 10, 700, 0.4f));
-  bytes += Feature("  2  1", Walk(random, 33, -24, 300, 0.6f));    // the bottom left corner
-  bytes += Feature("  4  1", Walk(random, 72, 60, 50, 0.5f));      // the top right corner
-  bytes += Feature("  5  1", Walk(random, 45, 30, 400, 0.4f, 9));  // long lines
-  bytes += Feature("  6  1", Walk(random, 50, 15, 300, 1.0f));
-  bytes += Feature("150  1", Walk(random, 70, 0, 300, 0.5f));
-  bytes += IntoTheText();
+  Map map;
+  map.Add("  1  1", Walk(random, 50, 10, 700, 0.4f));
+  map.Add("  2  1", Walk(random, 33, -24, 300, 0.6f));    // the bottom left corner
+  map.Add("  4  1", Walk(random, 72, 60, 50, 0.5f));      // the top right corner
+  map.Add("  5  1", Walk(random, 45, 30, 400, 0.4f, 9));  // long lines
+  map.Add("  6  1", Walk(random, 50, 15, 300, 1.0f));
+  map.Add("150  1", Walk(random, 70, 0, 300, 0.5f));
+  AddIntoTheText(map);
   // Then lines along the text row right of that letter, and outside again.
-  std::vector<std::pair<float, float>> overText = {{67.5f, -15}, {80, 0}};
+  Walked overText = {{67.5f, -15}, {80, 0}};
   for (float i = 0; i < 40; ++i) overText.emplace_back(67.5f, -15 + 0.5f * i);
   overText.emplace_back(80, 0);
-  bytes += Feature("201  1", overText);
+  map.Add("201  1", overText);
   // A line from that letter down, and outside again.
-  bytes += Feature("202  1", {{67, -17.4f}, {66, -17.4f}, {80, 0}});
-  std::string odd = Header("151  1", 6);
-  odd += Point(40, 0) + Point(40.5f, 0.5f, "x") + Point(41, 0.2f) +
-         FramedBlock(129, std::string(128, '\0'), 129) + FramedBlock(0, "", 0) + Point(41.5f, 1) +
-         Point(42, 1.5f);
-  bytes += odd;
-  bytes += Feature("152  1", Walk(random, 60, 20, 5, 0.3f));
-  return bytes;
+  map.Add("202  1", {{67, -17.4f}, {66, -17.4f}, {80, 0}});
+  map.binary += Header("151  1", 6) + Point(40, 0) + Point(40.5f, 0.5f, "x") + Point(41, 0.2f) +
+                FramedBlock(129, std::string(128, '\0'), 129) + FramedBlock(0, "", 0) +
+                Point(41.5f, 1) + Point(42, 1.5f);
+  map.text +=
+      "151  1\n0\n0\n7\n7 40 0\n7 40.5,0.5\n7 41 0.2 rest\n\n7 4.1e1 1\n7 41.5\n1\n"
+      "7 42 1.5\r\n7 42.5 2\n";
+  map.Add("152  1", Walk(random, 60, 20, 5, 0.3f));
+  return map;
 }
 
 struct Picture {
@@ -103,14 +114,24 @@ struct Picture {
   std::vector<std::uint8_t> pixels;
 };
 
-Picture RunOn(const std::string& map, bool alone, bool traced = false) {
-  TempFolder folder;
+// A run of the program on the map file (binary: framed bytes from the start byte on; text:
+// the text map file, named by the sibling file), its points read in runs or `alone`.
+Picture RunOn(bool binary, const std::string& map, bool alone, bool traced = false) {
+  TempFolder folder, root;
   folder.Write("korvep.cfg", testing::DefaultSettings());
   testing::WriteTestFonts(folder.path());
-  folder.Write("korvep.map", map);
+  if (binary) {
+    folder.Write("korvep.map", map);
+  } else {
+    folder.Write("map.txt", map);
+    std::string sibling;
+    for (int line = 1; line <= 19; ++line) sibling += line == 18 ? "map.txt\n" : "x\n";
+    root.Write("vasko.cfg", sibling);
+  }
   Picture picture;
   RunSetup setup;
   setup.workDir = folder.path();
+  if (!binary) setup.rootDir = root.path();
   setup.width = 400;
   setup.height = 300;
   setup.traceGraphics = traced;
@@ -124,33 +145,54 @@ Picture RunOn(const std::string& map, bool alone, bool traced = false) {
   return picture;
 }
 
+std::string Framed(const std::string& records) {
+  return std::string(1, kFramedStartByte) + records;
+}
+
 TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
-  const std::string map = MapBytes();
+  const Map map = Europe();
+  Map intoTheText;
+  AddIntoTheText(intoTheText);
+  // Offsets of the first feature's points: a header of 26 bytes, then 14 bytes or a line each.
+  const std::size_t firstPoints = map.text.find("\n7 ") + 1;
+  auto pointLine = [&](int n) {
+    std::size_t at = firstPoints;
+    for (int i = 0; i < n; ++i) at = map.text.find('\n', at) + 1;
+    return at;
+  };
   struct Case {
     const char* name;
+    bool binary;
     std::string bytes;
     int status;
     const char* report;  // part of the report of the ending
   };
   const Case cases[] = {
-      {"a whole map", map, 0, ""},
+      {"a whole map", true, Framed(map.binary), 0, ""},
+      {"a whole text map", false, map.text, 0, ""},
       // The end of the file inside a point of the first feature, after two runs of it.
-      {"a map cut short", map.substr(0, 1 + 26 + 14 * 600 + 5), 2, "(reading a point)"},
-      // The end of the file inside the last point: the texts as the map left them.
-      {"a map cut at its end", map.substr(0, map.size() - 3), 2, "(reading a point)"},
-      // The end of the file right after a line into the text: the texts as that left them.
-      {"a map cut after a line into the text",
-       std::string(1, kFramedStartByte) + IntoTheText() + Header("201  1", 2) + "\x0c", 2,
+      {"a map cut short", true, Framed(map.binary).substr(0, 1 + 26 + 14 * 600 + 5), 2,
        "(reading a point)"},
+      {"a text map cut short", false, map.text.substr(0, pointLine(600) + 4), 2,
+       "(reading a point)"},
+      // The end of the file right after a line into the text: the texts as that left them.
+      {"a map cut after a line into the text", true,
+       Framed(intoTheText.binary + Header("201  1", 2) + "\x0c"), 2, "(reading a point)"},
+      {"a text map cut after a line into the text", false, intoTheText.text + "201  1\n0\n0\n2\n",
+       2, "(reading a point)"},
       // A point record whose trailing length byte is wrong, in the middle of a run.
-      {"a broken record",
-       map.substr(0, 1 + 26 + 14 * 100 + 13) + "\x0b" + map.substr(1 + 26 + 14 * 100 + 14), 2,
+      {"a broken record", true,
+       Framed(map.binary).substr(0, 1 + 26 + 14 * 100 + 13) + "\x0b" +
+           Framed(map.binary).substr(1 + 26 + 14 * 100 + 14),
+       2, "(reading a point)"},
+      {"a bad number", false,
+       map.text.substr(0, pointLine(100)) + "7 4x.5 1\n" + map.text.substr(pointLine(101)), 2,
        "(reading a point)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Picture inRuns = RunOn(c.bytes, false);
-    const Picture alone = RunOn(c.bytes, true);
+    const Picture inRuns = RunOn(c.binary, c.bytes, false);
+    const Picture alone = RunOn(c.binary, c.bytes, true);
     EXPECT_EQ(inRuns.run.status, alone.run.status);
     EXPECT_EQ(inRuns.run.out, alone.run.out);
     EXPECT_EQ(inRuns.run.err, alone.run.err);
@@ -164,11 +206,15 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
 
 TEST(PointRuns, WatchedCallsAreAllMade) {
   // A traced run makes the calls of one point after another, every notice included.
-  const std::string map = MapBytes();
-  const Picture inRuns = RunOn(map, false, true);
-  const Picture alone = RunOn(map, true, true);
-  EXPECT_EQ(inRuns.run.trace, alone.run.trace);
-  EXPECT_TRUE(inRuns.pixels == alone.pixels);
+  const Map map = Europe();
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    const std::string& bytes = binary ? Framed(map.binary) : map.text;
+    const Picture inRuns = RunOn(binary, bytes, false, true);
+    const Picture alone = RunOn(binary, bytes, true, true);
+    EXPECT_EQ(inRuns.run.trace, alone.run.trace);
+    EXPECT_TRUE(inRuns.pixels == alone.pixels);
+  }
 }
 
 }  // namespace

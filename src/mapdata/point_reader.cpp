@@ -39,6 +39,10 @@ std::int32_t ReadPoints(bool numberedPoints, bool binaryVariant, float* latitude
     assert(binaryVariant);
     return framed->ReadPoints(numberedPoints, latitudes, longitudes, count);
   }
+  if (TextMapFile* text = openMapFiles.text) {
+    assert(!binaryVariant);
+    return text->ReadPoints(numberedPoints, latitudes, longitudes, count);
+  }
   (void)binaryVariant;
   return 0;
 }

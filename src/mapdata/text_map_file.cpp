@@ -31,4 +31,21 @@ void TextMapFile::ReadPoint(bool numbered, float& latitude, float& longitude,
   }
 }
 
+std::int32_t TextMapFile::ReadPoints(bool numbered, float* latitudes, float* longitudes,
+                                     std::int32_t count) {
+  std::int32_t label = 0;
+  float latitude = 0.0f, longitude = 0.0f;
+  const ValueSlot numberedSlots[] = {IntegerSlot(label), RealSlot(latitude), RealSlot(longitude)};
+  const ValueSlot plainSlots[] = {RealSlot(latitude), RealSlot(longitude)};
+  const std::span<const ValueSlot> slots =
+      numbered ? std::span<const ValueSlot>(numberedSlots) : std::span<const ValueSlot>(plainSlots);
+  std::int32_t read = 0;
+  while (read < count && reader_.ReadPlainLineIfAny(slots)) {
+    latitudes[read] = latitude;
+    longitudes[read] = longitude;
+    ++read;
+  }
+  return read;
+}
+
 }  // namespace korvep

@@ -37,6 +37,9 @@ class TextMapFile {
   std::int32_t ReadInteger(std::string_view operation);
   void SkipLine(std::string_view operation) { reader_.SkipLine(operation); }
   void ReadPoint(bool numbered, float& latitude, float& longitude, std::string_view operation);
+  // Up to `count` points as ReadPoint reads them, as long as each line is one of plain values;
+  // stops before any other line, which ReadPoint then takes. The number read.
+  std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes, std::int32_t count);
 
  private:
   InputFile file_;

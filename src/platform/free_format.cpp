@@ -187,7 +187,25 @@ bool ParseReal(std::string_view text, float& value) {
 }
 
 bool FreeFormatReader::NextLine(std::string_view& line) {
+  if (holding_) {
+    line = heldLine_;
+    holding_ = false;
+  } else if (!source_.Next(line)) {
+    return false;
+  }
+  ++lineNumber_;
+  return true;
+}
+
+bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
+  if (!plainLines_ || holding_) return false;
+  std::string_view line;
   if (!source_.Next(line)) return false;
+  if (!ReadPlainLine(line, slots)) {
+    heldLine_ = line;
+    holding_ = true;
+    return false;
+  }
   ++lineNumber_;
   return true;
 }

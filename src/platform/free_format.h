@@ -75,6 +75,11 @@ class FreeFormatReader {
   // with the same result; off, every line takes the general reading (the tests compare them).
   void ReadPlainLinesQuickly(bool on) { plainLines_ = on; }
 
+  // Reads the next line as Read does, if it is a line of plain values that the quicker scan
+  // reads. Any other line, and the end of the input, is left for Read: false, nothing consumed
+  // (the end must then be found again by the source).
+  bool ReadPlainLineIfAny(std::span<const ValueSlot> slots);
+
   long long lineNumber() const { return lineNumber_; }
   const std::string& name() const { return name_; }
 
@@ -88,6 +93,9 @@ class FreeFormatReader {
   long long lineNumber_ = 0;
   bool emptyValuesAllowed_ = true;
   bool plainLines_ = true;
+  // A line taken from the source and left for the next read.
+  std::string_view heldLine_;
+  bool holding_ = false;
 };
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
