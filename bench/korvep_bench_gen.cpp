@@ -284,13 +284,18 @@ int main(int argc, char** argv) {
     Die(std::string("not a number of points from 1 to 1000000000: ") + argv[1]);
   }
   const std::filesystem::path folder = argv[2];
-  std::error_code error;
-  std::filesystem::remove(folder / "complete", error);
-  for (const char* run : {"binary", "text", "outside"}) WriteRunFolder(folder / run);
-  std::filesystem::create_directories(folder / "text-root");
-  WriteSmallFile(folder / "text-root" / "vasko.cfg", SiblingText());
-  WriteMaps(points, folder);
-  WriteSearchFiles(points, folder);
-  WriteSmallFile(folder / "complete", std::to_string(points) + "\n");
+  try {
+    std::error_code error;
+    std::filesystem::remove(folder / "complete", error);
+    for (const char* run : {"binary", "text", "outside"}) WriteRunFolder(folder / run);
+    std::filesystem::create_directories(folder / "text-root");
+    WriteSmallFile(folder / "text-root" / "vasko.cfg", SiblingText());
+    WriteMaps(points, folder);
+    WriteSearchFiles(points, folder);
+    WriteSmallFile(folder / "complete", std::to_string(points) + "\n");
+  } catch (const std::filesystem::filesystem_error& failure) {
+    // A folder that cannot be made, such as a link to one that is gone.
+    Die(failure.what());
+  }
   return 0;
 }
