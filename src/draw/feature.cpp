@@ -67,6 +67,7 @@ void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
   if (pointCount > 1) {
     float latitude = 0.0f, longitude = 0.0f;
     for (std::int32_t pointsRead = 1; pointsRead < pointCount;) {
+      // In runs, unless a test reads the points itself.
       if (reader == ReadPoint) {
         const std::int32_t run =
             DrawPointRun(numberedPoints, binaryVariant, pointCount - pointsRead);
