@@ -419,8 +419,9 @@ bool CallsWatched() {
   return Observed(Graphics());
 }
 
-std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
-                          float xMax, float yMin, float yMax) {
+// Out of line: inlined into its caller, the loop shares the registers with the caller's and spills.
+[[gnu::noinline]] std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count,
+                                            float xMin, float xMax, float yMin, float yMax) {
   assert(session != nullptr);
   GraphicsSession& g = *session;
   GraphicsSession::State& s = g.state();
@@ -432,7 +433,7 @@ std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count, 
   const int textBottom = screen.textBottom();
   const std::ptrdiff_t pitch = s.screen.pitch();
   const std::uint8_t pen = s.pen;
-  const ShortLines& lines = s.shortLines;
+  const std::uint64_t* const near = s.shortLines.NearOffsets(0, 0) - ShortLines::NearEntry(0, 0);
   int x = s.x;
   int y = s.y;
   std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
@@ -453,12 +454,13 @@ std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count, 
     if (y < textBottom || nextY < textBottom) [[unlikely]] {
       if (!screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
     }
-    const std::uint64_t* words = lines.NearOffsets(dx, dy);
+    const std::uint64_t* words = near + ShortLines::NearEntry(dx, dy);
+    const std::ptrdiff_t step = dy * pitch + dx;
     const std::uint64_t low = words[0];
     const std::uint64_t high = words[1];
     for (int i = 0; i < 4; ++i) at[static_cast<std::int16_t>(low >> (16 * i))] = pen;
     for (int i = 0; i < 4; ++i) at[static_cast<std::int16_t>(high >> (16 * i))] = pen;
-    at += dy * pitch + dx;
+    at += step;
     x = nextX;
     y = nextY;
   }

@@ -117,7 +117,11 @@ class ShortLines {
   bool hasNear() const { return !near_.empty(); }
   // Four offsets to a word, the first in the low bits.
   const std::uint64_t* NearOffsets(int dx, int dy) const {
-    return near_.data() + ((dy + kNearReach) * kNearSide + (dx + kNearReach)) * 2;
+    return near_.data() + NearEntry(dx, dy);
+  }
+  // Where the words of a near line lie from the near table's start.
+  static std::ptrdiff_t NearEntry(int dx, int dy) {
+    return ((dy + kNearReach) * kNearSide + (dx + kNearReach)) * std::ptrdiff_t{2};
   }
 
  private:
