@@ -433,7 +433,7 @@ bool CallsWatched() {
   const int textBottom = screen.textBottom();
   const std::ptrdiff_t pitch = s.screen.pitch();
   const std::uint8_t pen = s.pen;
-  const std::uint64_t* const near = s.shortLines.NearOffsets(0, 0) - ShortLines::NearEntry(0, 0);
+  const std::uint64_t* const near = s.shortLines.NearTable();
   int x = s.x;
   int y = s.y;
   std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
@@ -454,12 +454,8 @@ bool CallsWatched() {
     if (y < textBottom || nextY < textBottom) [[unlikely]] {
       if (!screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
     }
-    const std::uint64_t* words = near + ShortLines::NearEntry(dx, dy);
     const std::ptrdiff_t step = dy * pitch + dx;
-    const std::uint64_t low = words[0];
-    const std::uint64_t high = words[1];
-    for (int i = 0; i < 4; ++i) at[static_cast<std::int16_t>(low >> (16 * i))] = pen;
-    for (int i = 0; i < 4; ++i) at[static_cast<std::int16_t>(high >> (16 * i))] = pen;
+    DrawNearLine(at, near + ShortLines::NearEntry(dx, dy), pen);
     at += step;
     x = nextX;
     y = nextY;

@@ -115,14 +115,13 @@ class ShortLines {
   }
   // False when the pitch is too wide for the near table: every line goes to the other.
   bool hasNear() const { return !near_.empty(); }
-  // Four offsets to a word, the first in the low bits.
-  const std::uint64_t* NearOffsets(int dx, int dy) const {
-    return near_.data() + NearEntry(dx, dy);
-  }
-  // Where the words of a near line lie from the near table's start.
+  // Four offsets to a word, the first in the low bits: the words of a near line lie at
+  // NearEntry from the table's start.
+  const std::uint64_t* NearTable() const { return near_.data(); }
   static std::ptrdiff_t NearEntry(int dx, int dy) {
     return ((dy + kNearReach) * kNearSide + (dx + kNearReach)) * std::ptrdiff_t{2};
   }
+  const std::uint64_t* NearOffsets(int dx, int dy) const { return NearTable() + NearEntry(dx, dy); }
 
  private:
   static constexpr int kSide = 2 * kReach + 1;
@@ -130,6 +129,14 @@ class ShortLines {
   std::vector<std::int32_t> offsets_;
   std::vector<std::uint64_t> near_;
 };
+
+// The pixels of a near line from `start`, its first end, by its words of the near table.
+inline void DrawNearLine(std::uint8_t* start, const std::uint64_t* words, std::uint8_t colour) {
+  const std::uint64_t low = words[0];
+  const std::uint64_t high = words[1];
+  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(low >> (16 * i))] = colour;
+  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(high >> (16 * i))] = colour;
+}
 
 // DrawLineInside through the table for lines beyond kNearReach, kept out of line so that the
 // near lines' path stays small.
@@ -147,11 +154,7 @@ inline void DrawLineInside(Screen& screen, const ShortLines& lines, int x0, int 
   }
   screen.Touch(x0, y0, x1, y1);
   std::uint8_t* start = screen.pixels() + y0 * static_cast<std::ptrdiff_t>(screen.pitch()) + x0;
-  const std::uint64_t* words = lines.NearOffsets(dx, dy);
-  const std::uint64_t low = words[0];
-  const std::uint64_t high = words[1];
-  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(low >> (16 * i))] = colour;
-  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(high >> (16 * i))] = colour;
+  DrawNearLine(start, lines.NearOffsets(dx, dy), colour);
 }
 
 }  // namespace korvep
