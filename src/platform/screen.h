@@ -53,8 +53,9 @@ class Screen {
   }
   // The first pixel row below every intact cell: drawing from there down touches no text.
   int textBottom() const { return intactBottom_; }
-  // True when no intact cell lies right of column `left` in the cell rows of pixel rows y0 and
-  // y1, which lie on the screen at most one cell row apart: drawing there touches no text.
+  // True when no intact cell covers a pixel column from `left` on in the cell rows of pixel rows
+  // y0 and y1, which lie on the screen at most one cell row apart: drawing there from `left`
+  // rightwards touches no text.
   bool ClearOfText(int left, int y0, int y1) const {
     return left >= textRight_[static_cast<std::size_t>(y0 / kCellHeight)] &&
            left >= textRight_[static_cast<std::size_t>(y1 / kCellHeight)];
