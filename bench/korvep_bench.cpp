@@ -18,7 +18,7 @@
 
 #include "control/main_program.h"
 #include "control/settings.h"
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "draw/display.h"
 #include "mapdata/map_routines.h"
 #include "platform/graphics.h"
@@ -78,11 +78,10 @@ void Search(benchmark::State& state, DataSet set, bool text, std::int32_t first,
   RunContext context = MakeContext(work, set.folder / "text-root", keyboard, mirror);
   RunScope scope(context);
   ResetSharedRecords();
-  FreeDataChannel();
   try {
     GraphicsSession graphics(MakeScreenDevice(context.screen), context.screen.width,
                              context.screen.height);
-    WorldWindow = WorldWindowRecord{32.0f, 73.0f, -25.0f, 61.0f};
+    WorldWindow = kDefaultWorldWindow;
     ReadSettings();
     SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
     CurrentColour = MapSettings.HighlightColours[0];
@@ -91,7 +90,6 @@ void Search(benchmark::State& state, DataSet set, bool text, std::int32_t first,
       FindArea(first, second, binary, text ? "search.txt" : "korvep.dat", "korvep.ndx");
     }
   } catch (const RunEnd& end) {
-    FreeDataChannel();
     state.SkipWithError(("the search ended the run: " + end.err + end.out).c_str());
   }
 }

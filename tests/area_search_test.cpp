@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "control/shared_records.h"
-#include "mapdata/layout_writer.h"
+#include "draw/shared_records.h"
+#include "writers/layout_writer.h"
+#include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/input_file.h"
 #include "support/draw_session.h"
@@ -57,7 +58,7 @@ class AreaSearchTest : public ::testing::Test {
     session_.graphics().trace->clear();
     CurrentColour = 9;
     FindArea(first, second, binary, binary ? kSearchName : "search.txt", kIndexName);
-    EXPECT_FALSE(DataChannelTaken());
+    EXPECT_FALSE(MapFileOpen());
     return session_.Calls({"setcolor", "setpos_w", "lineto_w", "ellipse", "puttext"});
   }
 
@@ -155,7 +156,7 @@ TEST_F(AreaSearchTest, TheTextVariantReadsTheWholeFileAfterAMatch) {
             "korvep: search.txt: line 8: area code \"  x  1\": character 3 \"x\" is not a digit, "
             "a sign, a blank or an underscore (reading a feature header)\n");
   EXPECT_EQ(session_.Calls({"lineto_w"}).size(), 3u);  // the match was drawn first
-  EXPECT_FALSE(DataChannelTaken());
+  EXPECT_FALSE(MapFileOpen());
 }
 
 TEST_F(AreaSearchTest, RecordNumbersOutsideTheSearchFileEndTheRun) {
@@ -183,7 +184,7 @@ TEST_F(AreaSearchTest, RecordNumbersOutsideTheSearchFileEndTheRun) {
     session_.WriteFile("korvep.ndx", IndexFileBytes({c.entry}));
     RunEnd end = EndOf([&] { Find(7, 12, true); });
     EXPECT_EQ(end.err, c.report);
-    EXPECT_FALSE(DataChannelTaken());
+    EXPECT_FALSE(MapFileOpen());
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "platform/screen.h"
 #include "support/draw_session.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "platform/screen.h"
 #include "support/draw_session.h"
-#include "support/fnt_writer.h"
+#include "writers/fnt_writer.h"
 
 namespace korvep {
 namespace {

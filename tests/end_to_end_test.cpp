@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "support/in_process.h"

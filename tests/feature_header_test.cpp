@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mapdata/area_code.h"
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "support/map_data_folder.h"
@@ -93,16 +93,16 @@ void OpenFeatures(MapDataFolder& run, Layout layout, const std::vector<WrittenFe
   switch (layout) {
     case Layout::kText:
       run.Write("f", TextMapFileBytes(features, numbered));
-      OpenMapData(MapLayout::kText, "f", "opening");
+      run.Open(MapLayout::kText, "f");
       break;
     case Layout::kFramed:
     case Layout::kFramedNoEndByte:
       run.Write("f", FramedMapFileBytes(features, layout == Layout::kFramed));
-      OpenMapData(MapLayout::kFramed, "f", "opening");
+      run.Open(MapLayout::kFramed, "f");
       break;
     case Layout::kFixed:
       run.Write("f", FixedSearchFileBytes(features).bytes);
-      OpenMapData(MapLayout::kFixed, "f", "opening");
+      run.Open(MapLayout::kFixed, "f");
       break;
   }
 }
@@ -179,7 +179,7 @@ TEST(FeatureHeader, RecordNumberMode) {
     EXPECT_EQ(read, c.firstNumbers);
     EXPECT_EQ(h.record, c.recordAtEnd);
     if (c.firstNumbers.empty()) {
-      EXPECT_EQ(OpenFixedFile().lastRead(), 0);
+      EXPECT_EQ(std::get<FixedRecordFile>(OpenMapFile()).lastRead(), 0);
     }
   }
 }
@@ -196,11 +196,11 @@ TEST(FeatureHeader, HeaderAtTenWithThreePointsAdvancesToSeventeen) {
   Read(h, true, true);
   EXPECT_EQ(h.first, 12);
   EXPECT_EQ(h.count, 3);
-  EXPECT_EQ(OpenFixedFile().lastRead(), 13);
+  EXPECT_EQ(std::get<FixedRecordFile>(OpenMapFile()).lastRead(), 13);
   EXPECT_EQ(h.record, 17);
   Read(h, true, true);
   EXPECT_TRUE(h.end);
-  EXPECT_EQ(OpenFixedFile().lastRead(), 13);
+  EXPECT_EQ(std::get<FixedRecordFile>(OpenMapFile()).lastRead(), 13);
 }
 
 TEST(FeatureHeader, TextVariantIgnoresTheRecordNumbers) {

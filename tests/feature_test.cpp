@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "support/draw_session.h"
 
 namespace korvep {
@@ -21,40 +21,49 @@ struct Point {
   float latitude, longitude;
 };
 
-// The points the feature drawing reads, and how it asked for them.
-std::vector<Point> points;
-std::size_t pointsRead = 0;
-std::vector<std::pair<bool, bool>> formsAsked;
+// The points the feature drawing reads, and how it asked for them: one by one, or in runs
+// as well when `runs` is set (as a map file hands them over).
+struct TestPoints final : PointSource {
+  std::vector<Point> points;
+  std::size_t read = 0;
+  std::vector<bool> formsAsked;  // numbered or not, for each point
+  bool runs = false;
 
-void ReadTestPoint(bool numberedPoints, bool binaryVariant, float& latitude, float& longitude) {
-  formsAsked.emplace_back(numberedPoints, binaryVariant);
-  ASSERT_LT(pointsRead, points.size()) << "read past the feature";
-  latitude = points[pointsRead].latitude;
-  longitude = points[pointsRead].longitude;
-  ++pointsRead;
-}
+  void ReadPoint(bool numberedPoints, float& latitude, float& longitude) override {
+    formsAsked.push_back(numberedPoints);
+    ASSERT_LT(read, points.size()) << "read past the feature";
+    latitude = points[read].latitude;
+    longitude = points[read].longitude;
+    ++read;
+  }
+  std::int32_t ReadPoints(bool numberedPoints, float* latitudes, float* longitudes,
+                          std::int32_t count) override {
+    std::int32_t taken = 0;
+    for (; runs && taken < count && read < points.size(); ++taken) {
+      formsAsked.push_back(numberedPoints);
+      latitudes[taken] = points[read].latitude;
+      longitudes[taken] = points[read].longitude;
+      ++read;
+    }
+    return taken;
+  }
+};
+
+TestPoints points;
 
 class FeatureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = SetPointReader(ReadTestPoint);
-    points.clear();
-    pointsRead = 0;
-    formsAsked.clear();
-  }
-  void TearDown() override { SetPointReader(previous_); }
+  void SetUp() override { points = TestPoints(); }
 
   // Draws a feature of the points in colour 6 with the session's calls traced.
   std::vector<std::string> Draw(DrawSession& session, std::int32_t count, bool close,
                                 std::vector<Point> feature) {
-    points = std::move(feature);
+    points.points = std::move(feature);
+    PointSourceScope source(points);
     CurrentColour = 6;
     DrawFeature(count, true, false, close);
     return session.Calls({"setcolor", "setpos_w", "lineto_w", "ellipse", "puttext"});
   }
-
- private:
-  PointReader previous_ = nullptr;
 };
 
 TEST_F(FeatureTest, DrawsDotsLinesAndOutlines) {
@@ -116,25 +125,31 @@ TEST_F(FeatureTest, DrawsDotsLinesAndOutlines) {
        3,
        {"setcolor 6", "setpos_w 0 80", "lineto_w 1 50", "lineto_w 2 51", kNotice}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrawSession session;
-    pointsRead = 0;
-    EXPECT_EQ(Draw(session, c.count, c.close, c.points), c.calls);
-    EXPECT_EQ(pointsRead, c.read);
+  // Read in runs or one by one, the points make the same calls.
+  for (bool runs : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (runs ? ", in runs" : ", one by one"));
+      DrawSession session;
+      points.read = 0;
+      points.runs = runs;
+      EXPECT_EQ(Draw(session, c.count, c.close, c.points), c.calls);
+      EXPECT_EQ(points.read, c.read);
+    }
   }
 }
 
 TEST_F(FeatureTest, EveryPointIsReadInTheFormOfTheSwitches) {
-  for (bool numbered : {false, true}) {
-    for (bool binary : {false, true}) {
-      DrawSession session;
-      points = {{50, 0}, {51, 1}, {52, 2}};
-      pointsRead = 0;
-      formsAsked.clear();
-      DrawFeature(3, numbered, binary, true);
-      const std::vector<std::pair<bool, bool>> expected(3, {numbered, binary});
-      EXPECT_EQ(formsAsked, expected);
+  for (bool runs : {false, true}) {
+    for (bool numbered : {false, true}) {
+      for (bool binary : {false, true}) {
+        DrawSession session;
+        points = TestPoints();
+        points.points = {{50, 0}, {51, 1}, {52, 2}};
+        points.runs = runs;
+        PointSourceScope source(points);
+        DrawFeature(3, numbered, binary, true);
+        EXPECT_EQ(points.formsAsked, std::vector<bool>(3, numbered));
+      }
     }
   }
 }
@@ -150,22 +165,28 @@ TEST_F(FeatureTest, FailedCallsStopTheRunWithTheirMessage) {
       {"lineto_w", 2, 3, "lineto_w 1 failed"}, {"lineto_w", 3, 3, "lineto_w 2 failed"},
       {"ellipse", 1, 1, "ellipse failed"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.nth));
-    DrawSession session;
-    session.FailFrom(c.call, c.nth);
-    points = {{50, 0}, {51, 1}, {52, 2}};
-    pointsRead = 0;
-    CurrentColour = 6;
-    const RunEnd end = testing::EndOf([&] { DrawFeature(c.count, false, true, true); });
-    EXPECT_EQ(end.status, kStatusStopped);
-    EXPECT_EQ(end.out, std::string(c.message) + "\nStop - Program terminated.\n");
+  for (bool runs : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.nth) +
+                   (runs ? ", in runs" : ", one by one"));
+      DrawSession session;
+      session.FailFrom(c.call, c.nth);
+      points = TestPoints();
+      points.points = {{50, 0}, {51, 1}, {52, 2}};
+      points.runs = runs;
+      PointSourceScope source(points);
+      CurrentColour = 6;
+      const RunEnd end = testing::EndOf([&] { DrawFeature(c.count, false, true, true); });
+      EXPECT_EQ(end.status, kStatusStopped);
+      EXPECT_EQ(end.out, std::string(c.message) + "\nStop - Program terminated.\n");
+    }
   }
 }
 
 TEST_F(FeatureTest, AColourBeyondSixteenBitsIsAnOverflow) {
   DrawSession session;
-  points = {{50, 0}};
+  points.points = {{50, 0}};
+  PointSourceScope source(points);
   CurrentColour = 70000;
   const RunEnd end = testing::EndOf([] { DrawFeature(1, false, true, false); });
   EXPECT_EQ(end.status, kStatusError);

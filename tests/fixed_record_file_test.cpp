@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 #include "support/map_data_folder.h"
 
 namespace korvep {
@@ -41,10 +41,10 @@ TEST(FixedRecordFile, PlainPointsAreLatitudeThenLongitude) {
   FixedRecordFile file("s.dat", "test");
   float latitude = 0;
   float longitude = 0;
-  file.ReadPlainPoint(latitude, longitude, "reading a point");
+  file.ReadPoint(false, latitude, longitude, "reading a point");
   EXPECT_EQ(latitude, 45.5f);
   EXPECT_EQ(longitude, -10.25f);
-  file.ReadPlainPoint(latitude, longitude, "reading a point");
+  file.ReadPoint(false, latitude, longitude, "reading a point");
   EXPECT_EQ(latitude, 50.0f);
   EXPECT_EQ(longitude, 8.0f);
 }

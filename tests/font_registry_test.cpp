@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "support/fnt_writer.h"
+#include "writers/fnt_writer.h"
 #include "support/test_run.h"
 
 namespace korvep {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 #include "support/map_data_folder.h"
 
 namespace korvep {
@@ -38,7 +38,7 @@ TEST(FramedFile, ReadsTheAskedBytesOfEachRecordAndSkipsTheRest) {
   ASSERT_TRUE(file.ReadRecord(value, 4, "test"));
   EXPECT_EQ(LoadInt32(value), -9);
   EXPECT_EQ(file.recordsRead(), 5);
-  EXPECT_TRUE(file.AtEnd("test"));
+  EXPECT_TRUE(file.AtEnd());
   EXPECT_FALSE(file.ReadRecord(value, 4, "test", true));
   EXPECT_FALSE(file.ReadRecord(value, 4, "test", true));  // the end stays the end
 }
@@ -69,10 +69,10 @@ TEST(FramedFile, TheEndOfTheDataAndTheAtEndTest) {
     FramedSequentialFile file("a.map", "test");
     std::uint8_t value[4];
     for (int i = 0; i < c.records; ++i) {
-      EXPECT_FALSE(file.AtEnd("test"));
+      EXPECT_FALSE(file.AtEnd());
       ASSERT_TRUE(file.ReadRecord(value, 4, "test", true));
     }
-    EXPECT_EQ(file.AtEnd("test"), c.atEndAfter);
+    EXPECT_EQ(file.AtEnd(), c.atEndAfter);
     EXPECT_FALSE(file.ReadRecord(value, 4, "test", true));
   }
 }
@@ -128,10 +128,10 @@ TEST(FramedFile, AWrongStartByteIsFoundByTheFirstReadNotByTheAtEndTest) {
   run.Write("b.ndx", std::string("\x4c") + FramedRecord("123456789012") + "\x82");
   {
     FramedSequentialFile file("a.ndx", "opening");
-    EXPECT_TRUE(file.AtEnd("looking up area 1 2"));
+    EXPECT_TRUE(file.AtEnd());
   }
   FramedSequentialFile file("b.ndx", "opening");
-  EXPECT_FALSE(file.AtEnd("looking up area 1 2"));
+  EXPECT_FALSE(file.AtEnd());
   std::uint8_t bytes[12];
   EXPECT_NE(
       ErrorOf([&] { file.ReadRecord(bytes, 12, "looking up area 1 2"); }).find("start byte 76"),
@@ -162,7 +162,7 @@ TEST(FramedFile, PointsReadTheSameThroughEveryFrame) {
     EXPECT_EQ(longitude, -10.25f);
   }
   EXPECT_EQ(file.recordsRead(), 3);
-  EXPECT_TRUE(file.AtEnd("test"));
+  EXPECT_TRUE(file.AtEnd());
 }
 
 TEST(FramedFile, SkippingTakesWholeRecordsAndChecksTheirFrames) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -168,13 +170,19 @@ TEST_F(GraphicsTest, LinesFromFarOutsideDrawWhatLiesOnTheScreen) {
   EXPECT_NE(lineto_w(1e308, -1e308), 0);
 }
 
+std::string Number(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
 TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
   // One pixel a unit; the text covers x 0 to 23 of y 0 to 15. The caller's box ends at x 28.
   const float xs[] = {12, 15, 15, 22, 26, 28, 24, 23, 27, 27, 29};
   const float ys[] = {31, 28, 20, 20, 16, 12, 10, 12, 12, 19, 19};
   constexpr std::int32_t kCount = 11;
   auto through = [](const float* x, const float* y, std::int32_t count) {
-    return LinesThrough(x, y, count, 0, 28, 0, 47);
+    return LinesThrough(x, y, count, 0, 28, 0, 47).points;
   };
   auto draw = [&](bool inRuns) {
     setvideomode(kHighestResolutionMode);
@@ -222,9 +230,22 @@ TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
   // there, and by a point beyond the box; taken up to the text's edge (x 24) and right of it.
   EXPECT_EQ(runs, (std::vector<std::int32_t>{2, 4, 2, 0, 2}));
   EXPECT_EQ(Joined(inRuns), Joined(alone));
+  // Traced, the same points are taken, each line traced as its lineto_w call; a failed call
+  // stops the run there.
   std::vector<std::string> trace;
   session.trace = &trace;
-  EXPECT_EQ(through(xs, ys, kCount), 0);
+  setpos_w(10, 30);
+  EXPECT_EQ(through(xs, ys, kCount), 2);
+  EXPECT_EQ(trace, (std::vector<std::string>{"setpos_w 10 30", "lineto_w " + Number(xs[0]) + " " +
+                                                                   Number(ys[0]),
+                                              "lineto_w " + Number(xs[1]) + " " + Number(ys[1])}));
+  int calls = 0;
+  session.failHook = [&](std::string_view call) { return call == "lineto_w" && ++calls == 2; };
+  setpos_w(10, 30);
+  const LinesTaken failed = LinesThrough(xs, ys, kCount, 0, 28, 0, 47);
+  EXPECT_EQ(failed.points, 1);
+  EXPECT_TRUE(failed.failed);
+  session.failHook = nullptr;
   session.trace = nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "support/draw_session.h"
 
 namespace korvep {

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <map>
 
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 #include "platform/font_registry.h"
-#include "support/fnt_writer.h"
+#include "writers/fnt_writer.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
+#include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/input_file.h"
 #include "support/map_data_folder.h"
@@ -21,7 +22,7 @@ Lookup LookUp(std::int32_t first, std::int32_t second) {
   Lookup result;
   LookUpArea("korvep.ndx                              ", first, second, result.firstRecord,
              result.lastRecord, result.found);
-  EXPECT_FALSE(DataChannelTaken());
+  EXPECT_FALSE(MapFileOpen());
   return result;
 }
 
@@ -113,7 +114,7 @@ TEST(IndexLookup, BadIndexesAndKeysEndTheRun) {
     MapDataFolder run;
     run.Write("korvep.ndx", c.bytes);
     EXPECT_EQ(ErrorOf([&] { LookUp(c.first, c.second); }), c.report);
-    EXPECT_FALSE(DataChannelTaken());
+    EXPECT_FALSE(MapFileOpen());
   }
 }
 

@@ -1,4 +1,4 @@
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@ std::vector<ReadFeature> ReadBack(bool binary, bool numbered, std::int32_t lastR
   for (;;) {
     ReadFeature f{};
     ReadFeatureHeader(f.first, f.second, f.count, end, binary, f.mark, record, lastRecord,
-                      OpenMapLayout() == MapLayout::kFixed);
+                      std::holds_alternative<FixedRecordFile>(OpenMapFile()));
     if (end) break;
     for (std::int32_t i = 0; i < f.count; ++i) {
       float latitude;
       float longitude;
-      ReadPoint(numbered, binary, latitude, longitude);
+      testing::ReadOpenPoint(numbered, latitude, longitude);
       f.points.emplace_back(latitude, longitude);
     }
     features.push_back(f);

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "control/shared_records.h"
-#include "mapdata/layout_writer.h"
+#include "draw/shared_records.h"
+#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/input_file.h"
@@ -77,7 +77,7 @@ class MapPassTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseLog();
-    EXPECT_FALSE(DataChannelTaken());
+    EXPECT_FALSE(MapFileOpen());
   }
 
   // Writes the map in the variant and runs the pass; returns the drawing calls.
@@ -142,7 +142,7 @@ TEST_F(MapPassTest, TheSwitchesChooseWhatIsDrawnAndHow) {
       MapSettings.MarkedOn = c.markedOn;
       EXPECT_EQ(Pass(binary, Bytes(binary, kMap)), c.calls);
       EXPECT_EQ(ReadLog(), c.log);
-      EXPECT_FALSE(DataChannelTaken());
+      EXPECT_FALSE(MapFileOpen());
     }
   }
 }
@@ -232,7 +232,7 @@ TEST_F(MapPassTest, BadMapFilesEndTheRunNamingTheFile) {
     RunEnd end = EndOf([&] { Pass(c.binary, c.bytes); });
     EXPECT_EQ(end.status, kStatusError);
     EXPECT_EQ(end.err, c.report);
-    EXPECT_FALSE(DataChannelTaken());
+    EXPECT_FALSE(MapFileOpen());
   }
   RunEnd end = EndOf([] { DrawMap("absent.map", true); });
   EXPECT_EQ(end.err,
@@ -254,11 +254,11 @@ TEST(SkipPoints, TakesExactlyTheCountOfRecords) {
   MapDataScope scope(MapLayout::kText, "s.txt", "opening");
   SkipPoints(0, false);
   SkipPoints(-2, false);
-  EXPECT_EQ(OpenTextFile().lineNumber(), 0);
+  EXPECT_EQ(std::get<TextMapFile>(OpenMapFile()).lineNumber(), 0);
   SkipPoints(3, false);
-  EXPECT_EQ(OpenTextFile().lineNumber(), 3);
+  EXPECT_EQ(std::get<TextMapFile>(OpenMapFile()).lineNumber(), 3);
   char code[6];
-  ASSERT_TRUE(OpenTextFile().ReadCodeField(code, "test"));
+  ASSERT_TRUE(std::get<TextMapFile>(OpenMapFile()).ReadCodeField(code, "test"));
   EXPECT_EQ(std::string(code, 6), "  4  5");
 }
 

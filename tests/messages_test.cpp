@@ -1,4 +1,5 @@
-#include "control/messages.h"
+#include "control/prompt.h"
+#include "draw/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,12 @@ class Prompt {
     context_.screen.width = 320;
     context_.screen.height = 64;
     scope_ = std::make_unique<RunScope>(context_);
-    ResetKeyboard();
+
     graphics_ = std::make_unique<GraphicsSession>(MakeScreenDevice(context_.screen), 320, 64);
     graphics_->trace = &trace_;
     setvideomode(kHighestResolutionMode);
   }
-  ~Prompt() { ResetKeyboard(); }
+  ~Prompt() { graphics_.reset(); }
   std::vector<std::string> trace_;
   std::unique_ptr<GraphicsSession> graphics_;
 

@@ -3,18 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "draw/feature.h"
-#include "mapdata/layout_writer.h"
-#include "mapdata/map_routines.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
+#include "writers/layout_writer.h"
 
 namespace korvep {
 namespace {
@@ -23,11 +25,6 @@ using testing::RunInProcess;
 using testing::RunResult;
 using testing::RunSetup;
 using testing::TempFolder;
-
-// The same reading, called through the reader hook: DrawFeature then takes every point alone.
-void ReadPointAlone(bool numberedPoints, bool binaryVariant, float& latitude, float& longitude) {
-  ReadPoint(numberedPoints, binaryVariant, latitude, longitude);
-}
 
 using Walked = std::vector<std::pair<float, float>>;
 
@@ -45,11 +42,19 @@ Walked Walk(std::mt19937& random, float lat, float lon, int count, float step, i
   return points;
 }
 
+std::string Decimal(float value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 // A map in both variants: `binary` a framed map file without its start byte, `text` the text
-// map file.
+// map file; and each again with the same points in records and lines that are read one by one
+// (`alone`): point records of 13 bytes, point lines with commas.
 struct Map {
   std::string binary;
   std::string text;
+  std::string binaryAlone;
+  std::string textAlone;
 
   void Add(const std::string& code, const Walked& walk) {
     WrittenFeature feature;
@@ -57,6 +62,24 @@ struct Map {
     for (const auto& [lat, lon] : walk) feature.points.push_back({lat, lon, 7});
     AppendFramedFeature(binary, feature);
     AppendTextFeature(text, feature, true);
+    WrittenFeature header = feature;
+    header.points.clear();
+    header.pointCount = static_cast<std::int32_t>(walk.size());
+    AppendFramedFeature(binaryAlone, header);
+    AppendTextFeature(textAlone, header, true);
+    for (const auto& [lat, lon] : walk) {
+      binaryAlone += FramedRecord(Int32Bytes(7) + RealBytes(lat) + RealBytes(lon) + "x");
+      textAlone += "7," + Decimal(lat) + "," + Decimal(lon) + "\n";
+    }
+  }
+  // Bytes for every form alike.
+  void AddBinary(const std::string& bytes) {
+    binary += bytes;
+    binaryAlone += bytes;
+  }
+  void AddText(const std::string& lines) {
+    text += lines;
+    textAlone += lines;
   }
 };
 
@@ -99,12 +122,12 @@ Map Europe() {
   map.Add("201  1", overText);
   // A line from that letter down, and outside again.
   map.Add("202  1", {{67, -17.4f}, {66, -17.4f}, {80, 0}});
-  map.binary += Header("151  1", 6) + Point(40, 0) + Point(40.5f, 0.5f, "x") + Point(41, 0.2f) +
+  map.AddBinary(Header("151  1", 6) + Point(40, 0) + Point(40.5f, 0.5f, "x") + Point(41, 0.2f) +
                 FramedBlock(129, std::string(128, '\0'), 129) + FramedBlock(0, "", 0) +
-                Point(41.5f, 1) + Point(42, 1.5f);
-  map.text +=
+                Point(41.5f, 1) + Point(42, 1.5f));
+  map.AddText(
       "151  1\n0\n0\n7\n7 40 0\n7 40.5,0.5\n7 41 0.2 rest\n\n7 4.1e1 1\n7 41.5\n1\n"
-      "7 42 1.5\r\n7 42.5 2\n";
+      "7 42 1.5\r\n7 42.5 2\n");
   map.Add("152  1", Walk(random, 60, 20, 5, 0.3f));
   return map;
 }
@@ -115,8 +138,8 @@ struct Picture {
 };
 
 // A run of the program on the map file (binary: framed bytes from the start byte on; text:
-// the text map file, named by the sibling file), its points read in runs or `alone`.
-Picture RunOn(bool binary, const std::string& map, bool alone, bool traced = false) {
+// the text map file, named by the sibling file).
+Picture RunOn(bool binary, const std::string& map, bool traced = false) {
   TempFolder folder, root;
   folder.Write("korvep.cfg", testing::DefaultSettings());
   testing::WriteTestFonts(folder.path());
@@ -139,9 +162,7 @@ Picture RunOn(bool binary, const std::string& map, bool alone, bool traced = fal
     const Screen& screen = graphics.screen();
     picture.pixels.assign(screen.pixels(), screen.pixels() + screen.pitch() * screen.height());
   };
-  const PointReader previous = alone ? SetPointReader(ReadPointAlone) : nullptr;
   picture.run = RunInProcess(setup);
-  if (alone) SetPointReader(previous);
   return picture;
 }
 
@@ -149,11 +170,19 @@ std::string Framed(const std::string& records) {
   return std::string(1, kFramedStartByte) + records;
 }
 
+// The report without its byte offsets and record lengths, which differ between the two forms
+// of a binary map.
+std::string WithoutBytes(const std::string& report) {
+  return std::regex_replace(report, std::regex(" at byte [0-9]+| from leading [0-9]+"), "");
+}
+
 TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
   const Map map = Europe();
   Map intoTheText;
   AddIntoTheText(intoTheText);
-  // Offsets of the first feature's points: a header of 26 bytes, then 14 bytes or a line each.
+  // Offsets of the first feature's points: a header of 26 bytes, then 14 bytes (15 alone) or a
+  // line each.
+  auto pointByte = [](int n, bool alone) { return std::size_t{1 + 26} + (alone ? 15 : 14) * n; };
   const std::size_t firstPoints = map.text.find("\n7 ") + 1;
   auto pointLine = [&](int n) {
     std::size_t at = firstPoints;
@@ -163,39 +192,61 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
   struct Case {
     const char* name;
     bool binary;
-    std::string bytes;
+    std::function<std::string(const Map& map, bool alone)> bytes;
     int status;
     const char* report;  // part of the report of the ending
   };
   const Case cases[] = {
-      {"a whole map", true, Framed(map.binary), 0, ""},
-      {"a whole text map", false, map.text, 0, ""},
+      {"a whole map", true,
+       [](const Map& m, bool alone) { return Framed(alone ? m.binaryAlone : m.binary); }, 0, ""},
+      {"a whole text map", false,
+       [](const Map& m, bool alone) { return alone ? m.textAlone : m.text; }, 0, ""},
       // The end of the file inside a point of the first feature, after two runs of it.
-      {"a map cut short", true, Framed(map.binary).substr(0, 1 + 26 + 14 * 600 + 5), 2,
-       "(reading a point)"},
-      {"a text map cut short", false, map.text.substr(0, pointLine(600) + 4), 2,
-       "(reading a point)"},
+      {"a map cut short", true,
+       [&](const Map& m, bool alone) {
+         return Framed(alone ? m.binaryAlone : m.binary).substr(0, pointByte(600, alone) + 5);
+       },
+       2, "(reading a point)"},
+      {"a text map cut short", false,
+       [&](const Map& m, bool alone) {
+         return (alone ? m.textAlone : m.text).substr(0, pointLine(600) + 4);
+       },
+       2, "(reading a point)"},
       // The end of the file right after a line into the text: the texts as that left them.
       {"a map cut after a line into the text", true,
-       Framed(intoTheText.binary + Header("201  1", 2) + "\x0c"), 2, "(reading a point)"},
-      {"a text map cut after a line into the text", false, intoTheText.text + "201  1\n0\n0\n2\n",
+       [&](const Map&, bool alone) {
+         return Framed((alone ? intoTheText.binaryAlone : intoTheText.binary) +
+                       Header("201  1", 2) + "\x0c");
+       },
+       2, "(reading a point)"},
+      {"a text map cut after a line into the text", false,
+       [&](const Map&, bool alone) {
+         return (alone ? intoTheText.textAlone : intoTheText.text) + "201  1\n0\n0\n2\n";
+       },
        2, "(reading a point)"},
       // A point record whose trailing length byte is wrong, in the middle of a run.
       {"a broken record", true,
-       Framed(map.binary).substr(0, 1 + 26 + 14 * 100 + 13) + "\x0b" +
-           Framed(map.binary).substr(1 + 26 + 14 * 100 + 14),
+       [&](const Map& m, bool alone) {
+         std::string bytes = Framed(alone ? m.binaryAlone : m.binary);
+         bytes[pointByte(101, alone) - 1] = '\x0b';
+         return bytes;
+       },
        2, "(reading a point)"},
       {"a bad number", false,
-       map.text.substr(0, pointLine(100)) + "7 4x.5 1\n" + map.text.substr(pointLine(101)), 2,
-       "(reading a point)"},
+       [&](const Map& m, bool alone) {
+         const std::string& text = alone ? m.textAlone : m.text;
+         return text.substr(0, pointLine(100)) + (alone ? "7,4x.5,1\n" : "7 4x.5 1\n") +
+                text.substr(pointLine(101));
+       },
+       2, "(reading a point)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Picture inRuns = RunOn(c.binary, c.bytes, false);
-    const Picture alone = RunOn(c.binary, c.bytes, true);
+    const Picture inRuns = RunOn(c.binary, c.bytes(map, false));
+    const Picture alone = RunOn(c.binary, c.bytes(map, true));
     EXPECT_EQ(inRuns.run.status, alone.run.status);
     EXPECT_EQ(inRuns.run.out, alone.run.out);
-    EXPECT_EQ(inRuns.run.err, alone.run.err);
+    EXPECT_EQ(WithoutBytes(inRuns.run.err), WithoutBytes(alone.run.err));
     EXPECT_EQ(inRuns.run.status, c.status);
     EXPECT_NE(inRuns.run.err.find(c.report), std::string::npos) << inRuns.run.err;
     EXPECT_EQ(inRuns.run.mirror, alone.run.mirror);
@@ -209,11 +260,12 @@ TEST(PointRuns, WatchedCallsAreAllMade) {
   const Map map = Europe();
   for (bool binary : {true, false}) {
     SCOPED_TRACE(binary ? "binary" : "text");
-    const std::string& bytes = binary ? Framed(map.binary) : map.text;
-    const Picture inRuns = RunOn(binary, bytes, false, true);
-    const Picture alone = RunOn(binary, bytes, true, true);
+    const Picture inRuns = RunOn(binary, binary ? Framed(map.binary) : map.text, true);
+    const Picture alone = RunOn(binary, binary ? Framed(map.binaryAlone) : map.textAlone, true);
     EXPECT_EQ(inRuns.run.trace, alone.run.trace);
     EXPECT_TRUE(inRuns.pixels == alone.pixels);
+    const Picture untraced = RunOn(binary, binary ? Framed(map.binary) : map.text);
+    EXPECT_TRUE(inRuns.pixels == untraced.pixels);
   }
 }
 

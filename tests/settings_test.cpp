@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "platform/input_file.h"
 #include "platform/run_context.h"
 #include "support/test_run.h"
@@ -31,9 +31,7 @@ class SettingsTest : public ::testing::Test {
     context.rootDir = folder_.path();
     RunScope scope(context);
     ResetSharedRecords();
-    FreeDataChannel();
     RunEnd end = EndOf([] { ReadSettings(); });
-    FreeDataChannel();
     return end;
   }
   TempFolder folder_;
@@ -111,9 +109,7 @@ TEST(Settings, AMissingFileIsReported) {
   RunContext context;
   context.workDir = folder.path();
   RunScope scope(context);
-  FreeDataChannel();
   RunEnd end = EndOf([] { ReadSettings(); });
-  FreeDataChannel();
   EXPECT_EQ(end.status, kStatusError);
   EXPECT_EQ(end.err.rfind("korvep: korvep.cfg: ", 0), 0u) << end.err;
   EXPECT_NE(end.err.find("(reading the settings)"), std::string::npos) << end.err;

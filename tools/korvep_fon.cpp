@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fontwriter/fon_writer.h"
+#include "writers/fon_writer.h"
 
 namespace {
 

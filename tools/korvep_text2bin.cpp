@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/run_context.h"
@@ -33,7 +33,7 @@ std::vector<WrittenFeature> ReadTextFile(const std::string& name, bool numbered)
     std::vector<WrittenPoint> points;
     for (std::int32_t i = 0; i < count; ++i) {
       WrittenPoint point;
-      ReadPoint(numbered, false, point.latitude, point.longitude);
+      scope.ReadPoint(numbered, point.latitude, point.longitude);
       point.label = ++label;
       points.push_back(point);
     }

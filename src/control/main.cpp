@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.version) {
-    std::cout << "korvep version 2:2/27/94\n";
+    std::cout << "korvep " << korvep::TrimName(korvep::VersionText) << "\n";
     return 0;
   }
   std::ios::sync_with_stdio(false);

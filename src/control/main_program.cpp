@@ -5,9 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "control/messages.h"
+#include "control/prompt.h"
+#include "draw/messages.h"
 #include "control/settings.h"
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "draw/display.h"
 #include "draw/grid.h"
 #include "mapdata/map_routines.h"
@@ -44,9 +45,7 @@ constexpr std::string_view kSiblingName = "\\vasko.cfg";
 }  // namespace
 
 void MainProgram() {
-  WorldWindow = WorldWindowRecord{32.0f, 73.0f, -25.0f, 61.0f};
-  const std::string_view VersionText = "version 2:2/27/94     ";
-  static_assert(std::string_view("version 2:2/27/94     ").size() == 22);
+  WorldWindow = kDefaultWorldWindow;
 
   ReadSettings();
 
@@ -63,7 +62,6 @@ void MainProgram() {
   std::error_code ignored;
   if (std::filesystem::exists(ResolvePath(kSiblingName), ignored)) {
     // The sibling program's configuration names the text variant's files on lines 16 and 18.
-    TakeDataChannel(kSiblingName);
     {
       InputFile file(kSiblingName, "reading the sibling configuration");
       TextLines lines(file.text());
@@ -79,7 +77,6 @@ void MainProgram() {
     }
     UseBinaryFiles = false;
     IndexFileName = MakeName("");
-    FreeDataChannel();
   } else {
     SearchFileName = MakeName("korvep.dat");
     MapFileName = MakeName("korvep.map");
@@ -111,10 +108,9 @@ void MainProgram() {
 }
 
 int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
+  // The run's state is made fresh here and released, every file with it, when the scope ends.
   RunScope scope(context);
   ResetSharedRecords();
-  ResetKeyboard();
-  FreeDataChannel();
   RunEnd end;
   {
     std::unique_ptr<GraphicsSession> graphics;
@@ -137,9 +133,6 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
       }
     }
   }
-  CloseLog();
-  FreeDataChannel();
-  ResetKeyboard();
   out << end.out << std::flush;
   err << end.err << std::flush;
   return end.status;

@@ -5,7 +5,13 @@
 
 #include "platform/run_context.h"
 
+#include <string_view>
+
 namespace korvep {
+
+// The version text shown on the message row when the map is drawn (22 characters).
+inline constexpr std::string_view VersionText = "version 2:2/27/94     ";
+static_assert(VersionText.size() == 22);
 
 // The whole program: start-up, the map pass, then the operator loop until the run ends by a
 // thrown RunEnd.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "platform/error_report.h"
 #include "platform/free_format.h"
 #include "platform/input_file.h"
@@ -15,7 +15,6 @@ namespace korvep {
 // colour is read.
 void ReadSettings() {
   static constexpr const char* kName = "korvep.cfg";
-  TakeDataChannel(kName);
   InputFile file(kName, "reading the settings");
   TextLines lines(file.text());
   FreeFormatReader reader(lines, kName);
@@ -54,7 +53,6 @@ void ReadSettings() {
     for (int i = 0; i < count; ++i) slots.push_back(IntegerSlot(s.HighlightColours[i]));
     reader.Read(slots, "reading HighlightColours");
   }
-  FreeDataChannel();
 }
 
 }  // namespace korvep

@@ -1,7 +1,7 @@
 #include "draw/clipped.h"
 
-#include "control/messages.h"
-#include "control/shared_records.h"
+#include "draw/messages.h"
+#include "draw/shared_records.h"
 #include "platform/graphics.h"
 
 namespace korvep {

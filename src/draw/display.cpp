@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "control/messages.h"
-#include "control/shared_records.h"
+#include "draw/messages.h"
+#include "draw/shared_records.h"
 #include "platform/checked.h"
 #include "platform/graphics.h"
 

@@ -1,17 +1,27 @@
 #include "draw/feature.h"
 
 #include <algorithm>
+#include <cassert>
 
-#include "control/messages.h"
-#include "control/shared_records.h"
 #include "draw/clipped.h"
-#include "mapdata/map_routines.h"
+#include "draw/messages.h"
+#include "draw/shared_records.h"
 #include "platform/checked.h"
 #include "platform/graphics.h"
+#include "platform/run_context.h"
 
 namespace korvep {
 namespace {
-PointReader reader = ReadPoint;
+
+struct CurrentSource {
+  PointSource* source = nullptr;
+};
+
+PointSource& Source() {
+  PointSource* source = State().Get<CurrentSource>().source;
+  assert(source != nullptr && "no point source: no map data file is open");
+  return *source;
+}
 
 // Points read and drawn in one go where the file and the screen allow it.
 constexpr std::int32_t kRunPoints = 256;
@@ -23,42 +33,45 @@ bool InWindow(float longitude, float latitude) {
 
 // Reads up to `count` points at once and draws each as the loop of DrawFeature would: the
 // short lines inside the window through LinesThrough (whose box is the window's test), every
-// other point through ClippedLineTo. A point outside right after one outside is passed over
-// unless the calls are watched: its notice stands already and nothing moved, so writing it
-// again would change nothing. The number of points read; 0 when the next point is for
+// other point through ClippedLineTo. The number of points read; 0 when the next point is for
 // ReadPoint.
-std::int32_t DrawPointRun(bool numberedPoints, bool binaryVariant, std::int32_t count) {
+std::int32_t DrawPointRun(PointSource& source, bool numberedPoints, std::int32_t count) {
   float latitudes[kRunPoints];
   float longitudes[kRunPoints];
   const std::int32_t read =
-      ReadPoints(numberedPoints, binaryVariant, latitudes, longitudes, std::min(count, kRunPoints));
-  bool noticeStands = false;  // the last point was outside the window
+      source.ReadPoints(numberedPoints, latitudes, longitudes, std::min(count, kRunPoints));
   for (std::int32_t i = 0; i < read;) {
-    const bool outside = !InWindow(longitudes[i], latitudes[i]);
-    if (!outside) {
-      noticeStands = false;
-      const std::int32_t taken =
+    if (InWindow(longitudes[i], latitudes[i])) {
+      const LinesTaken taken =
           LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
                        WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
-      i += taken;
-      if (taken > 0) continue;
-    } else if (noticeStands && !CallsWatched()) {
-      ++i;
-      continue;
+      if (taken.failed) FatalStop("lineto_w 1 failed");
+      i += taken.points;
+      if (taken.points > 0) continue;
     }
     if (ClippedLineTo(longitudes[i], latitudes[i]) == 0) FatalStop("lineto_w 1 failed");
-    noticeStands = outside;
     ++i;
   }
   return read;
 }
+
 }  // namespace
 
-void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
-                 const bool& binaryVariant, const bool& closeOutline) {
+PointSourceScope::PointSourceScope(PointSource& source)
+    : previous_(State().Get<CurrentSource>().source) {
+  State().Get<CurrentSource>().source = &source;
+}
+
+PointSourceScope::~PointSourceScope() {
+  State().Get<CurrentSource>().source = previous_;
+}
+
+void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints, const bool&,
+                 const bool& closeOutline) {
+  PointSource& source = Source();
   // The first point is read even for a count below 1: such a feature is drawn as a dot there.
   float firstLatitude = 0.0f, firstLongitude = 0.0f;
-  reader(numberedPoints, binaryVariant, firstLatitude, firstLongitude);
+  source.ReadPoint(numberedPoints, firstLatitude, firstLongitude);
   if (setcolor(Narrow16(CurrentColour, "setting the feature colour")) == -1) {
     FatalStop("setcolor failed");
   }
@@ -67,14 +80,10 @@ void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
   if (pointCount > 1) {
     float latitude = 0.0f, longitude = 0.0f;
     for (std::int32_t pointsRead = 1; pointsRead < pointCount;) {
-      // In runs, unless a test reads the points itself.
-      if (reader == ReadPoint) {
-        const std::int32_t run =
-            DrawPointRun(numberedPoints, binaryVariant, pointCount - pointsRead);
-        pointsRead += run;
-        if (run > 0) continue;
-      }
-      reader(numberedPoints, binaryVariant, latitude, longitude);
+      const std::int32_t run = DrawPointRun(source, numberedPoints, pointCount - pointsRead);
+      pointsRead += run;
+      if (run > 0) continue;
+      source.ReadPoint(numberedPoints, latitude, longitude);
       if (ClippedLineTo(longitude, latitude) == 0) FatalStop("lineto_w 1 failed");
       ++pointsRead;
     }
@@ -88,12 +97,6 @@ void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
     const float y2 = firstLatitude + DotRadius;
     if (ClippedDot(x1, y1, x2, y2) == 0) FatalStop("ellipse failed");
   }
-}
-
-PointReader SetPointReader(PointReader next) {
-  PointReader previous = reader;
-  reader = next;
-  return previous;
 }
 
 }  // namespace korvep

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "control/messages.h"
-#include "control/shared_records.h"
+#include "draw/messages.h"
+#include "draw/shared_records.h"
 #include "platform/checked.h"
 #include "platform/error_report.h"
 #include "platform/graphics.h"

@@ -1,4 +1,4 @@
-#include "control/messages.h"
+#include "draw/messages.h"
 #include "draw/feature.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"

@@ -1,5 +1,7 @@
 #include <cassert>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "mapdata/area_code.h"
 #include "mapdata/byte_order.h"
@@ -13,44 +15,9 @@ namespace {
 
 constexpr std::string_view kOperation = "reading a feature header";
 
-bool DecodeNumber(std::string_view part, std::size_t first, std::int32_t& value,
-                  AreaCodeFault& fault) {
-  bool negative = false;
-  bool signed_ = false;
-  bool digits = false;
-  std::size_t signAt = 0;
-  std::int32_t number = 0;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    char c = part[i];
-    if (c == ' ' || c == '_') continue;
-    if (c == '+' || c == '-') {
-      if (signed_ || digits) {
-        fault = {first + i, "is a sign that does not stand before the digits"};
-        return false;
-      }
-      signed_ = true;
-      negative = c == '-';
-      signAt = first + i;
-      continue;
-    }
-    if (c < '0' || c > '9') {
-      fault = {first + i, "is not a digit, a sign, a blank or an underscore"};
-      return false;
-    }
-    number = number * 10 + (c - '0');
-    digits = true;
-  }
-  if (signed_ && !digits) {
-    fault = {signAt, "is a sign without digits"};
-    return false;
-  }
-  value = negative ? -number : number;
-  return true;
-}
-
 // Where a header starts, kept as numbers so that no text is made unless a report needs it.
 struct HeaderPlace {
-  MapLayout layout = MapLayout::kNone;
+  MapLayout layout = MapLayout::kText;
   std::int64_t record = 0;
   std::int64_t byte = 0;
 
@@ -89,85 +56,101 @@ void CheckPointCount(std::int32_t pointCount, const std::string& file, const Hea
   }
 }
 
-}  // namespace
+// What a header holds, and where it starts.
+struct Header {
+  std::int32_t firstNumber = 0;
+  std::int32_t secondNumber = 0;
+  std::int32_t mark = 0;
+  std::int32_t count = 0;
+  HeaderPlace place;
+  const std::string* file = nullptr;
+};
 
-bool DecodeAreaCode(std::string_view field, std::int32_t& firstNumber, std::int32_t& secondNumber,
-                    AreaCodeFault& fault) {
-  assert(field.size() == 6);
-  std::int32_t first = 0;
-  std::int32_t second = 0;
-  if (!DecodeNumber(field.substr(0, 3), 1, first, fault) ||
-      !DecodeNumber(field.substr(3, 3), 4, second, fault)) {
-    return false;
-  }
-  firstNumber = first;
-  secondNumber = second;
+// The header reading of each layout; false at the end of the data. The code field is decoded
+// as soon as it is read, so that a broken code is reported before anything after it.
+bool ReadHeaderOf(TextMapFile& text, Header& header, std::int32_t&, const std::int32_t&) {
+  char code[6];
+  if (!text.ReadCodeField(code, kOperation)) return false;
+  header.place = {MapLayout::kText, text.lineNumber(), 0};
+  header.file = &text.name();
+  DecodeCodeField(code, *header.file, header.place, header.firstNumber, header.secondNumber);
+  header.mark = text.ReadInteger(kOperation);
+  text.SkipLine(kOperation);
+  header.count = text.ReadInteger(kOperation);
   return true;
 }
+
+bool ReadHeaderOf(FixedRecordFile& fixed, Header& header, std::int32_t& recordNumber,
+                  const std::int32_t& lastRecordNumber) {
+  if (recordNumber > lastRecordNumber) return false;
+  header.place = {MapLayout::kFixed, recordNumber, 0};
+  header.file = &fixed.name();
+  std::uint8_t bytes[6];
+  fixed.ReadRecord(recordNumber, bytes, sizeof bytes, kOperation);
+  char code[6];
+  for (std::size_t i = 0; i < sizeof code; ++i) code[i] = static_cast<char>(bytes[i]);
+  DecodeCodeField(code, *header.file, header.place, header.firstNumber, header.secondNumber);
+  fixed.ReadNext(bytes, 4, kOperation);
+  header.mark = LoadInt32(bytes);
+  fixed.ReadNext(bytes, 4, kOperation);  // SpareValue, never used
+  fixed.ReadNext(bytes, 4, kOperation);
+  header.count = LoadInt32(bytes);
+  return true;
+}
+
+bool ReadHeaderOf(FramedSequentialFile& framed, Header& header, std::int32_t&,
+                  const std::int32_t&) {
+  header.place = {MapLayout::kFramed, framed.recordsRead() + 1,
+                  static_cast<std::int64_t>(framed.nextOffset())};
+  header.file = &framed.name();
+  std::uint8_t bytes[6];
+  if (!framed.ReadRecord(bytes, sizeof bytes, kOperation, true)) return false;
+  char code[6];
+  for (std::size_t i = 0; i < sizeof code; ++i) code[i] = static_cast<char>(bytes[i]);
+  DecodeCodeField(code, *header.file, header.place, header.firstNumber, header.secondNumber);
+  framed.ReadRecord(bytes, 4, kOperation);
+  header.mark = LoadInt32(bytes);
+  framed.ReadRecord(bytes, 4, kOperation);  // SpareValue, never used
+  framed.ReadRecord(bytes, 4, kOperation);
+  header.count = LoadInt32(bytes);
+  return true;
+}
+
+}  // namespace
 
 void ReadFeatureHeader(std::int32_t& firstNumber, std::int32_t& secondNumber,
                        std::int32_t& pointCount, bool& endFlag, const bool& binaryVariant,
                        std::int32_t& markFlag, std::int32_t& recordNumber,
                        const std::int32_t& lastRecordNumber, const bool& recordNumberMode) {
-  char code[6];
-  std::int32_t mark;
-  std::int32_t count;
-  HeaderPlace place;
-  const std::string* file;
-  if (!binaryVariant) {
-    TextMapFile& text = OpenTextFile();
-    if (!text.ReadCodeField(code, kOperation)) {
-      endFlag = true;
-      return;
-    }
-    place = {MapLayout::kText, text.lineNumber(), 0};
-    file = &text.name();
-    DecodeCodeField(code, *file, place, firstNumber, secondNumber);
-    mark = text.ReadInteger(kOperation);
-    text.SkipLine(kOperation);
-    count = text.ReadInteger(kOperation);
-  } else if (recordNumberMode) {
-    if (recordNumber > lastRecordNumber) {
-      endFlag = true;
-      return;
-    }
-    FixedRecordFile& fixed = OpenFixedFile();
-    place = {MapLayout::kFixed, recordNumber, 0};
-    file = &fixed.name();
-    std::uint8_t bytes[6];
-    fixed.ReadRecord(recordNumber, bytes, sizeof bytes, kOperation);
-    for (std::size_t i = 0; i < sizeof code; ++i) code[i] = static_cast<char>(bytes[i]);
-    DecodeCodeField(code, *file, place, firstNumber, secondNumber);
-    fixed.ReadNext(bytes, 4, kOperation);
-    mark = LoadInt32(bytes);
-    fixed.ReadNext(bytes, 4, kOperation);  // SpareValue, never used
-    fixed.ReadNext(bytes, 4, kOperation);
-    count = LoadInt32(bytes);
-  } else {
-    FramedSequentialFile& framed = OpenFramedFile();
-    place = {MapLayout::kFramed, framed.recordsRead() + 1,
-             static_cast<std::int64_t>(framed.nextOffset())};
-    file = &framed.name();
-    std::uint8_t bytes[6];
-    if (!framed.ReadRecord(bytes, sizeof bytes, kOperation, true)) {
-      endFlag = true;
-      return;
-    }
-    for (std::size_t i = 0; i < sizeof code; ++i) code[i] = static_cast<char>(bytes[i]);
-    DecodeCodeField(code, *file, place, firstNumber, secondNumber);
-    framed.ReadRecord(bytes, 4, kOperation);
-    mark = LoadInt32(bytes);
-    framed.ReadRecord(bytes, 4, kOperation);  // SpareValue, never used
-    framed.ReadRecord(bytes, 4, kOperation);
-    count = LoadInt32(bytes);
+  Header header;
+  const bool read = std::visit(
+      [&](auto& file) {
+        if constexpr (std::is_same_v<decltype(file), std::monostate&>) {
+          assert(false && "no map data file is open");
+          return false;
+        } else {
+          return ReadHeaderOf(file, header, recordNumber, lastRecordNumber);
+        }
+      },
+      OpenMapFile());
+  // The variant and the mode name the layout that is open.
+  assert(binaryVariant == !std::holds_alternative<TextMapFile>(OpenMapFile()));
+  assert((binaryVariant && recordNumberMode) ==
+         std::holds_alternative<FixedRecordFile>(OpenMapFile()));
+  if (!read) {
+    endFlag = true;
+    return;
   }
-  CheckPointCount(count, *file, place);
+  firstNumber = header.firstNumber;
+  secondNumber = header.secondNumber;
+  CheckPointCount(header.count, *header.file, header.place);
   endFlag = false;
-  markFlag = mark;
-  pointCount = count;
+  markFlag = header.mark;
+  pointCount = header.count;
   if (binaryVariant && recordNumberMode) {
-    recordNumber = CheckedAdd(CheckedAdd(recordNumber, count, "advancing the record number"), 4,
-                              "advancing the record number");
+    recordNumber =
+        CheckedAdd(CheckedAdd(recordNumber, header.count, "advancing the record number"), 4,
+                   "advancing the record number");
   }
 }
 

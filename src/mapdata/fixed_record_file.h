@@ -49,13 +49,17 @@ class FixedRecordFile {
   }
   void SkipNext(std::string_view operation) { ReadRecord(lastRead_ + 1, nullptr, 0, operation); }
 
-  // A point of the search file: latitude, longitude.
-  void ReadPlainPoint(float& latitude, float& longitude, std::string_view operation) {
-    std::uint8_t bytes[8];
-    ReadNext(bytes, sizeof bytes, operation);
+  // A point of the search file: latitude, longitude. A numbered point's label does not fit an
+  // 8-byte record, so that read fails as a record too short.
+  void ReadPoint(bool numbered, float& latitude, float& longitude, std::string_view operation) {
+    std::uint8_t bytes[12];
+    ReadNext(bytes, numbered ? 12 : 8, operation);
     latitude = LoadReal(bytes);
     longitude = LoadReal(bytes + 4);
   }
+  void SkipPoint(std::string_view operation) { SkipNext(operation); }
+  // Points are read one by one here: they are few, read only for a search.
+  std::int32_t ReadPoints(bool, float*, float*, std::int32_t) { return 0; }
 
  private:
   [[noreturn]] void Fail(std::int64_t record, std::size_t size, std::string_view operation) const;

@@ -35,7 +35,7 @@ void FramedSequentialFile::Fail(std::size_t offset, const std::string& what,
               what, operation);
 }
 
-bool FramedSequentialFile::AtEnd(std::string_view) {
+bool FramedSequentialFile::AtEnd() const {
   // Only a read checks the start byte; before the first one the test looks past it, so a file
   // of no record is at its end whatever its first byte.
   const std::size_t next = started_ ? position_ : 1;

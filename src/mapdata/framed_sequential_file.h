@@ -26,14 +26,15 @@
 #include <string_view>
 
 #include "mapdata/byte_order.h"
+#include "mapdata/framed_bytes.h"
 #include "platform/input_file.h"
 
 namespace korvep {
 
 class FramedSequentialFile {
  public:
-  static constexpr std::uint8_t kStartByte = 75;
-  static constexpr std::uint8_t kEndByte = 130;
+  static constexpr std::uint8_t kStartByte = kFramedStart;
+  static constexpr std::uint8_t kEndByte = kFramedEnd;
   static constexpr std::uint8_t kContinued = 129;
   static constexpr std::size_t kFullBlock = 128;
 
@@ -78,14 +79,27 @@ class FramedSequentialFile {
     longitude = LoadReal(bytes + 8);
   }
 
-  // Reads up to `count` points into the arrays, as many ReadNumberedPoint calls (`numbered`)
-  // or 8-byte point reads would, as long as each record is one block of exactly the point's
+  // A point in either form: numbered (label, latitude, longitude) or plain (latitude,
+  // longitude, 8 bytes).
+  void ReadPoint(bool numbered, float& latitude, float& longitude, std::string_view operation) {
+    if (numbered) {
+      ReadNumberedPoint(latitude, longitude, operation);
+      return;
+    }
+    std::uint8_t bytes[8];
+    ReadRecord(bytes, sizeof bytes, operation);
+    latitude = LoadReal(bytes);
+    longitude = LoadReal(bytes + 4);
+  }
+  void SkipPoint(std::string_view operation) { SkipRecord(operation); }
+
+  // Reads up to `count` points into the arrays, as many ReadPoint calls would, as long as each record is one block of exactly the point's
   // size; stops before the first that is not, which the one-by-one reads then take. The number
   // of points read.
   std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes, std::int32_t count);
 
   // True when no further logical record follows the records read so far.
-  bool AtEnd(std::string_view operation);
+  bool AtEnd() const;
 
   std::int64_t recordsRead() const { return recordsRead_; }
   // Byte offset of the next record (1, behind the start byte, before the first read).

@@ -1,4 +1,5 @@
 #include <string>
+#include <variant>
 
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
@@ -15,11 +16,11 @@ void LookUpArea(std::string_view indexFileName, const std::int32_t& firstNumber,
   const std::string operation =
       "looking up area " + std::to_string(firstNumber) + " " + std::to_string(secondNumber);
   MapDataScope scope(MapLayout::kFramed, indexFileName, operation);
-  FramedSequentialFile& index = OpenFramedFile();
+  FramedSequentialFile& index = std::get<FramedSequentialFile>(OpenMapFile());
   const std::int32_t wantedKey =
       CheckedAdd(CheckedMul(firstNumber, 1000, operation), secondNumber, operation);
   for (;;) {
-    if (index.AtEnd(operation)) {
+    if (index.AtEnd()) {
       found = false;
       return;
     }

@@ -1,77 +1,87 @@
 #include "mapdata/map_data_channel.h"
 
 #include <cassert>
-#include <optional>
+#include <type_traits>
 
 #include "platform/run_context.h"
 
 namespace korvep {
 namespace {
 
-MapLayout openLayout = MapLayout::kNone;
-std::optional<FramedSequentialFile> framedFile;
-std::optional<FixedRecordFile> fixedFile;
-std::optional<TextMapFile> textFile;
+struct Channel {
+  MapFile file;
+};
 
-void Release() {
-  openMapFiles = {};
-  framedFile.reset();
-  fixedFile.reset();
-  textFile.reset();
-  openLayout = MapLayout::kNone;
+MapFile& Opened(MapLayout layout, std::string_view name, std::string_view operation) {
+  MapFile& file = State().Get<Channel>().file;
+  assert(file.index() == 0 && "a data file is already open on the data channel");
+  try {
+    switch (layout) {
+      case MapLayout::kText:
+        file.emplace<TextMapFile>(name, operation);
+        break;
+      case MapLayout::kFramed:
+        file.emplace<FramedSequentialFile>(name, operation);
+        break;
+      case MapLayout::kFixed:
+        file.emplace<FixedRecordFile>(name, operation);
+        break;
+    }
+  } catch (...) {
+    file.emplace<std::monostate>();  // a file that cannot be opened leaves the channel free
+    throw;
+  }
+  return file;
 }
+
+constexpr std::string_view kReadingAPoint = "reading a point";
 
 }  // namespace
 
-OpenMapFiles openMapFiles;
+MapDataScope::MapDataScope(MapLayout layout, std::string_view name, std::string_view operation)
+    : file_(Opened(layout, name, operation)), points_(*this) {}
 
-void OpenMapData(MapLayout layout, std::string_view name, std::string_view operation) {
-  assert(layout != MapLayout::kNone);
-  assert(!DataChannelTaken() && "a data file is already open on the data channel");
-  // A run that ended with a file open has had the channel freed by the entry point.
-  Release();
-  switch (layout) {
-    case MapLayout::kFramed:
-      framedFile.emplace(name, operation);
-      break;
-    case MapLayout::kFixed:
-      fixedFile.emplace(name, operation);
-      break;
-    case MapLayout::kText:
-      textFile.emplace(name, operation);
-      break;
-    case MapLayout::kNone:
-      break;
-  }
-  openLayout = layout;
-  openMapFiles = {framedFile ? &*framedFile : nullptr, fixedFile ? &*fixedFile : nullptr,
-                  textFile ? &*textFile : nullptr};
-  TakeDataChannel(TrimName(name));
+MapDataScope::~MapDataScope() {
+  Close();
 }
 
-void CloseMapData() {
-  if (openLayout == MapLayout::kNone) return;
-  Release();
-  FreeDataChannel();
+void MapDataScope::Close() {
+  file_.emplace<std::monostate>();
 }
 
-MapLayout OpenMapLayout() {
-  return openLayout;
+void MapDataScope::ReadPoint(bool numberedPoints, float& latitude, float& longitude) {
+  std::visit(
+      [&](auto& file) {
+        if constexpr (std::is_same_v<decltype(file), std::monostate&>) {
+          assert(false && "no map data file is open");
+        } else {
+          file.ReadPoint(numberedPoints, latitude, longitude, kReadingAPoint);
+        }
+      },
+      file_);
 }
 
-FramedSequentialFile& OpenFramedFile() {
-  assert(openLayout == MapLayout::kFramed && framedFile);
-  return *framedFile;
+std::int32_t MapDataScope::ReadPoints(bool numberedPoints, float* latitudes, float* longitudes,
+                                      std::int32_t count) {
+  return std::visit(
+      [&](auto& file) -> std::int32_t {
+        if constexpr (std::is_same_v<decltype(file), std::monostate&>) {
+          return 0;
+        } else {
+          return file.ReadPoints(numberedPoints, latitudes, longitudes, count);
+        }
+      },
+      file_);
 }
 
-FixedRecordFile& OpenFixedFile() {
-  assert(openLayout == MapLayout::kFixed && fixedFile);
-  return *fixedFile;
+bool MapFileOpen() {
+  return State().Get<Channel>().file.index() != 0;
 }
 
-TextMapFile& OpenTextFile() {
-  assert(openLayout == MapLayout::kText && textFile);
-  return *textFile;
+MapFile& OpenMapFile() {
+  MapFile& file = State().Get<Channel>().file;
+  assert(file.index() != 0 && "no map data file is open");
+  return file;
 }
 
 }  // namespace korvep

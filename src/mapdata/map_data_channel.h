@@ -1,48 +1,46 @@
 #pragma once
 // The map data files on the shared data channel: one file open at a time, in one of the three
-// layouts. The routines that read map data open their file here, read it through the accessors
-// and close it before they return; a MapDataScope closes it on every way out, errors included.
+// layouts. The routines that read map data open their file with a MapDataScope, which closes it
+// on every way out, errors included; while it is open it is the point source of the feature
+// drawing.
 
-#include <cstdint>
 #include <string_view>
+#include <variant>
 
+#include "draw/feature.h"
 #include "mapdata/fixed_record_file.h"
 #include "mapdata/framed_sequential_file.h"
 #include "mapdata/text_map_file.h"
 
 namespace korvep {
 
-enum class MapLayout : std::uint8_t { kNone, kText, kFramed, kFixed };
+// The open map data file: nothing, or a file of one of the layouts.
+using MapFile = std::variant<std::monostate, TextMapFile, FramedSequentialFile, FixedRecordFile>;
 
-// Opens an existing file on the channel; a file already open there is a bug.
-void OpenMapData(MapLayout layout, std::string_view name, std::string_view operation);
-// Closes the open file, if any, and frees the channel.
-void CloseMapData();
+enum class MapLayout : std::uint8_t { kText = 1, kFramed = 2, kFixed = 3 };  // MapFile's index
 
-MapLayout OpenMapLayout();
-
-// The open file of each layout, null for the layouts not open: the per-point reads look here
-// instead of asking the channel.
-struct OpenMapFiles {
-  FramedSequentialFile* framed = nullptr;
-  FixedRecordFile* fixed = nullptr;
-  TextMapFile* text = nullptr;
-};
-extern OpenMapFiles openMapFiles;
-
-// The open file; asking for another layout than the open one is a bug.
-FramedSequentialFile& OpenFramedFile();
-FixedRecordFile& OpenFixedFile();
-TextMapFile& OpenTextFile();
-
-class MapDataScope {
+// Opens an existing file on the channel for its scope; a file already open there is a bug.
+class MapDataScope final : public PointSource {
  public:
-  MapDataScope(MapLayout layout, std::string_view name, std::string_view operation) {
-    OpenMapData(layout, name, operation);
-  }
-  ~MapDataScope() { CloseMapData(); }
+  MapDataScope(MapLayout layout, std::string_view name, std::string_view operation);
+  ~MapDataScope();
   MapDataScope(const MapDataScope&) = delete;
   MapDataScope& operator=(const MapDataScope&) = delete;
+
+  // Closes the file before the scope ends.
+  void Close();
+
+  void ReadPoint(bool numberedPoints, float& latitude, float& longitude) override;
+  std::int32_t ReadPoints(bool numberedPoints, float* latitudes, float* longitudes,
+                          std::int32_t count) override;
+
+ private:
+  MapFile& file_;
+  PointSourceScope points_;
 };
+
+// The file open on the channel; asserts that there is one.
+MapFile& OpenMapFile();
+bool MapFileOpen();
 
 }  // namespace korvep

@@ -1,4 +1,8 @@
-#include "control/shared_records.h"
+#include <cassert>
+#include <type_traits>
+#include <variant>
+
+#include "draw/shared_records.h"
 #include "draw/feature.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
@@ -28,7 +32,7 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
     if (firstNumber >= FirstLineNumber &&
         CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, "drawing the map") == 0) {
       if (LogEnabled) WriteLog("closing");
-      CloseMapData();
+      scope.Close();
       if (LogEnabled) WriteLog("closed and returning");
       return;
     }
@@ -54,17 +58,16 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
 }
 
 void SkipPoints(const std::int32_t& pointCount, const bool& binaryVariant) {
-  static constexpr std::string_view kOperation = "skipping a point";
-  if (!binaryVariant) {
-    TextMapFile& text = OpenTextFile();
-    for (std::int32_t i = 0; i < pointCount; ++i) text.SkipLine(kOperation);
-  } else if (OpenMapLayout() == MapLayout::kFixed) {
-    FixedRecordFile& fixed = OpenFixedFile();
-    for (std::int32_t i = 0; i < pointCount; ++i) fixed.SkipNext(kOperation);
-  } else {
-    FramedSequentialFile& framed = OpenFramedFile();
-    for (std::int32_t i = 0; i < pointCount; ++i) framed.SkipRecord(kOperation);
-  }
+  // The open file knows its layout; the variant only has to agree.
+  assert(binaryVariant == !std::holds_alternative<TextMapFile>(OpenMapFile()));
+  (void)binaryVariant;
+  std::visit(
+      [&](auto& file) {
+        if constexpr (!std::is_same_v<decltype(file), std::monostate&>) {
+          for (std::int32_t i = 0; i < pointCount; ++i) file.SkipPoint("skipping a point");
+        }
+      },
+      OpenMapFile());
 }
 
 }  // namespace korvep

@@ -30,13 +30,4 @@ void FindArea(const std::int32_t& firstNumber, const std::int32_t& secondNumber,
               const bool& binaryVariant, std::string_view searchFileName,
               std::string_view indexFileName);
 
-// Reads one point of the open map data file in one of its four forms.
-void ReadPoint(bool numberedPoints, bool binaryVariant, float& latitude, float& longitude);
-
-// Reads up to `count` points in one go where the open file allows it (a binary map file's
-// one-block points, a text file's lines of plain values); stops where ReadPoint has to take
-// over, and returns the number read.
-std::int32_t ReadPoints(bool numberedPoints, bool binaryVariant, float* latitudes,
-                        float* longitudes, std::int32_t count);
-
 }  // namespace korvep

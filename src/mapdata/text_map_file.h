@@ -36,6 +36,7 @@ class TextMapFile {
   bool ReadCodeField(char (&field)[6], std::string_view operation);
   std::int32_t ReadInteger(std::string_view operation);
   void SkipLine(std::string_view operation) { reader_.SkipLine(operation); }
+  void SkipPoint(std::string_view operation) { SkipLine(operation); }
   void ReadPoint(bool numbered, float& latitude, float& longitude, std::string_view operation);
   // Up to `count` points as ReadPoint reads them, as long as each line is one of plain values;
   // stops before any other line, which ReadPoint then takes. The number read.

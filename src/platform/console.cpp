@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <istream>
-#include <memory>
 #include <string>
 
 #include "platform/run_context.h"
@@ -23,22 +22,16 @@ class StreamLines final : public LineSource {
   std::string buffer_;
 };
 
+// The run's keyboard: what it has read so far, line numbers included.
 struct Keyboard {
   StreamLines lines;
   FreeFormatReader reader{lines, "standard input"};
 };
 
-std::unique_ptr<Keyboard> keyboard;
-
 }  // namespace
 
 ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation) {
-  if (!keyboard) keyboard = std::make_unique<Keyboard>();
-  return keyboard->reader.Read(slots, operation, /*endAllowed=*/true);
-}
-
-void ResetKeyboard() {
-  keyboard.reset();
+  return State().Get<Keyboard>().reader.Read(slots, operation, /*endAllowed=*/true);
 }
 
 }  // namespace korvep

@@ -1,5 +1,6 @@
 #pragma once
-// The keyboard: free-format reading of integers from the run's input, line by line.
+// The keyboard: free-format reading of integers from the run's input, line by line. Each run
+// starts a new count of lines.
 
 #include <span>
 #include <string_view>
@@ -11,8 +12,5 @@ namespace korvep {
 // Reads slots.size() integers from the next line on; kEnd at the end of the input. A value
 // that is not an integer ends the run with a report naming standard input.
 ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation);
-
-// Forgets what was read before: the next read starts a new count of lines.
-void ResetKeyboard();
 
 }  // namespace korvep

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "platform/cell_font.h"
 #include "platform/font_registry.h"
@@ -96,7 +95,8 @@ std::string Number(double value) {
   return Format("%g", value);
 }
 
-std::uint8_t Narrow(std::int16_t colour) {
+// A colour of 0..255, checked by the caller, as the pixel byte.
+std::uint8_t ColourByte(std::int16_t colour) {
   return static_cast<std::uint8_t>(colour);
 }
 
@@ -125,7 +125,9 @@ struct GraphicsSession::State {
   double lowY = -0.5;
   double highY;
   FontRegistry fonts;
-  // The last text puttext wrote into cells, and the screen's cell changes right after.
+  // The last text puttext wrote into cells, and the screen's cell changes right after: while
+  // both stay, writing the same text there again (a notice repeated for every point of a map)
+  // changes nothing, for the screen and for the device.
   struct WrittenText {
     int row = 0;
     int column = 0;
@@ -140,19 +142,7 @@ struct GraphicsSession::State {
         screen(width, height),
         highX(width - 0.5),
         highY(height - 0.5),
-        shortLines(ShortLinesFor(screen.pitch())) {}
-
-  // The table takes 961 lines to build; in-process runs (the tests, the fuzzers) make one
-  // session after another, mostly of one size, so the last one is kept.
-  static const ShortLines& ShortLinesFor(std::ptrdiff_t pitch) {
-    static std::ptrdiff_t lastPitch = 0;
-    static std::optional<ShortLines> last;
-    if (!last || lastPitch != pitch) {
-      last.emplace(pitch);
-      lastPitch = pitch;
-    }
-    return *last;
-  }
+        shortLines(screen.pitch()) {}
 
   void MoveTo(double wx, double wy) {
     worldX = wx;
@@ -168,17 +158,22 @@ struct GraphicsSession::State {
 };
 
 namespace {
-GraphicsSession* session = nullptr;
 
-// The trace line and the fail hook of a call; true when the call is to fail.
+// True while a trace or a fail hook watches the calls.
+bool Watched(const GraphicsSession& g) {
+  return g.trace != nullptr || g.failHook;
+}
+
+// Writes the trace line of a call and asks the fail hook; true when the call is to fail.
 template <typename MakeLine>
-bool Observe(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
+bool Watch(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
   if (g.trace != nullptr) g.trace->push_back(makeLine());
   return g.failHook && g.failHook(call);
 }
 
-bool Observed(const GraphicsSession& g) {
-  return g.trace != nullptr || g.failHook;
+// lineto_w's trace line and fail hook, out of the drawing's way.
+[[gnu::noinline]] bool WatchLine(GraphicsSession& g, double wx, double wy) {
+  return Watch(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); });
 }
 
 void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8_t colour) {
@@ -196,7 +191,7 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
 
 // The segment from the current position to (wx, wy) when an end lies off the screen; the
 // current position moves there in any case.
-[[gnu::noinline]] std::int16_t LineFar(GraphicsSession::State& s, double wx, double wy) {
+[[gnu::noinline]] std::int16_t LineOffScreen(GraphicsSession::State& s, double wx, double wy) {
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
@@ -208,14 +203,6 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
   if (!ClipToSquare(x0, y0, x1, y1, static_cast<long double>(kRasterLimit))) return 1;
   DrawLine(s.screen, PixelOf(x0), PixelOf(y0), PixelOf(x1), PixelOf(y1), s.pen);
   return 1;
-}
-
-// lineto_w with the trace or the fail hook set, away from the hot path.
-[[gnu::noinline]] std::int16_t LineObserved(GraphicsSession& g, double wx, double wy) {
-  if (Observe(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); })) {
-    return 0;
-  }
-  return LineFar(g.state(), wx, wy);
 }
 
 // A box of world corners in pixels; false when a corner is not a finite point.
@@ -233,10 +220,11 @@ bool PixelBox(const GraphicsSession::State& s, double wx1, double wy1, double wx
 
 GraphicsSession::GraphicsSession(std::unique_ptr<ScreenDevice> device, int width, int height)
     : state_(new State(std::move(device), width, height)) {
-  session = this;
+  korvep::State().graphics = this;
 }
 GraphicsSession::~GraphicsSession() {
-  if (session == this) session = nullptr;
+  RunState& run = korvep::State();
+  if (run.graphics == this) run.graphics = nullptr;
 }
 const Screen& GraphicsSession::screen() const {
   return state_->screen;
@@ -252,7 +240,8 @@ std::string GraphicsSession::WriteScreenshot(const std::filesystem::path& file) 
 }
 
 GraphicsSession& Graphics() {
-  assert(session != nullptr);
+  GraphicsSession* session = State().graphics;
+  assert(session != nullptr && "no graphics session");
   return *session;
 }
 
@@ -260,7 +249,7 @@ std::int16_t setvideomode(std::int16_t mode) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
   std::string call = "setvideomode " + std::to_string(mode);
-  if (Observe(g, call, [&] { return call; })) return 0;
+  if (Watch(g, call, [&] { return call; })) return 0;
   if (mode == kHighestResolutionMode) {
     s.screen.Clear();
     if (!s.graphics && s.device != nullptr && !s.device->Open(s.screen)) return 0;
@@ -284,7 +273,7 @@ std::int16_t setvideomode(std::int16_t mode) {
 std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2, double wy2) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observe(g, "setwindow", [&] {
+  if (Watch(g, "setwindow", [&] {
         return "setwindow " + std::to_string(invert) + " " + Number(wx1) + " " + Number(wy1) + " " +
                Number(wx2) + " " + Number(wy2);
       })) {
@@ -311,29 +300,29 @@ std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2, 
 std::int16_t setcolor(std::int16_t colour) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observe(g, "setcolor", [&] { return "setcolor " + std::to_string(colour); })) return -1;
+  if (Watch(g, "setcolor", [&] { return "setcolor " + std::to_string(colour); })) return -1;
   if (colour < 0 || colour > 255) return -1;
   std::int16_t previous = s.pen;
-  s.pen = Narrow(colour);
+  s.pen = ColourByte(colour);
   return previous;
 }
 
 std::int16_t settextcolor(std::int16_t colour) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observe(g, "settextcolor", [&] { return "settextcolor " + std::to_string(colour); })) {
+  if (Watch(g, "settextcolor", [&] { return "settextcolor " + std::to_string(colour); })) {
     return -1;
   }
   if (colour < 0 || colour > 255) return -1;
   std::int16_t previous = s.textColour;
-  s.textColour = Narrow(colour);
+  s.textColour = ColourByte(colour);
   return previous;
 }
 
 void settextpos(std::int16_t row, std::int16_t column) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observe(g, "settextpos",
+  if (Watch(g, "settextpos",
               [&] { return "settextpos " + std::to_string(row) + " " + std::to_string(column); })) {
     return;
   }
@@ -346,38 +335,37 @@ void puttext(std::string_view text) {
   GraphicsSession::State& s = g.state();
   const int row = s.textRow;
   const int column = s.textColumn;
-  if (Observe(g, "puttext", [&] {
+  if (Watch(g, "puttext", [&] {
         return "puttext " + std::to_string(row) + " " + std::to_string(column) + " " +
                std::string(text);
       })) {
     return;
   }
   Screen& screen = s.screen;
+  const int nextColumn = static_cast<int>(std::min<long long>(
+      static_cast<long long>(column) + static_cast<long long>(text.size()), 1 << 30));
   if (row <= screen.rows()) {
+    GraphicsSession::State::WrittenText& last = s.lastText;
+    if (last.cellChanges == screen.cellChanges() && last.row == row && last.column == column &&
+        last.colour == s.textColour && last.text == text) {
+      s.textColumn = nextColumn;
+      return;
+    }
     // Cells are opaque; the text is cut at the right edge of the screen.
     const int fits = std::max(0, screen.columns() - column + 1);
     const int count = static_cast<int>(std::min<std::size_t>(text.size(), fits));
-    const std::string_view shown = text.substr(0, static_cast<std::size_t>(count));
-    // The same text again where it still stands (a notice repeated for every point of a map)
-    // needs no look at its cells.
-    GraphicsSession::State::WrittenText& last = s.lastText;
-    if (last.cellChanges != screen.cellChanges() || last.row != row || last.column != column ||
-        last.colour != s.textColour || last.text != shown) {
-      for (int i = 0; i < count; ++i) {
-        const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
-        if (screen.CellHolds(row, column + i, code, s.textColour)) continue;
-        DrawCell(screen, row, column + i, code, s.textColour);
-        screen.SetCell(row, column + i, code, s.textColour);
-      }
-      last.row = row;
-      last.column = column;
-      last.colour = s.textColour;
-      last.text.assign(shown);
-      last.cellChanges = screen.cellChanges();
+    for (int i = 0; i < count; ++i) {
+      const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+      DrawCell(screen, row, column + i, code, s.textColour);
+      screen.SetCell(row, column + i, code, s.textColour);
     }
+    last.row = row;
+    last.column = column;
+    last.colour = s.textColour;
+    last.text.assign(text);
+    last.cellChanges = screen.cellChanges();
   }
-  s.textColumn = static_cast<int>(std::min<long long>(
-      static_cast<long long>(column) + static_cast<long long>(text.size()), 1 << 30));
+  s.textColumn = nextColumn;
   if (s.graphics && s.device != nullptr) {
     s.device->Text(row, column, text);
     s.device->Present(screen);
@@ -386,18 +374,17 @@ void puttext(std::string_view text) {
 
 void setpos_w(double wx, double wy) {
   GraphicsSession& g = Graphics();
-  if (Observe(g, "setpos_w", [&] { return "setpos_w " + Number(wx) + " " + Number(wy); })) {
+  if (Watch(g, "setpos_w", [&] { return "setpos_w " + Number(wx) + " " + Number(wy); })) {
     return;
   }
   g.state().MoveTo(wx, wy);
 }
 
 std::int16_t lineto_w(double wx, double wy) {
-  assert(session != nullptr);
-  GraphicsSession& g = *session;
+  GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observed(g)) [[unlikely]]
-    return LineObserved(g, wx, wy);
+  if (Watched(g) && WatchLine(g, wx, wy)) [[unlikely]]
+    return 0;
   const double px = s.map.X(wx);
   const double py = s.map.Y(wy);
   if (s.onScreen && px >= s.lowX && px < s.highX && py >= s.lowY && py < s.highY) [[likely]] {
@@ -412,20 +399,16 @@ std::int16_t lineto_w(double wx, double wy) {
     s.y = y;
     return 1;
   }
-  return LineFar(s, wx, wy);
+  return LineOffScreen(s, wx, wy);
 }
 
-bool CallsWatched() {
-  return Observed(Graphics());
-}
-
-// Out of line: inlined into its caller, the loop shares the registers with the caller's and spills.
-[[gnu::noinline]] std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count,
-                                            float xMin, float xMax, float yMin, float yMax) {
-  assert(session != nullptr);
-  GraphicsSession& g = *session;
+// Out of line: see bench/RESULTS.md ("LinesThrough").
+[[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
+                                          float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observed(g) || !s.onScreen || !s.shortLines.hasNear()) return 0;
+  if (!s.onScreen || !s.shortLines.hasNear()) return {};
+  const bool watched = Watched(g);
   // Locals: the pixel stores may alias the state for all the compiler knows.
   const WorldMapping map = s.map;
   const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
@@ -439,6 +422,7 @@ bool CallsWatched() {
   std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
   const float* const end = xs + count;
   const float* next = xs;
+  bool failed = false;
   for (; next != end; ++next, ++ys) {
     const float wx = *next;
     const float wy = *ys;
@@ -453,6 +437,11 @@ bool CallsWatched() {
     if (!ShortLines::Near(dx, dy)) break;
     if (y < textBottom || nextY < textBottom) [[unlikely]] {
       if (!screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
+    }
+    // The call this line stands for, as lineto_w writes and asks it.
+    if (watched && WatchLine(g, wx, wy)) [[unlikely]] {
+      failed = true;
+      break;
     }
     const std::ptrdiff_t step = dy * pitch + dx;
     DrawNearLine(at, near + ShortLines::NearEntry(dx, dy), pen);
@@ -469,7 +458,7 @@ bool CallsWatched() {
     s.x = x;
     s.y = y;
   }
-  return taken;
+  return {taken, failed};
 }
 
 namespace {
@@ -482,7 +471,7 @@ std::int16_t DrawShape(std::string_view name, ShapeRaster filled, ShapeRaster bo
                        std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observe(g, name, [&] {
+  if (Watch(g, name, [&] {
         return std::string(name) + " " + std::to_string(fill) + " " + Number(wx1) + " " +
                Number(wy1) + " " + Number(wx2) + " " + Number(wy2);
       })) {
@@ -507,7 +496,7 @@ std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, doub
 
 std::int16_t loadfonts(std::string_view pattern) {
   GraphicsSession& g = Graphics();
-  if (Observe(g, "loadfonts", [&] { return "loadfonts " + std::string(pattern); })) return -1;
+  if (Watch(g, "loadfonts", [&] { return "loadfonts " + std::string(pattern); })) return -1;
   int count = g.state().fonts.Load(Context().workDir, pattern);
   if (count <= 0) return -1;
   return static_cast<std::int16_t>(std::min(count, 32767));
@@ -515,14 +504,14 @@ std::int16_t loadfonts(std::string_view pattern) {
 
 std::int16_t selectfont(std::string_view options) {
   GraphicsSession& g = Graphics();
-  if (Observe(g, "selectfont", [&] { return "selectfont " + std::string(options); })) return -1;
+  if (Watch(g, "selectfont", [&] { return "selectfont " + std::string(options); })) return -1;
   return g.state().fonts.Select(options) ? 0 : -1;
 }
 
 void putfonttext(std::string_view text) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Observe(g, "putfonttext", [&] { return "putfonttext " + std::string(text); })) return;
+  if (Watch(g, "putfonttext", [&] { return "putfonttext " + std::string(text); })) return;
   if (!std::isfinite(s.pixelX) || !std::isfinite(s.pixelY)) return;
   const int x = PixelOf(s.pixelX);
   const int y = PixelOf(s.pixelY);

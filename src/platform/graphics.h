@@ -36,17 +36,17 @@ void settextpos(std::int16_t row, std::int16_t column);  // from 1; column 0 lan
 void puttext(std::string_view text);                     // at the text position, in the text colour
 void setpos_w(double wx, double wy);
 std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
-// True while a trace or a fail hook watches the calls: then every call counts, also one that
-// would change nothing.
-bool CallsWatched();
-
 // lineto_w through the points (xs[i], ys[i]) in order, for as long as each point lies in the
 // caller's box (not below a lower limit, not above an upper one) and each line is a short one
-// between two pixels clear of the screen's text: the lines most of a map is made of. The number
-// of points taken; the first one left is for the caller. Takes none while a trace or fail hook
-// watches.
-std::int32_t LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
-                          float xMax, float yMin, float yMax);
+// between two pixels clear of the screen's text: the lines most of a map is made of. Each line
+// is traced and asked of the fail hook as its lineto_w call. `points` is the number taken (the
+// first one left is for the caller); `failed` when the fail hook failed the next one.
+struct LinesTaken {
+  std::int32_t points = 0;
+  bool failed = false;
+};
+LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
+                        float xMax, float yMin, float yMax);
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t loadfonts(std::string_view pattern);   // faces registered; negative when none

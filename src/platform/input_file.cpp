@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,9 +14,6 @@
 
 namespace korvep {
 namespace {
-
-bool channelTaken = false;
-std::string channelFile;
 
 [[noreturn]] void CannotOpen(std::string_view name, int error, std::string_view operation) {
   ReportError(name, "", std::string("cannot open: ") + std::strerror(error), operation);
@@ -74,21 +70,6 @@ void InputFile::Release(std::size_t offset) {
   // if they are ever touched.
   ::madvise(static_cast<std::uint8_t*>(mapping_) + released_, end - released_, MADV_DONTNEED);
   released_ = end;
-}
-
-void TakeDataChannel(std::string_view name) {
-  assert(!channelTaken && "a data file is already open on the data channel");
-  channelTaken = true;
-  channelFile = std::string(name);
-}
-
-void FreeDataChannel() {
-  channelTaken = false;
-  channelFile.clear();
-}
-
-bool DataChannelTaken() {
-  return channelTaken;
 }
 
 }  // namespace korvep

@@ -1,7 +1,6 @@
 #pragma once
-// A data file opened read-only and mapped whole into memory, and the one data channel through
-// which the program's data files are read: a file is opened, read and closed before the next.
-// Nothing here writes a file.
+// A data file opened read-only and mapped whole into memory; its owner's scope is the time it is
+// open, so it is released on every way out. Nothing here writes a file.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,11 +40,5 @@ class InputFile {
   void* mapping_ = nullptr;
   std::size_t released_ = 0;
 };
-
-// Marks the shared data channel taken for `name`; a second open while one file is open is a
-// bug. The run's entry point frees the channel at every ending.
-void TakeDataChannel(std::string_view name);
-void FreeDataChannel();
-bool DataChannelTaken();
 
 }  // namespace korvep

@@ -13,13 +13,30 @@
 
 namespace korvep {
 namespace {
-std::FILE* logFile = nullptr;
-std::string logName;
+
+// The run's log, closed when the run ends.
+struct Log {
+  std::FILE* file = nullptr;
+  std::string name;
+
+  Log() = default;
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+  ~Log() { Close(); }
+  void Close() {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+  }
+};
+
 }  // namespace
 
 void OpenLog(std::string_view name) {
-  CloseLog();
-  logName = std::string(TrimName(name));
+  Log& log = State().Get<Log>();
+  log.Close();
+  log.name = std::string(TrimName(name));
+  std::FILE*& logFile = log.file;
+  const std::string& logName = log.name;
   // Opened without blocking, so that a FIFO nobody reads is refused instead of hanging the run.
   int fd = ::open(ResolvePath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC,
                   0666);
@@ -35,6 +52,9 @@ void OpenLog(std::string_view name) {
 }
 
 void WriteLog(std::string_view entry) {
+  Log& log = State().Get<Log>();
+  std::FILE* logFile = log.file;
+  const std::string& logName = log.name;
   if (logFile == nullptr) return;
   std::string line = " ";
   line.append(entry).append("\n");
@@ -46,8 +66,7 @@ void WriteLog(std::string_view entry) {
 }
 
 void CloseLog() {
-  if (logFile != nullptr) std::fclose(logFile);
-  logFile = nullptr;
+  State().Get<Log>().Close();
 }
 
 }  // namespace korvep

@@ -9,6 +9,6 @@ namespace korvep {
 
 void OpenLog(std::string_view name);  // in the run's working folder; a failure ends the run
 void WriteLog(std::string_view entry);
-void CloseLog();
+void CloseLog();  // the end of the run closes it too
 
 }  // namespace korvep

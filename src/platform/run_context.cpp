@@ -4,19 +4,32 @@
 
 namespace korvep {
 namespace {
-const RunContext* current = nullptr;
+const RunContext* currentContext = nullptr;
 }  // namespace
 
 const RunContext& Context() {
-  assert(current != nullptr && "no run in progress");
-  return *current;
+  assert(currentContext != nullptr && "no run in progress");
+  return *currentContext;
 }
 
-RunScope::RunScope(const RunContext& context) : previous_(current) {
-  current = &context;
+std::size_t RunState::NextPartId() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+// The parts go in the reverse order of their making: a part made later may use one made before.
+RunState::~RunState() {
+  while (!made_.empty()) made_.pop_back();
+}
+
+RunScope::RunScope(const RunContext& context)
+    : previousContext_(currentContext), previousState_(detail::currentState) {
+  currentContext = &context;
+  detail::currentState = &state_;
 }
 RunScope::~RunScope() {
-  current = previous_;
+  currentContext = previousContext_;
+  detail::currentState = previousState_;
 }
 
 std::string_view TrimName(std::string_view field) {

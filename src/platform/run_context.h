@@ -4,8 +4,11 @@
 // sets it up; tests set up their own, so a whole run can take place in-process.
 
 #include <filesystem>
+#include <cassert>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,59 @@ struct RunContext {
 // The context of the run in progress; set for its whole length by a RunScope.
 const RunContext& Context();
 
+// The implementation's own state of one run, in one place: each layer keeps its part here (the
+// keyboard, the log, the graphics session in progress, the open map data file, the point
+// source of the feature drawing), a type of its own made on first use. A RunScope makes it
+// fresh when a run begins and releases it, with every file and face it holds, however the run
+// ends. The records the program shares (WorldWindow, MapSettings, ...) are not part of it.
+class RunState {
+ public:
+  RunState() = default;
+  ~RunState();
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  template <typename Part>
+  Part& Get() {
+    static const std::size_t id = NextPartId();
+    if (byId_.size() <= id) byId_.resize(id + 1);
+    if (byId_[id] == nullptr) {
+      made_.push_back(std::make_unique<Holder<Part>>());
+      byId_[id] = made_.back().get();
+    }
+    return static_cast<Holder<Part>*>(byId_[id])->part;
+  }
+
+  // The graphics session in progress, null when none: read by every drawing call, so kept here
+  // rather than as a part.
+  GraphicsSession* graphics = nullptr;
+
+ private:
+  struct AnyPart {
+    virtual ~AnyPart() = default;
+  };
+  template <typename Part>
+  struct Holder final : AnyPart {
+    Part part;
+  };
+  static std::size_t NextPartId();
+
+  std::vector<std::unique_ptr<AnyPart>> made_;  // in the order made
+  std::vector<AnyPart*> byId_;
+};
+
+namespace detail {
+inline RunState* currentState = nullptr;
+}  // namespace detail
+
+// The state of the run in progress.
+inline RunState& State() {
+  assert(detail::currentState != nullptr && "no run in progress");
+  return *detail::currentState;
+}
+
+// A run in progress: its context and a fresh state, both for the scope's length. Scopes nest (a
+// test may run the program inside its own); the outer run's state comes back afterwards.
 class RunScope {
  public:
   explicit RunScope(const RunContext& context);
@@ -48,7 +104,9 @@ class RunScope {
   RunScope& operator=(const RunScope&) = delete;
 
  private:
-  const RunContext* previous_;
+  const RunContext* previousContext_;
+  RunState* previousState_;
+  RunState state_;
 };
 
 // A file name of the program (trailing blanks removed) as a path in the run's folders. A name that

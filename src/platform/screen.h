@@ -60,8 +60,7 @@ class Screen {
     return left >= textRight_[static_cast<std::size_t>(y0 / kCellHeight)] &&
            left >= textRight_[static_cast<std::size_t>(y1 / kCellHeight)];
   }
-  // True when the cell still shows `glyph` in `foreground` as it was last written. Inline: a
-  // notice repeated for every point of a map asks this for each of its characters.
+  // True when the cell still shows `glyph` in `foreground` as it was last written.
   bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
     if (row < 1 || column < 1 || row > rows() || column > columns()) return false;
     const std::uint32_t want = glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;

@@ -1,6 +1,6 @@
 #include "support/draw_session.h"
 
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 #include "platform/screen_device.h"
 
 namespace korvep::testing {

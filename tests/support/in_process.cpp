@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "control/main_program.h"
-#include "support/fnt_writer.h"
+#include "writers/fnt_writer.h"
 
 namespace korvep::testing {
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "control/shared_records.h"
+#include <type_traits>
+#include <variant>
+
+#include "draw/shared_records.h"
 #include "mapdata/map_data_channel.h"
 #include "platform/input_file.h"
 
@@ -22,9 +25,25 @@ MapDataFolder::MapDataFolder() : context(ContextFor(folder)), scope_(context) {
   ResetSharedRecords();
 }
 
-MapDataFolder::~MapDataFolder() {
-  CloseMapData();
-  FreeDataChannel();
+MapDataFolder::~MapDataFolder() = default;
+
+void MapDataFolder::Open(MapLayout layout, std::string_view name) {
+  open_.reset();
+  open_ = std::make_unique<MapDataScope>(layout, name, "opening");
+}
+
+void MapDataFolder::Close() {
+  open_.reset();
+}
+
+void ReadOpenPoint(bool numbered, float& latitude, float& longitude) {
+  std::visit(
+      [&](auto& file) {
+        if constexpr (!std::is_same_v<decltype(file), std::monostate&>) {
+          file.ReadPoint(numbered, latitude, longitude, "reading a point");
+        }
+      },
+      OpenMapFile());
 }
 
 std::string ErrorOf(const std::function<void()>& call) {

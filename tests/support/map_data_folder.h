@@ -3,10 +3,12 @@
 // the run context pointing at the folder, and the data channel closed again afterwards.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
+#include "mapdata/map_data_channel.h"
 #include "platform/run_context.h"
 #include "support/test_run.h"
 
@@ -22,12 +24,20 @@ class MapDataFolder {
   void Write(std::string_view name, std::string_view bytes) const { folder.Write(name, bytes); }
   std::string Read(std::string_view name) const { return folder.Read(name); }
 
+  // Opens a file of the folder on the data channel until the folder goes (or Close).
+  void Open(MapLayout layout, std::string_view name);
+  void Close();
+
   TempFolder folder;
   RunContext context;
 
  private:
   RunScope scope_;
+  std::unique_ptr<MapDataScope> open_;
 };
+
+// Reads the next point of the file open on the data channel, as the feature drawing would.
+void ReadOpenPoint(bool numbered, float& latitude, float& longitude);
 
 // The error report of a call that must end the run with status 2; "" (and a failure) when it
 // returns or ends otherwise.

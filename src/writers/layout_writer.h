@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mapdata/framed_bytes.h"
+
 namespace korvep {
 
 struct WrittenPoint {
@@ -39,8 +41,9 @@ void AppendTextFeature(std::string& out, const WrittenFeature& feature, bool num
 std::string TextMapFileBytes(const std::vector<WrittenFeature>& features, bool numbered);
 
 // Framed sequential layout.
-inline constexpr char kFramedStartByte = 75;
-inline constexpr char kFramedEndByte = static_cast<char>(130);
+// The start and end bytes as characters of a file's bytes.
+inline constexpr char kFramedStartByte = static_cast<char>(kFramedStart);
+inline constexpr char kFramedEndByte = static_cast<char>(kFramedEnd);
 std::string Int32Bytes(std::int32_t value);
 std::string RealBytes(float value);
 // One block with the length bytes given, whatever the data.

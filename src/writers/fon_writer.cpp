@@ -9,7 +9,7 @@
 // An FNT resource: its header (118 bytes in version 2, 148 in version 3), the char table (width
 // and offset per char, 4 or 6 bytes, one more entry than chars), the glyph bitmaps stored in
 // byte-wide columns from top to bottom, and the face name with its terminating zero.
-#include "fontwriter/fon_writer.h"
+#include "writers/fon_writer.h"
 
 #include <cassert>
 #include <cstdint>

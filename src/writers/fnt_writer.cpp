@@ -1,4 +1,4 @@
-#include "support/fnt_writer.h"
+#include "writers/fnt_writer.h"
 
 #include <cassert>
 

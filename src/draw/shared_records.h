@@ -1,6 +1,7 @@
 #pragma once
 // The records shared by the whole run. They are set by the main program (and the settings
-// reader) and read by the drawing and the map data routines.
+// reader) and read by the drawing and the map data routines, so they live with the drawing,
+// below both.
 
 #include <array>
 #include <cstdint>
@@ -8,11 +9,14 @@
 namespace korvep {
 
 struct WorldWindowRecord {
-  float LatMin = 32.0f;   // bottom edge
-  float LatMax = 73.0f;   // top edge
-  float LonMin = -25.0f;  // left edge
-  float LonMax = 61.0f;   // right edge
+  float LatMin;  // bottom edge
+  float LatMax;  // top edge
+  float LonMin;  // left edge
+  float LonMax;  // right edge
 };
+
+// The window the main program stores at start-up, never changed afterwards.
+inline constexpr WorldWindowRecord kDefaultWorldWindow{32.0f, 73.0f, -25.0f, 61.0f};
 
 inline constexpr int kHighlightTableSize = 16;
 
@@ -38,7 +42,7 @@ extern bool LogEnabled;
 // Area codes of 142 and up are line features; below, area outlines.
 inline constexpr std::int32_t FirstLineNumber = 142;
 
-// Puts every shared record back to its state before a run.
+// Puts every shared record back to its state before a run (the window: the default one).
 void ResetSharedRecords();
 
 }  // namespace korvep

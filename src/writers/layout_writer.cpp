@@ -1,4 +1,4 @@
-#include "mapdata/layout_writer.h"
+#include "writers/layout_writer.h"
 
 #include <algorithm>
 #include <bit>

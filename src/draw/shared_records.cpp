@@ -1,14 +1,14 @@
-#include "control/shared_records.h"
+#include "draw/shared_records.h"
 
 namespace korvep {
 
-WorldWindowRecord WorldWindow;
+WorldWindowRecord WorldWindow = kDefaultWorldWindow;
 MapSettingsRecord MapSettings;
 std::int32_t CurrentColour = 0;
 bool LogEnabled = false;
 
 void ResetSharedRecords() {
-  WorldWindow = WorldWindowRecord{};
+  WorldWindow = kDefaultWorldWindow;
   MapSettings = MapSettingsRecord{};
   CurrentColour = 0;
   LogEnabled = false;

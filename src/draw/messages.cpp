@@ -1,0 +1,24 @@
+#include "draw/messages.h"
+
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/run_end.h"
+
+namespace korvep {
+
+void ShowMessage(std::string_view text) {
+  settextpos(kMessageRow, 0);
+  puttext(text);
+}
+
+// A failure must not end with the status of success, so only "done" ends with 0.
+void FatalStop(std::string_view message) {
+  if (setvideomode(kDefaultMode) == 0) throw RunEnd{kStatusStopped, "stuck!!\n", ""};
+  int status = message == "done" ? kStatusDone : kStatusStopped;
+  std::string out(message);
+  out += "\nStop - Program terminated.\n";
+  throw RunEnd{status, std::move(out), ""};
+}
+
+}  // namespace korvep
