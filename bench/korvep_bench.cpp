@@ -18,8 +18,8 @@
 
 #include "control/main_program.h"
 #include "control/settings.h"
-#include "draw/shared_records.h"
 #include "draw/display.h"
+#include "draw/shared_records.h"
 #include "mapdata/map_routines.h"
 #include "platform/graphics.h"
 #include "platform/input_file.h"

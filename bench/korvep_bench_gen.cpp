@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "writers/layout_writer.h"
 #include "writers/fnt_writer.h"
+#include "writers/layout_writer.h"
 
 namespace {
 

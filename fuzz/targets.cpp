@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "control/main_program.h"
-#include "writers/layout_writer.h"
 #include "platform/graphics.h"
 #include "platform/run_context.h"
 #include "platform/screen.h"
 #include "writers/fnt_writer.h"
+#include "writers/layout_writer.h"
 
 namespace korvep::fuzz {
 namespace {

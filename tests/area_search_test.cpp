@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "draw/shared_records.h"
-#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/input_file.h"
 #include "support/draw_session.h"
+#include "writers/layout_writer.h"
 
 namespace korvep {
 namespace {

@@ -8,12 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "writers/layout_writer.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "support/in_process.h"
 #include "support/png_reader.h"
 #include "support/test_run.h"
+#include "writers/layout_writer.h"
 
 namespace korvep {
 namespace {

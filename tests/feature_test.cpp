@@ -118,6 +118,14 @@ TEST_F(FeatureTest, DrawsDotsLinesAndOutlines) {
        5,
        {"setcolor 6", "setpos_w 0 50", "lineto_w 1 51", kNotice, "lineto_w 3 52", "lineto_w 4 53",
         "lineto_w 0 50"}},
+      // The notice of a point outside stands for the points outside right after it: they make
+      // no call; one inside between them, and the next one outside writes it again.
+      {"points outside in a row: one notice",
+       6,
+       false,
+       {{50, 0}, {80, 1}, {81, 2}, {82, 3}, {52, 3}, {83, 4}},
+       6,
+       {"setcolor 6", "setpos_w 0 50", kNotice, "lineto_w 3 52", kNotice}},
       {"first point outside",
        3,
        true,

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "writers/layout_writer.h"
 #include "support/map_data_folder.h"
+#include "writers/layout_writer.h"
 
 namespace korvep {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "writers/fnt_writer.h"
 #include "support/test_run.h"
+#include "writers/fnt_writer.h"
 
 namespace korvep {
 namespace {

@@ -236,9 +236,9 @@ TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
   session.trace = &trace;
   setpos_w(10, 30);
   EXPECT_EQ(through(xs, ys, kCount), 2);
-  EXPECT_EQ(trace, (std::vector<std::string>{"setpos_w 10 30", "lineto_w " + Number(xs[0]) + " " +
-                                                                   Number(ys[0]),
-                                              "lineto_w " + Number(xs[1]) + " " + Number(ys[1])}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"setpos_w 10 30",
+                                             "lineto_w " + Number(xs[0]) + " " + Number(ys[0]),
+                                             "lineto_w " + Number(xs[1]) + " " + Number(ys[1])}));
   int calls = 0;
   session.failHook = [&](std::string_view call) { return call == "lineto_w" && ++calls == 2; };
   setpos_w(10, 30);

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <map>
 
-#include "writers/layout_writer.h"
 #include "platform/font_registry.h"
-#include "writers/fnt_writer.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
+#include "writers/fnt_writer.h"
+#include "writers/layout_writer.h"
 
 namespace korvep {
 namespace {

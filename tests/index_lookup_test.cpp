@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/input_file.h"
 #include "support/map_data_folder.h"
+#include "writers/layout_writer.h"
 
 namespace korvep {
 namespace {

@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "draw/shared_records.h"
-#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/input_file.h"
 #include "platform/log_channel.h"
 #include "support/draw_session.h"
+#include "writers/layout_writer.h"
 
 namespace korvep {
 namespace {

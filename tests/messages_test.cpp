@@ -1,5 +1,5 @@
-#include "control/prompt.h"
 #include "draw/messages.h"
+#include "control/prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw/feature.h"
@@ -172,8 +172,15 @@ std::string Framed(const std::string& records) {
 
 // The report without its byte offsets and record lengths, which differ between the two forms
 // of a binary map.
-std::string WithoutBytes(const std::string& report) {
-  return std::regex_replace(report, std::regex(" at byte [0-9]+| from leading [0-9]+"), "");
+std::string WithoutBytes(std::string report) {
+  for (const std::string_view words : {" at byte ", " from leading "}) {
+    for (std::size_t at = report.find(words); at != std::string::npos; at = report.find(words)) {
+      std::size_t end = at + words.size();
+      while (end < report.size() && report[end] >= '0' && report[end] <= '9') ++end;
+      report.erase(at, end - at);
+    }
+  }
+  return report;
 }
 
 TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {

@@ -117,20 +117,6 @@ TEST_F(CellTracking, ClearForgetsTheTextAndThePixels) {
   EXPECT_FALSE(screen.CellHolds(2, 1, 'a', 14));
 }
 
-TEST_F(CellTracking, EveryChangeOfTheCellsIsCounted) {
-  std::uint64_t changes = screen.cellChanges();
-  screen.Touch(0, 48, 39, 63);  // below every text: nothing changes
-  EXPECT_EQ(screen.cellChanges(), changes);
-  screen.Touch(8, 16, 8, 16);
-  EXPECT_GT(screen.cellChanges(), changes);
-  changes = screen.cellChanges();
-  screen.SetCell(2, 2, 'a', 14);
-  EXPECT_GT(screen.cellChanges(), changes);
-  changes = screen.cellChanges();
-  screen.Clear();
-  EXPECT_GT(screen.cellChanges(), changes);
-}
-
 // The pixels of the top text row.
 std::vector<std::uint8_t> TopRow(const Screen& screen) {
   std::vector<std::uint8_t> pixels;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/run_context.h"
 #include "platform/run_end.h"
+#include "writers/layout_writer.h"
 
 namespace {
 

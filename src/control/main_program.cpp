@@ -6,11 +6,11 @@
 #include <string>
 
 #include "control/prompt.h"
-#include "draw/messages.h"
 #include "control/settings.h"
-#include "draw/shared_records.h"
 #include "draw/display.h"
 #include "draw/grid.h"
+#include "draw/messages.h"
+#include "draw/shared_records.h"
 #include "mapdata/map_routines.h"
 #include "platform/checked.h"
 #include "platform/console.h"

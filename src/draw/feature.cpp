@@ -31,29 +31,47 @@ bool InWindow(float longitude, float latitude) {
          InRange(latitude, WorldWindow.LatMin, WorldWindow.LatMax);
 }
 
-// Reads up to `count` points at once and draws each as the loop of DrawFeature would: the
-// short lines inside the window through LinesThrough (whose box is the window's test), every
-// other point through ClippedLineTo. The number of points read; 0 when the next point is for
-// ReadPoint.
-std::int32_t DrawPointRun(PointSource& source, bool numberedPoints, std::int32_t count) {
-  float latitudes[kRunPoints];
-  float longitudes[kRunPoints];
-  const std::int32_t read =
-      source.ReadPoints(numberedPoints, latitudes, longitudes, std::min(count, kRunPoints));
-  for (std::int32_t i = 0; i < read;) {
-    if (InWindow(longitudes[i], latitudes[i])) {
-      const LinesTaken taken =
-          LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
-                       WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
-      if (taken.failed) FatalStop("lineto_w 1 failed");
-      i += taken.points;
-      if (taken.points > 0) continue;
-    }
-    if (ClippedLineTo(longitudes[i], latitudes[i]) == 0) FatalStop("lineto_w 1 failed");
-    ++i;
+// The drawing of the points after the first, in order. A point outside the window right after
+// one outside is passed over: the notice of the one before stands, and the pen did not move,
+// so the call would change nothing.
+class PointDrawing {
+ public:
+  void Next(float longitude, float latitude) {
+    const bool outside = !InWindow(longitude, latitude);
+    if (outside && noticeStands_) return;
+    if (ClippedLineTo(longitude, latitude) == 0) FatalStop("lineto_w 1 failed");
+    noticeStands_ = outside;
   }
-  return read;
-}
+
+  // Reads up to `count` points at once and draws each as Next would, the short lines inside
+  // the window through LinesThrough (whose box is the window's test). The number of points
+  // read; 0 when the next point is for ReadPoint.
+  std::int32_t Run(PointSource& source, bool numberedPoints, std::int32_t count) {
+    float latitudes[kRunPoints];
+    float longitudes[kRunPoints];
+    const std::int32_t read =
+        source.ReadPoints(numberedPoints, latitudes, longitudes, std::min(count, kRunPoints));
+    for (std::int32_t i = 0; i < read;) {
+      if (InWindow(longitudes[i], latitudes[i])) {
+        const LinesTaken taken =
+            LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
+                         WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
+        if (taken.failed) FatalStop("lineto_w 1 failed");
+        i += taken.points;
+        if (taken.points > 0) {
+          noticeStands_ = false;
+          continue;
+        }
+      }
+      Next(longitudes[i], latitudes[i]);
+      ++i;
+    }
+    return read;
+  }
+
+ private:
+  bool noticeStands_ = false;  // the last point was outside the window
+};
 
 }  // namespace
 
@@ -79,12 +97,13 @@ void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints, con
   setpos_w(firstLongitude, firstLatitude);
   if (pointCount > 1) {
     float latitude = 0.0f, longitude = 0.0f;
+    PointDrawing drawing;
     for (std::int32_t pointsRead = 1; pointsRead < pointCount;) {
-      const std::int32_t run = DrawPointRun(source, numberedPoints, pointCount - pointsRead);
+      const std::int32_t run = drawing.Run(source, numberedPoints, pointCount - pointsRead);
       pointsRead += run;
       if (run > 0) continue;
       source.ReadPoint(numberedPoints, latitude, longitude);
-      if (ClippedLineTo(longitude, latitude) == 0) FatalStop("lineto_w 1 failed");
+      drawing.Next(longitude, latitude);
       ++pointsRead;
     }
     if (closeOutline && ClippedLineTo(firstLongitude, firstLatitude) == 0) {

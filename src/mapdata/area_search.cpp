@@ -1,5 +1,5 @@
-#include "draw/messages.h"
 #include "draw/feature.h"
+#include "draw/messages.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 

@@ -148,9 +148,8 @@ void ReadFeatureHeader(std::int32_t& firstNumber, std::int32_t& secondNumber,
   markFlag = header.mark;
   pointCount = header.count;
   if (binaryVariant && recordNumberMode) {
-    recordNumber =
-        CheckedAdd(CheckedAdd(recordNumber, header.count, "advancing the record number"), 4,
-                   "advancing the record number");
+    recordNumber = CheckedAdd(CheckedAdd(recordNumber, header.count, "advancing the record number"),
+                              4, "advancing the record number");
   }
 }
 

@@ -93,9 +93,9 @@ class FramedSequentialFile {
   }
   void SkipPoint(std::string_view operation) { SkipRecord(operation); }
 
-  // Reads up to `count` points into the arrays, as many ReadPoint calls would, as long as each record is one block of exactly the point's
-  // size; stops before the first that is not, which the one-by-one reads then take. The number
-  // of points read.
+  // Reads up to `count` points into the arrays, as many ReadPoint calls would, as long as each
+  // record is one block of exactly the point's size; stops before the first that is not, which the
+  // one-by-one reads then take. The number of points read.
   std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes, std::int32_t count);
 
   // True when no further logical record follows the records read so far.

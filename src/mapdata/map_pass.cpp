@@ -2,8 +2,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "draw/shared_records.h"
 #include "draw/feature.h"
+#include "draw/shared_records.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/checked.h"

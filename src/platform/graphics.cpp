@@ -126,8 +126,8 @@ struct GraphicsSession::State {
   double highY;
   FontRegistry fonts;
   // The last text puttext wrote into cells, and the screen's cell changes right after: while
-  // both stay, writing the same text there again (a notice repeated for every point of a map)
-  // changes nothing, for the screen and for the device.
+  // both stay, writing the same text there again (a notice written again after the pen came
+  // back inside the window) changes nothing, for the screen and for the device.
   struct WrittenText {
     int row = 0;
     int column = 0;
@@ -164,16 +164,22 @@ bool Watched(const GraphicsSession& g) {
   return g.trace != nullptr || g.failHook;
 }
 
-// Writes the trace line of a call and asks the fail hook; true when the call is to fail.
 template <typename MakeLine>
-bool Watch(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
+[[gnu::noinline]] bool WatchCall(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
   if (g.trace != nullptr) g.trace->push_back(makeLine());
   return g.failHook && g.failHook(call);
 }
 
+// Writes the trace line of a call and asks the fail hook; true when the call is to fail. The
+// line is made out of line, so that an unwatched call costs one test.
+template <typename MakeLine>
+bool Watch(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
+  return Watched(g) && WatchCall(g, call, makeLine);
+}
+
 // lineto_w's trace line and fail hook, out of the drawing's way.
 [[gnu::noinline]] bool WatchLine(GraphicsSession& g, double wx, double wy) {
-  return Watch(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); });
+  return WatchCall(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); });
 }
 
 void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8_t colour) {
@@ -323,7 +329,7 @@ void settextpos(std::int16_t row, std::int16_t column) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
   if (Watch(g, "settextpos",
-              [&] { return "settextpos " + std::to_string(row) + " " + std::to_string(column); })) {
+            [&] { return "settextpos " + std::to_string(row) + " " + std::to_string(column); })) {
     return;
   }
   s.textRow = std::max<int>(row, 1);
@@ -402,7 +408,7 @@ std::int16_t lineto_w(double wx, double wy) {
   return LineOffScreen(s, wx, wy);
 }
 
-// Out of line: see bench/RESULTS.md ("LinesThrough").
+// Out of line, the state in locals: bench/RESULTS.md ("Points in runs") says why.
 [[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
                                           float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();

@@ -89,8 +89,7 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
 //
 // Lines of at most kNearReach, most segments of a map, have a second table when the pitch lets
 // their offsets fit 16 bits: kNearPixels offsets packed in two 64-bit words, read before the
-// first store. Read one by one between the stores, the offsets wait on the stores before them
-// (a pixel store may alias the table for all the compiler and the processor know).
+// first store (bench/RESULTS.md, "Near lines from packed offsets", says why).
 class ShortLines {
  public:
   static constexpr int kReach = 15;

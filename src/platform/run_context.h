@@ -3,9 +3,9 @@
 // program's configuration lies, the console's streams and the screen options. The entry point
 // sets it up; tests set up their own, so a whole run can take place in-process.
 
-#include <filesystem>
 #include <cassert>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>

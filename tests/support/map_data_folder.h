@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "writers/layout_writer.h"
 #include "mapdata/map_data_channel.h"
 #include "platform/run_context.h"
 #include "support/test_run.h"
+#include "writers/layout_writer.h"
 
 namespace korvep::testing {
 
