@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/test_run.h"
 
@@ -220,93 +223,205 @@ TEST(FreeFormat, MapDataRefusesEmptyValues) {
   }
 }
 
-// The common line takes a quicker scan; every line must read as the general reading reads it:
-// the same values, the same report on the same line, the same lines consumed.
-TEST(FreeFormat, QuickLinesReadAsTheGeneralReading) {
-  const char* lines[] = {
-      "1 49.741478 31.166819\n9 1 1\n",
-      "  7\t-0.5  +12.25   and a remark\n",
-      "1 2.5 3.5,\n",
-      "1 2.5 3.5/\n",
-      "1 2.5 3.5 /\n",
-      "1 2.5 3.5x\n",
-      "1,2.5,3.5\n",
-      "1 ,2.5 3.5\n",
-      "1 2.5 / 3\n",
-      "1 2.5\n3.5\n",
-      "1 2.5 \n 3.5 4\n",
-      "\n  \n1 2 3\n",
-      "1 2e1 3\n",
-      "1 2.5d0 3D1\n",
-      "1 -.5 5.\r\n",
-      "123456789 1 2\n",
-      "1234567890 1 2\n",
-      "0000000001 1 2\n",
-      "2147483648 1 2\n",
-      "-2147483648 1 2\n",
-      "+-1 1 2\n",
-      "- 1 2\n",
-      "+5 1 2\n",
-      "1 12345678901234567890 2\n",
-      "1 1234567890123456789 2\n",
-      "1 8388609.5 2\n",
-      "1 0.500000029802322387695312 2\n",
-      "1 . 2\n",
-      "1 2.5.5 3\n",
-      "1.5 2 3\n",
-      "1 2 3",
-      "1 2",
-      "",
-      "x y z\n",
-      "1\t\t2\t3\n",
-  };
-  struct Shape {
-    const char* name;
-    std::vector<ValueKind> kinds;
-  };
-  const Shape shapes[] = {
-      {"label and two reals", {ValueKind::kInteger, ValueKind::kReal, ValueKind::kReal}},
-      {"two reals", {ValueKind::kReal, ValueKind::kReal}},
-      {"two integers", {ValueKind::kInteger, ValueKind::kInteger}},
-  };
-  struct Outcome {
-    std::vector<std::uint32_t> bits;
-    RunEnd end;
-    long long line;
-  };
-  auto read = [](const char* text, const Shape& shape, bool refuseEmpty, bool quick) {
-    TextLines source(text);
-    FreeFormatReader reader(source, "map.txt");
-    if (refuseEmpty) reader.RefuseEmptyValues();
-    reader.ReadPlainLinesQuickly(quick);
-    std::vector<std::int32_t> integers(shape.kinds.size(), 77);
-    std::vector<float> reals(shape.kinds.size(), 77.0f);
-    std::vector<ValueSlot> slots;
-    for (std::size_t i = 0; i < shape.kinds.size(); ++i) {
-      slots.push_back(shape.kinds[i] == ValueKind::kInteger ? IntegerSlot(integers[i])
-                                                            : RealSlot(reals[i]));
+// What a read of one line gives: the values (integers, and reals to 9 digits, which tells every
+// float apart; 77 where nothing was stored), " | " and the report when the run ends, and "@"
+// the lines consumed. Through the line reader first, as a run of points is read, the line it
+// takes is marked "run: "; a line it leaves is then read by Read.
+std::string ReadOneLine(const char* text, const std::vector<ValueKind>& kinds, bool refuseEmpty,
+                        bool lineReaderFirst) {
+  TextLines source(text);
+  FreeFormatReader reader(source, "map.txt");
+  if (refuseEmpty) reader.RefuseEmptyValues();
+  std::vector<std::int32_t> integers(kinds.size(), 77);
+  std::vector<float> reals(kinds.size(), 77.0f);
+  std::vector<ValueSlot> slots;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    slots.push_back(kinds[i] == ValueKind::kInteger ? IntegerSlot(integers[i])
+                                                    : RealSlot(reals[i]));
+  }
+  const bool taken = lineReaderFirst && reader.ReadPlainLineIfAny(slots);
+  RunEnd end;
+  if (!taken) end = EndOf([&] { reader.Read(slots, "reading a point"); });
+  std::string outcome = taken ? "run: " : "";
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    char value[32];
+    if (kinds[i] == ValueKind::kInteger) {
+      std::snprintf(value, sizeof value, "%d", integers[i]);
+    } else {
+      std::snprintf(value, sizeof value, "%.9g", static_cast<double>(reals[i]));
     }
-    Outcome outcome;
-    outcome.end = EndOf([&] { reader.Read(slots, "reading a point"); });
-    outcome.line = reader.lineNumber();
-    for (std::size_t i = 0; i < shape.kinds.size(); ++i) {
-      outcome.bits.push_back(shape.kinds[i] == ValueKind::kInteger
-                                 ? static_cast<std::uint32_t>(integers[i])
-                                 : std::bit_cast<std::uint32_t>(reals[i]));
-    }
-    return outcome;
+    outcome += (i > 0 ? " " : "") + std::string(value);
+  }
+  if (!taken && end.status != -1) {
+    EXPECT_EQ(end.status, kStatusError);
+    const std::string prefix = "korvep: map.txt: ";
+    EXPECT_EQ(end.err.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(end.err.back(), '\n');
+    outcome += " | " + end.err.substr(prefix.size(), end.err.size() - prefix.size() - 1);
+  }
+  return outcome + " @" + std::to_string(reader.lineNumber());
+}
+
+// Every line is read by the one number scanner; the line reader of the point runs takes a line
+// only where it reads as Read reads it. Each line is read as a label and two reals, as two reals
+// and as two integers, with the map's refusal of empty values (and allowing them where that
+// changes the outcome), by Read alone and by the line reader first.
+TEST(FreeFormat, ReadsEachLineAsExpected) {
+  constexpr bool kMap = true, kSettings = false;
+  struct Case {
+    const char* text;
+    bool refuseEmpty;
+    const char* expected[3];  // label and two reals, two reals, two integers
   };
-  for (const char* text : lines) {
-    for (const Shape& shape : shapes) {
-      for (bool refuseEmpty : {true, false}) {
-        SCOPED_TRACE(std::string(text) + " | " + shape.name + (refuseEmpty ? " | map" : ""));
-        const Outcome general = read(text, shape, refuseEmpty, false);
-        const Outcome quick = read(text, shape, refuseEmpty, true);
-        EXPECT_EQ(quick.bits, general.bits);
-        EXPECT_EQ(quick.end.status, general.end.status);
-        EXPECT_EQ(quick.end.err, general.end.err);
-        EXPECT_EQ(quick.line, general.line);
-      }
+  const Case cases[] = {
+      {"1 49.741478 31.166819\n9 1 1\n",
+       kMap,
+       {"run: 1 49.741478 31.1668186 @1", "run: 1 49.741478 @1",
+        "1 77 | line 1: \"49.741478\" is not a 32-bit integer (reading a point) @1"}},
+      {"  7\t-0.5  +12.25   and a remark\n",
+       kMap,
+       {"run: 7 -0.5 12.25 @1", "run: 7 -0.5 @1",
+        "7 77 | line 1: \"-0.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5 3.5,\n",
+       kMap,
+       {"run: 1 2.5 3.5 @1", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5 3.5/\n",
+       kMap,
+       {"run: 1 2.5 3.5 @1", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5 3.5 /\n",
+       kMap,
+       {"run: 1 2.5 3.5 @1", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5 3.5x\n",
+       kMap,
+       {"1 2.5 77 | line 1: \"3.5x\" is not a single-precision number (reading a point) @1",
+        "run: 1 2.5 @1", "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1,2.5,3.5\n",
+       kMap,
+       {"1 2.5 3.5 @1", "1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 ,2.5 3.5\n",
+       kMap,
+       {"1 2.5 3.5 @1", "1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5 / 3\n",
+       kMap,
+       {"1 2.5 77 | line 1: a slash where a number is wanted (reading a point) @1", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5\n3.5\n",
+       kMap,
+       {"1 2.5 3.5 @2", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5 \n 3.5 4\n",
+       kMap,
+       {"1 2.5 3.5 @2", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"\n  \n1 2 3\n", kMap, {"1 2 3 @3", "1 2 @3", "1 2 @3"}},
+      {"1 2e1 3\n",
+       kMap,
+       {"run: 1 20 3 @1", "run: 1 20 @1",
+        "1 77 | line 1: \"2e1\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5d0 3D1\n",
+       kMap,
+       {"run: 1 2.5 30 @1", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5d0\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 -.5 5.\r\n",
+       kMap,
+       {"run: 1 -0.5 5 @1", "run: 1 -0.5 @1",
+        "1 77 | line 1: \"-.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"123456789 1 2\n",
+       kMap,
+       {"run: 123456789 1 2 @1", "run: 123456792 1 @1", "run: 123456789 1 @1"}},
+      {"1234567890 1 2\n",
+       kMap,
+       {"run: 1234567890 1 2 @1", "run: 1.23456794e+09 1 @1", "run: 1234567890 1 @1"}},
+      {"0000000001 1 2\n", kMap, {"run: 1 1 2 @1", "run: 1 1 @1", "run: 1 1 @1"}},
+      {"2147483648 1 2\n",
+       kMap,
+       {"77 77 77 | line 1: \"2147483648\" is not a 32-bit integer (reading a point) @1",
+        "run: 2.14748365e+09 1 @1",
+        "77 77 | line 1: \"2147483648\" is not a 32-bit integer (reading a point) @1"}},
+      {"-2147483648 1 2\n",
+       kMap,
+       {"run: -2147483648 1 2 @1", "run: -2.14748365e+09 1 @1", "run: -2147483648 1 @1"}},
+      {"+-1 1 2\n",
+       kMap,
+       {"77 77 77 | line 1: \"+-1\" is not a 32-bit integer (reading a point) @1",
+        "77 77 | line 1: \"+-1\" is not a single-precision number (reading a point) @1",
+        "77 77 | line 1: \"+-1\" is not a 32-bit integer (reading a point) @1"}},
+      {"- 1 2\n",
+       kMap,
+       {"77 77 77 | line 1: \"-\" is not a 32-bit integer (reading a point) @1",
+        "77 77 | line 1: \"-\" is not a single-precision number (reading a point) @1",
+        "77 77 | line 1: \"-\" is not a 32-bit integer (reading a point) @1"}},
+      {"+5 1 2\n", kMap, {"run: 5 1 2 @1", "run: 5 1 @1", "run: 5 1 @1"}},
+      {"1 12345678901234567890 2\n",
+       kMap,
+       {"run: 1 1.23456794e+19 2 @1", "run: 1 1.23456794e+19 @1",
+        "1 77 | line 1: \"12345678901234567890\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 1234567890123456789 2\n",
+       kMap,
+       {"run: 1 1.23456794e+18 2 @1", "run: 1 1.23456794e+18 @1",
+        "1 77 | line 1: \"1234567890123456789\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 8388609.5 2\n",
+       kMap,
+       {"run: 1 8388610 2 @1", "run: 1 8388610 @1",
+        "1 77 | line 1: \"8388609.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 0.500000029802322387695312 2\n",
+       kMap,
+       {"run: 1 0.5 2 @1", "run: 1 0.5 @1",
+        "1 77 | line 1: \"0.500000029802322387695312\" is not a 32-bit integer (reading a point) "
+        "@1"}},
+      {"1 . 2\n",
+       kMap,
+       {"1 77 77 | line 1: \".\" is not a single-precision number (reading a point) @1",
+        "1 77 | line 1: \".\" is not a single-precision number (reading a point) @1",
+        "1 77 | line 1: \".\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2.5.5 3\n",
+       kMap,
+       {"1 77 77 | line 1: \"2.5.5\" is not a single-precision number (reading a point) @1",
+        "1 77 | line 1: \"2.5.5\" is not a single-precision number (reading a point) @1",
+        "1 77 | line 1: \"2.5.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1.5 2 3\n",
+       kMap,
+       {"77 77 77 | line 1: \"1.5\" is not a 32-bit integer (reading a point) @1", "run: 1.5 2 @1",
+        "77 77 | line 1: \"1.5\" is not a 32-bit integer (reading a point) @1"}},
+      {"1 2 3", kMap, {"run: 1 2 3 @1", "run: 1 2 @1", "run: 1 2 @1"}},
+      {"1 2",
+       kMap,
+       {"1 2 77 | unexpected end of file after line 1 (reading a point) @1", "run: 1 2 @1",
+        "run: 1 2 @1"}},
+      {"",
+       kMap,
+       {"77 77 77 | unexpected end of file after line 0 (reading a point) @0",
+        "77 77 | unexpected end of file after line 0 (reading a point) @0",
+        "77 77 | unexpected end of file after line 0 (reading a point) @0"}},
+      {"x y z\n",
+       kMap,
+       {"77 77 77 | line 1: \"x\" is not a 32-bit integer (reading a point) @1",
+        "77 77 | line 1: \"x\" is not a single-precision number (reading a point) @1",
+        "77 77 | line 1: \"x\" is not a 32-bit integer (reading a point) @1"}},
+      {"1\t\t2\t3\n", kMap, {"run: 1 2 3 @1", "run: 1 2 @1", "run: 1 2 @1"}},
+      {"1 2.5 / 3\n",
+       kSettings,
+       {"1 2.5 77 @1", "run: 1 2.5 @1",
+        "1 77 | line 1: \"2.5\" is not a 32-bit integer (reading a point) @1"}},
+  };
+  const std::vector<ValueKind> shapes[] = {
+      {ValueKind::kInteger, ValueKind::kReal, ValueKind::kReal},
+      {ValueKind::kReal, ValueKind::kReal},
+      {ValueKind::kInteger, ValueKind::kInteger},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t shape = 0; shape < 3; ++shape) {
+      SCOPED_TRACE(std::string(c.text) + " | shape " + std::to_string(shape) +
+                   (c.refuseEmpty ? " | map" : ""));
+      std::string_view expected = c.expected[shape];
+      EXPECT_EQ(ReadOneLine(c.text, shapes[shape], c.refuseEmpty, true), expected);
+      if (expected.starts_with("run: ")) expected.remove_prefix(5);
+      EXPECT_EQ(ReadOneLine(c.text, shapes[shape], c.refuseEmpty, false), expected);
     }
   }
 }

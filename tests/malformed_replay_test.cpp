@@ -1,12 +1,15 @@
 // Replays the seeds of every fuzz target and the inputs the fuzzers found (tests/data/malformed/
 // <target>/), so that a fixed finding stays fixed. A target aborts on a crash-free run that ends
-// wrongly (see fuzz/targets.h); here each input must end with a status and report that fit.
+// wrongly (see fuzz/targets.h); here each found input must end as endings.txt there says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "targets.h"
 
@@ -44,9 +47,38 @@ TEST_P(Replay, SeedsRunToAnEnding) {
   EXPECT_GE(done * 2, static_cast<int>(seeds.size()));
 }
 
-TEST_P(Replay, FoundInputsEndWithAStatus) {
+// How each found input must end (tests/data/malformed/endings.txt): one line per input, its
+// path under the folder, a tab, the exit status, a tab, and the text the first line of standard
+// error must start with (nothing for a run that ends without a report); "#" starts a remark.
+struct Ending {
+  int status = -1;
+  std::string report;
+};
+
+std::map<std::string, Ending> ReadEndings() {
+  const fs::path file = kMalformed / "endings.txt";
+  std::map<std::string, Ending> endings;
+  std::istringstream lines(ReadBytes(file));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t tab = line.find('\t');
+    const std::size_t second = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    if (second == std::string::npos) {
+      ADD_FAILURE() << file << ": not a path, a status and a report: " << line;
+      continue;
+    }
+    Ending& ending = endings[line.substr(0, tab)];
+    ending.status = std::stoi(line.substr(tab + 1, second - tab - 1));
+    ending.report = line.substr(second + 1);
+  }
+  return endings;
+}
+
+TEST_P(Replay, FoundInputsEndAsRecorded) {
   const fs::path folder = kMalformed / GetParam();
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no inputs found for this target";
+  const std::map<std::string, Ending> endings = ReadEndings();
   std::vector<fs::path> inputs;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().extension() != ".md")
@@ -54,11 +86,29 @@ TEST_P(Replay, FoundInputsEndWithAStatus) {
   }
   std::sort(inputs.begin(), inputs.end());
   for (const fs::path& input : inputs) {
-    SCOPED_TRACE(input.filename().string());
+    const std::string name = std::string(GetParam()) + "/" + input.filename().string();
+    SCOPED_TRACE(name);
     RunTarget(target(), ReadBytes(input));
     const Outcome outcome = LastOutcome();
-    EXPECT_GE(outcome.status, 0);
-    EXPECT_LE(outcome.status, 2);
+    const auto expected = endings.find(name);
+    if (expected == endings.end()) {
+      ADD_FAILURE() << "endings.txt has no line for it; it ended with status " << outcome.status
+                    << " and " << outcome.err;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, expected->second.status) << outcome.err;
+    const std::string first = outcome.err.substr(0, outcome.err.find('\n'));
+    EXPECT_EQ(first.substr(0, expected->second.report.size()), expected->second.report);
+    if (expected->second.report.empty()) {
+      EXPECT_EQ(outcome.err, "");
+    }
+  }
+}
+
+// Every line of endings.txt names an input that is there.
+TEST(Replay, EveryRecordedEndingNamesAnInput) {
+  for (const auto& [name, ending] : ReadEndings()) {
+    EXPECT_TRUE(fs::is_regular_file(kMalformed / name)) << name;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "support/test_run.h"
@@ -77,11 +79,37 @@ TEST(PngWriter, WritesThePixelsAndThePalette) {
 
 TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
   testing::TempFolder folder;
-  const std::uint8_t pixel = 0;
-  std::filesystem::path file = folder.path() / "missing" / "shot.png";
-  std::string why = WritePalettePng(file, &pixel, 1, 1, 1, DefaultPalette());
-  EXPECT_EQ(why, "cannot create " + file.string() + ": No such file or directory");
-  EXPECT_NE(WritePalettePng("/dev/full", &pixel, 1, 1, 1, DefaultPalette()), "");
+  const std::uint8_t pixels[4] = {};
+  const std::string missing = (folder.path() / "missing" / "shot.png").string();
+  struct Case {
+    const char* name;
+    std::string file;
+    int width, height, pitch;
+    std::string report;  // the whole reason, or its start where it ends with the system's words
+    bool whole;
+  };
+  const Case cases[] = {
+      {"no such folder", missing, 1, 1, 1,
+       "cannot create " + missing + ": No such file or directory", true},
+      {"the device is full", "/dev/full", 1, 1, 1, "cannot write /dev/full: ", false},
+      {"no width", (folder.path() / "a.png").string(), 0, 1, 1, "the picture has no pixels", true},
+      {"no height", (folder.path() / "b.png").string(), 1, 0, 1, "the picture has no pixels", true},
+      {"rows overlap", (folder.path() / "c.png").string(), 2, 2, 1, "the picture has no pixels",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string why =
+        WritePalettePng(c.file, pixels, c.width, c.height, c.pitch, DefaultPalette());
+    if (c.whole) {
+      EXPECT_EQ(why, c.report);
+    } else {
+      EXPECT_EQ(why.substr(0, c.report.size()), c.report);
+      EXPECT_GT(why.size(), c.report.size()) << why;
+    }
+  }
+  // A picture refused is no file at all.
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "a.png"));
 }
 
 }  // namespace

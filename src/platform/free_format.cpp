@@ -40,7 +40,10 @@ inline bool IsDigit(char c) {
 
 }  // namespace
 
-bool ParseInteger(std::string_view text, std::int32_t& value) {
+namespace {
+
+// The exact readers of a value's whole text, for what the plain readers below leave to them.
+[[gnu::noinline]] bool ExactInteger(std::string_view text, std::int32_t& value) {
   const bool plus = !text.empty() && text.front() == '+';
   if (plus) text.remove_prefix(1);
   if (text.empty() || text.front() == '+' || (plus && text.front() == '-')) return false;
@@ -51,15 +54,47 @@ bool ParseInteger(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-namespace {
+[[gnu::noinline]] bool ExactReal(std::string_view text, float& value) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // Digits or a point must come first: no "inf", "nan" or second sign.
+  if (text.empty() || !(IsDigit(text.front()) || text.front() == '.')) return false;
+  // The exponent letter may be D as well as E; from_chars knows only E.
+  std::string copy;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] | 0x20) == 'd') {
+      copy.assign(text);
+      copy[i] = 'e';
+      text = copy;
+      break;
+    }
+  }
+  float parsed;
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+  if (end != text.data() + text.size()) return false;
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a float reads as the nearest one (0 or a denormal); too large is refused.
+    const double wide = std::strtod(std::string(text).c_str(), nullptr);
+    if (!(std::fabs(wide) < 1.0)) return false;
+    parsed = static_cast<float>(wide);
+  } else if (error != std::errc()) {
+    return false;
+  }
+  value = negative ? -parsed : parsed;
+  return true;
+}
 
 // Plain decimals ("44.908436", "-7", ".5"): the digits m and the places k after the point give
 // m / 10^k, exact in double for m below 2^53 and k up to 22, and correctly rounded by the one
 // division. Rounding that double to float gives the float nearest to the decimal unless the
-// double lies exactly half-way between two floats, which is left to the full parser.
+// double lies exactly half-way between two floats, which is left to the exact reader.
 // Reads one from the start of `text` up to the first character that is neither a digit nor the
-// point; returns its length, or 0 when there is none or it is left to the full parser.
-// Inlined into each caller: the call itself cost more than a short value's reading.
+// point; returns its length, or 0 when there is none or it is left to the exact reader.
+// Always inlined: see bench/RESULTS.md, "Text pass".
 [[gnu::always_inline]] inline std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -97,7 +132,7 @@ namespace {
 
 // An optionally signed integer of at most 9 digits (so always a 32-bit one), read from the
 // start of `text` up to the first character that is not a digit; its length, or 0 when there is
-// none or it is left to the full parser.
+// none or it is left to the exact reader.
 [[gnu::always_inline]] inline std::size_t ReadShortInteger(std::string_view text,
                                                            std::int32_t& value) {
   std::size_t at = 0;
@@ -114,26 +149,62 @@ namespace {
   return at;
 }
 
-// The common line: at most four plain values apart by blanks, all on the line, the last one
-// followed by the line end or by anything that ends a value. Reads it in one pass and stores
-// the values; false, with nothing stored, for any other line, which the general reading then
-// takes from its start and reports on where it must.
-bool ReadPlainLine(std::string_view line, std::span<const ValueSlot> slots) {
+struct Scanned {
+  std::size_t length;  // of the value's text
+  bool read;           // false: the text is not a value of the kind wanted
+};
+
+// The one scanner of numbers, which every reading of a value calls. The value's text runs from
+// the start of `text` to the first character that ends a value (a blank, a comma, a slash) or to
+// the end. A plain value is converted where it stands, in the pass that finds its end; any other
+// text (an exponent, a long or half-way decimal, a long integer, a bad value) goes to the exact
+// reader. `target` (an std::int32_t or a float) is written only when the value is read.
+[[gnu::always_inline]] inline Scanned ScanNumber(std::string_view text, ValueKind kind,
+                                                 void* target) {
+  std::size_t length = 0;
+  if (kind == ValueKind::kInteger) {
+    std::int32_t plain;
+    length = ReadShortInteger(text, plain);
+    if (length != 0 && (length == text.size() || EndsValue(text[length]))) {
+      *static_cast<std::int32_t*>(target) = plain;
+      return {length, true};
+    }
+  } else {
+    float plain;
+    length = ReadPlainDecimal(text, plain);
+    if (length != 0 && (length == text.size() || EndsValue(text[length]))) {
+      *static_cast<float*>(target) = plain;
+      return {length, true};
+    }
+  }
+  length = 0;
+  while (length < text.size() && !EndsValue(text[length])) ++length;
+  const std::string_view token = text.substr(0, length);
+  const bool read = kind == ValueKind::kInteger
+                        ? ExactInteger(token, *static_cast<std::int32_t*>(target))
+                        : ExactReal(token, *static_cast<float*>(target));
+  return {length, read};
+}
+
+// The common line: at most four values apart by blanks, all on the line. Reads it in one pass
+// and stores the values; false, with nothing stored, for any other line, which the general
+// reading then takes from its start and reports on where it must.
+bool ReadLineOfValues(std::string_view line, std::span<const ValueSlot> slots) {
   constexpr std::size_t kMost = 4;
   if (slots.size() > kMost) return false;
   std::int32_t integers[kMost];
   float reals[kMost];
   std::size_t pos = 0;
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-    if (slot > 0 && (pos == line.size() || !IsBlank(line[pos]))) return false;
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    const std::size_t length = slots[slot].kind == ValueKind::kInteger
-                                   ? ReadShortInteger(line.substr(pos), integers[slot])
-                                   : ReadPlainDecimal(line.substr(pos), reals[slot]);
-    if (length == 0) return false;
-    pos += length;
+    // A comma, a slash or the line's end where a value starts is no value of either kind.
+    const ValueKind kind = slots[slot].kind;
+    void* value = kind == ValueKind::kInteger ? static_cast<void*>(&integers[slot])
+                                              : static_cast<void*>(&reals[slot]);
+    const Scanned scanned = ScanNumber(line.substr(pos), kind, value);
+    if (!scanned.read) return false;
+    pos += scanned.length;
   }
-  if (pos < line.size() && !EndsValue(line[pos])) return false;
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (slots[slot].kind == ValueKind::kInteger) {
       *static_cast<std::int32_t*>(slots[slot].target) = integers[slot];
@@ -146,43 +217,19 @@ bool ReadPlainLine(std::string_view line, std::span<const ValueSlot> slots) {
 
 }  // namespace
 
+bool ParseInteger(std::string_view text, std::int32_t& value) {
+  std::int32_t parsed;
+  const Scanned scanned = ScanNumber(text, ValueKind::kInteger, &parsed);
+  if (!scanned.read || scanned.length != text.size()) return false;
+  value = parsed;
+  return true;
+}
+
 bool ParseReal(std::string_view text, float& value) {
-  float plain;
-  const std::size_t length = ReadPlainDecimal(text, plain);
-  if (length != 0 && length == text.size()) {
-    value = plain;
-    return true;
-  }
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  // Digits or a point must come first: no "inf", "nan" or second sign.
-  if (text.empty() || !(IsDigit(text.front()) || text.front() == '.')) return false;
-  // The exponent letter may be D as well as E; from_chars knows only E.
-  std::string copy;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((text[i] | 0x20) == 'd') {
-      copy.assign(text);
-      copy[i] = 'e';
-      text = copy;
-      break;
-    }
-  }
   float parsed;
-  auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
-  if (end != text.data() + text.size()) return false;
-  if (error == std::errc::result_out_of_range) {
-    // Too small for a float reads as the nearest one (0 or a denormal); too large is refused.
-    const double wide = std::strtod(std::string(text).c_str(), nullptr);
-    if (!(std::fabs(wide) < 1.0)) return false;
-    parsed = static_cast<float>(wide);
-  } else if (error != std::errc()) {
-    return false;
-  }
-  value = negative ? -parsed : parsed;
+  const Scanned scanned = ScanNumber(text, ValueKind::kReal, &parsed);
+  if (!scanned.read || scanned.length != text.size()) return false;
+  value = parsed;
   return true;
 }
 
@@ -198,10 +245,10 @@ bool FreeFormatReader::NextLine(std::string_view& line) {
 }
 
 bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
-  if (!plainLines_ || holding_) return false;
+  if (holding_) return false;
   std::string_view line;
   if (!source_.Next(line)) return false;
-  if (!ReadPlainLine(line, slots)) {
+  if (!ReadLineOfValues(line, slots)) {
     heldLine_ = line;
     holding_ = true;
     return false;
@@ -227,7 +274,6 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
     return false;
   };
   if (!nextLine()) return ReadResult::kEnd;
-  if (plainLines_ && ReadPlainLine(line, slots)) return ReadResult::kRead;
   std::size_t pos = 0;
   std::size_t slot = 0;
   After after = After::kStart;
@@ -254,29 +300,15 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
       continue;
     }
     const ValueSlot& target = slots[slot];
-    if (target.kind == ValueKind::kReal) {
-      // Most reals of a map are plain decimals: read where they stand, without a look for their
-      // end first.
-      float plain;
-      const std::size_t length = ReadPlainDecimal(line.substr(pos), plain);
-      if (length != 0 && (pos + length == line.size() || EndsValue(line[pos + length]))) {
-        *static_cast<float*>(target.target) = plain;
-        pos += length;
-        ++slot;
-        after = After::kValue;
-        continue;
-      }
+    const Scanned scanned = ScanNumber(line.substr(pos), target.kind, target.target);
+    if (!scanned.read) {
+      const std::string_view token = line.substr(pos, scanned.length);
+      Fail(Quoted(token) + (target.kind == ValueKind::kInteger
+                                ? " is not a 32-bit integer"
+                                : " is not a single-precision number"),
+           operation);
     }
-    std::size_t start = pos;
-    while (pos < line.size() && !EndsValue(line[pos])) ++pos;
-    std::string_view token = line.substr(start, pos - start);
-    if (target.kind == ValueKind::kInteger) {
-      if (!ParseInteger(token, *static_cast<std::int32_t*>(target.target))) {
-        Fail(Quoted(token) + " is not a 32-bit integer", operation);
-      }
-    } else if (!ParseReal(token, *static_cast<float*>(target.target))) {
-      Fail(Quoted(token) + " is not a single-precision number", operation);
-    }
+    pos += scanned.length;
     ++slot;
     after = After::kValue;
   }

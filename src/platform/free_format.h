@@ -71,13 +71,9 @@ class FreeFormatReader {
   // Map data wants every value: there an empty value or a slash is an error.
   void RefuseEmptyValues() { emptyValuesAllowed_ = false; }
 
-  // A line of plain values apart by blanks (the common point line) is read by a quicker scan
-  // with the same result; off, every line takes the general reading (the tests compare them).
-  void ReadPlainLinesQuickly(bool on) { plainLines_ = on; }
-
-  // Reads the next line as Read does, if it is a line of plain values that the quicker scan
-  // reads. Any other line, and the end of the input, is left for Read: false, nothing consumed
-  // (the end must then be found again by the source).
+  // Reads the next line as Read does, if it holds every value, apart by blanks (the common
+  // point line), and they all read. Any other line, and the end of the input, is left for Read:
+  // false, nothing consumed (the end must then be found again by the source).
   bool ReadPlainLineIfAny(std::span<const ValueSlot> slots);
 
   long long lineNumber() const { return lineNumber_; }
@@ -92,7 +88,6 @@ class FreeFormatReader {
   std::string name_;
   long long lineNumber_ = 0;
   bool emptyValuesAllowed_ = true;
-  bool plainLines_ = true;
   // A line taken from the source and left for the next read.
   std::string_view heldLine_;
   bool holding_ = false;
