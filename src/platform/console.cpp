@@ -9,9 +9,12 @@
 namespace korvep {
 namespace {
 
+LineSource* windowLines = nullptr;
+
 class StreamLines final : public LineSource {
  public:
   bool Next(std::string_view& line) override {
+    if (windowLines != nullptr) return windowLines->Next(line);
     std::istream* input = Context().input;
     if (input == nullptr || !std::getline(*input, buffer_)) return false;
     line = buffer_;
@@ -39,6 +42,10 @@ ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view opera
 
 void ResetKeyboard() {
   keyboard.reset();
+}
+
+void SetKeyboardLines(LineSource* lines) {
+  windowLines = lines;
 }
 
 }  // namespace korvep

@@ -15,4 +15,8 @@ ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view opera
 // Forgets what was read before: the next read starts a new count of lines.
 void ResetKeyboard();
 
+// While set, the keyboard's lines come from `lines` (a window's typing and standard input) instead
+// of the run's input stream; nullptr goes back to the stream.
+void SetKeyboardLines(LineSource* lines);
+
 }  // namespace korvep

@@ -102,6 +102,12 @@ std::uint8_t Narrow(std::int16_t colour) {
 
 }  // namespace
 
+// A window shows the picture while a long pass draws it: every so many drawing calls (a run of
+// points, a far line, a feature's colour and start, a shape) the device is handed the screen and
+// shows it when its clock says so. A count, not a clock, on the drawing side: one decrement per
+// call; the runs of points are the hot path and are not touched per point.
+constexpr int kCallsPerShowing = 64;
+
 struct GraphicsSession::State {
   std::unique_ptr<ScreenDevice> device;
   Screen screen;
@@ -134,6 +140,8 @@ struct GraphicsSession::State {
     std::uint64_t cellChanges = ~std::uint64_t{0};
   } lastText;
   ShortLines shortLines;
+  // Drawing calls left until the device is asked to show the picture (see Tick).
+  int untilShown = kCallsPerShowing;
 
   State(std::unique_ptr<ScreenDevice> d, int width, int height)
       : device(std::move(d)),
@@ -170,6 +178,16 @@ struct GraphicsSession::State {
 namespace {
 GraphicsSession* session = nullptr;
 
+[[gnu::noinline]] void ShowNow(GraphicsSession::State& s) {
+  s.untilShown = kCallsPerShowing;
+  if (s.graphics && s.device != nullptr) s.device->Present(s.screen);
+}
+
+inline void Tick(GraphicsSession::State& s) {
+  if (--s.untilShown <= 0) [[unlikely]]
+    ShowNow(s);
+}
+
 // The trace line and the fail hook of a call; true when the call is to fail.
 template <typename MakeLine>
 bool Observe(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
@@ -197,6 +215,7 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
 // The segment from the current position to (wx, wy) when an end lies off the screen; the
 // current position moves there in any case.
 [[gnu::noinline]] std::int16_t LineFar(GraphicsSession::State& s, double wx, double wy) {
+  Tick(s);
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
@@ -313,6 +332,7 @@ std::int16_t setcolor(std::int16_t colour) {
   GraphicsSession::State& s = g.state();
   if (Observe(g, "setcolor", [&] { return "setcolor " + std::to_string(colour); })) return -1;
   if (colour < 0 || colour > 255) return -1;
+  Tick(s);
   std::int16_t previous = s.pen;
   s.pen = Narrow(colour);
   return previous;
@@ -389,6 +409,7 @@ void setpos_w(double wx, double wy) {
   if (Observe(g, "setpos_w", [&] { return "setpos_w " + Number(wx) + " " + Number(wy); })) {
     return;
   }
+  Tick(g.state());
   g.state().MoveTo(wx, wy);
 }
 
@@ -415,6 +436,12 @@ std::int16_t lineto_w(double wx, double wy) {
   return LineFar(s, wx, wy);
 }
 
+void TextPosition(int& row, int& column) {
+  const GraphicsSession::State& s = Graphics().state();
+  row = s.textRow;
+  column = s.textColumn;
+}
+
 bool CallsWatched() {
   return Observed(Graphics());
 }
@@ -426,6 +453,7 @@ bool CallsWatched() {
   GraphicsSession& g = *session;
   GraphicsSession::State& s = g.state();
   if (Observed(g) || !s.onScreen || !s.shortLines.hasNear()) return 0;
+  Tick(s);
   // Locals: the pixel stores may alias the state for all the compiler knows.
   const WorldMapping map = s.map;
   const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
@@ -489,6 +517,7 @@ std::int16_t DrawShape(std::string_view name, ShapeRaster filled, ShapeRaster bo
     return 0;
   }
   if (fill != kFillInterior && fill != kBorderOnly) return 0;
+  Tick(s);
   int box[4];
   if (!PixelBox(s, wx1, wy1, wx2, wy2, box)) return 1;
   (fill == kFillInterior ? filled : border)(s.screen, box[0], box[1], box[2], box[3], s.pen);
