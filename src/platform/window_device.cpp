@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -386,8 +387,12 @@ int DisplayLost(Display* display) {
 
 std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Chosen by itself, the window is for a desktop only, not a console's framebuffer.
-  if (!demanded) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+  // A window is on a desktop, not a console's framebuffer: X11, and Wayland where its display
+  // is named (else its library complains on standard error). SDL_VIDEODRIVER still rules.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                          wayland != nullptr && *wayland != 0 ? "x11,wayland" : "x11",
+                          SDL_HINT_DEFAULT);
   std::string problem;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     problem = SDL_GetError();
