@@ -26,14 +26,14 @@ using testing::VirtualDisplay;
 
 constexpr int kHighlight = 4;
 constexpr int kSecondHighlight = 9;
-const std::vector<std::string> kDataFiles = {"korvep.cfg", "korvep.map", "korvep.dat",
-                                             "korvep.ndx", "courb.fon"};
+const std::vector<std::string> kDataFiles = {"korvep.cfg", "korvep.map", "korvep.dat", "korvep.ndx",
+                                             "courb.fon"};
 
 // Two areas (12 34 and 12 35), a line and a point site; or, for a long pass, one line of
 // `longLines` points that cross the screen from side to side.
 void WriteFolder(const TempFolder& folder, int longLines = 0) {
-  folder.Write("korvep.cfg", testing::SettingsText(0, 1, 1, 1, 8, 7, 2, 3, 5,
-                                                   {kHighlight, kSecondHighlight}));
+  folder.Write("korvep.cfg",
+               testing::SettingsText(0, 1, 1, 1, 8, 7, 2, 3, 5, {kHighlight, kSecondHighlight}));
   testing::WriteTestFonts(folder.path());
   std::vector<WrittenFeature> features = {
       MakeFeature(12, 34, {{50, 10, 1}, {50, 20, 2}, {45, 20, 3}}),
@@ -44,7 +44,8 @@ void WriteFolder(const TempFolder& folder, int longLines = 0) {
   if (longLines > 0) {
     std::vector<WrittenPoint> zigzag;
     for (int i = 0; i < longLines; ++i) {
-      zigzag.push_back({35.0f + static_cast<float>(i % 300) * 0.1f, i % 2 == 0 ? -20.0f : 55.0f, i});
+      zigzag.push_back(
+          {35.0f + static_cast<float>(i % 300) * 0.1f, i % 2 == 0 ? -20.0f : 55.0f, i});
     }
     features.push_back(MakeFeature(300, 1, std::move(zigzag)));
   }
@@ -97,7 +98,8 @@ class Window : public ::testing::Test {
  protected:
   void SetUp() override {
     display_ = std::make_unique<VirtualDisplay>(1024, 768);
-    if (!display_->problem().empty()) GTEST_SKIP() << "no virtual X server: " << display_->problem();
+    if (!display_->problem().empty())
+      GTEST_SKIP() << "no virtual X server: " << display_->problem();
   }
   VirtualDisplay& display() { return *display_; }
 
@@ -125,8 +127,8 @@ TEST_F(Window, TypedCodeIsEchoedEditedHighlightedAndShownAsTheScreenshot) {
 
   // The echo of "12 3" stands on row 2 from column 16; Backspace takes the 3 away again.
   auto cell = [&](int column) {
-    return CountIn(display().Grab(), g, kScale, (column - 1) * kCellWidth, kCellHeight,
-                   kCellWidth, kCellHeight, Colour(kHighlight));
+    return CountIn(display().Grab(), g, kScale, (column - 1) * kCellWidth, kCellHeight, kCellWidth,
+                   kCellHeight, Colour(kHighlight));
   };
   Type(window, "type '12 3'");
   EXPECT_TRUE(Within(5, [&] { return cell(19) > 0; })) << "no echo of the 3 in column 19";

@@ -170,7 +170,8 @@ VirtualDisplay::Capture VirtualDisplay::Grab() const {
       const auto* pixel = reinterpret_cast<const unsigned char*>(row) + x * step;
       // Little end first: blue, green, red; else red last but one byte of padding first.
       const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                              static_cast<std::size_t>(x)) * 3;
+                              static_cast<std::size_t>(x)) *
+                             3;
       const std::size_t skip = mostFirst ? step - 3 : 0;
       capture.rgb[at] = mostFirst ? pixel[skip] : pixel[2];
       capture.rgb[at + 1] = pixel[skip + 1];

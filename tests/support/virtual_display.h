@@ -23,7 +23,7 @@ class VirtualDisplay {
 
   const std::string& problem() const { return problem_; }
   const std::string& name() const { return name_; }  // ":N"
-  void Stop();                                        // the server goes away
+  void Stop();                                       // the server goes away
 
   // Runs a command with DISPLAY set to this display; its standard output.
   std::string Run(const std::string& command) const;
@@ -43,9 +43,10 @@ class VirtualDisplay {
     std::vector<std::uint8_t> rgb;
     std::uint32_t at(int x, int y) const {
       const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(x)) * 3;
-      return static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 |
-             rgb[i + 2];
+                             static_cast<std::size_t>(x)) *
+                            3;
+      return static_cast<std::uint32_t>(rgb[i]) << 16 |
+             static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
     }
   };
   Capture Grab() const;
