@@ -304,7 +304,7 @@ TEST_F(Window, AtThePromptTheProcessIsIdle) {
   const double used = run.CpuSeconds() - start;
   EXPECT_LT(used / 2.0, 0.02) << used << " s of processor time in 2 s at the prompt";
   display().RequestClose(window);
-  EXPECT_EQ(run.Wait(10), 0);
+  EXPECT_EQ(run.Wait(10), 0) << run.err();
 }
 
 TEST_F(Window, TheDisplayGoingAwayEndsTheRunWithAReport) {

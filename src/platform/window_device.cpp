@@ -332,7 +332,8 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // All of SDL, so that what it set up beside the video (its D-Bus connection) goes too.
+    SDL_Quit();
   }
 
   SDL_Window* window_;
@@ -393,6 +394,10 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
                           wayland != nullptr && *wayland != 0 ? "x11,wayland" : "x11",
                           SDL_HINT_DEFAULT);
+  // The screen is a palette framebuffer copied once a showing: the software renderer does all
+  // that is needed and starts in a few milliseconds, where an OpenGL context may take hundreds
+  // (bench/RESULTS.md). SDL_RENDER_DRIVER still rules.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   std::string problem;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     problem = SDL_GetError();
@@ -419,7 +424,7 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
       if (renderer != nullptr) SDL_DestroyRenderer(renderer);
       if (window != nullptr) SDL_DestroyWindow(window);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
   }
   if (!demanded) return nullptr;
   throw RunEnd{kStatusError, "", "korvep: cannot open a window: " + problem + "\n"};
