@@ -59,12 +59,14 @@ TEST(HeadlessMirror, ShowsEachTextOnceWhileItStands) {
   }
 }
 
-TEST(HeadlessMirror, NoWindowDeviceIsBuilt) {
+// The tests run without a display (see tests/CMakeLists.txt).
+TEST(HeadlessMirror, AWindowWithoutADisplayIsAUsageError) {
   ScreenOptions options;
   options.device = DeviceKind::kWindow;
   RunEnd end = testing::EndOf([&] { MakeScreenDevice(options); });
   EXPECT_EQ(end.status, kStatusError);
-  EXPECT_EQ(end.err, "korvep: no window device is built in this version; use --headless\n");
+  EXPECT_EQ(end.err.rfind("korvep: cannot open a window: ", 0), 0u) << end.err;
+  EXPECT_EQ(end.err.find('\n'), end.err.size() - 1) << end.err;
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   }
   context.rootDir = "/";
   context.input = &std::cin;
+  context.inputDescriptor = 0;
   context.mirror = &std::cerr;
   context.screen = line.screen;
   return korvep::RunKorvep(context, std::cout, std::cerr);

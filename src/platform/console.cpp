@@ -8,9 +8,16 @@
 namespace korvep {
 namespace {
 
+// The run's keyboard lines: a window's typing and standard input while a window device has set
+// them, else the run's input stream.
+struct KeyboardLines {
+  LineSource* lines = nullptr;
+};
+
 class StreamLines final : public LineSource {
  public:
   bool Next(std::string_view& line) override {
+    if (LineSource* window = State().Get<KeyboardLines>().lines) return window->Next(line);
     std::istream* input = Context().input;
     if (input == nullptr || !std::getline(*input, buffer_)) return false;
     line = buffer_;
@@ -32,6 +39,10 @@ struct Keyboard {
 
 ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation) {
   return State().Get<Keyboard>().reader.Read(slots, operation, /*endAllowed=*/true);
+}
+
+void SetKeyboardLines(LineSource* lines) {
+  State().Get<KeyboardLines>().lines = lines;
 }
 
 }  // namespace korvep

@@ -13,4 +13,8 @@ namespace korvep {
 // that is not an integer ends the run with a report naming standard input.
 ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation);
 
+// While set, the keyboard's lines come from `lines` (a window's typing and standard input) instead
+// of the run's input stream; nullptr goes back to the stream.
+void SetKeyboardLines(LineSource* lines);
+
 }  // namespace korvep

@@ -102,6 +102,12 @@ std::uint8_t ColourByte(std::int16_t colour) {
 
 }  // namespace
 
+// A window shows the picture while a long pass draws it: every so many drawing calls (a run of
+// points, a far line, a feature's colour and start, a shape) the device is handed the screen and
+// shows it when its clock says so. A count, not a clock, on the drawing side: one decrement per
+// call; the runs of points are the hot path and are not touched per point.
+constexpr int kCallsPerShowing = 64;
+
 struct GraphicsSession::State {
   std::unique_ptr<ScreenDevice> device;
   Screen screen;
@@ -136,6 +142,8 @@ struct GraphicsSession::State {
     std::uint64_t cellChanges = ~std::uint64_t{0};
   } lastText;
   ShortLines shortLines;
+  // Drawing calls left until the device is asked to show the picture (see Tick).
+  int untilShown = kCallsPerShowing;
 
   State(std::unique_ptr<ScreenDevice> d, int width, int height)
       : device(std::move(d)),
@@ -158,6 +166,18 @@ struct GraphicsSession::State {
 };
 
 namespace {
+
+// The picture is shown every kCallsPerShowing drawing calls (counted per run of points, never
+// per point), so a device can show the map while it is drawn.
+[[gnu::noinline]] void ShowNow(GraphicsSession::State& s) {
+  s.untilShown = kCallsPerShowing;
+  if (s.graphics && s.device != nullptr) s.device->Present(s.screen);
+}
+
+inline void Tick(GraphicsSession::State& s) {
+  if (--s.untilShown <= 0) [[unlikely]]
+    ShowNow(s);
+}
 
 // True while a trace or a fail hook watches the calls.
 bool Watched(const GraphicsSession& g) {
@@ -198,6 +218,7 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
 // The segment from the current position to (wx, wy) when an end lies off the screen; the
 // current position moves there in any case.
 [[gnu::noinline]] std::int16_t LineOffScreen(GraphicsSession::State& s, double wx, double wy) {
+  Tick(s);
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
@@ -308,6 +329,7 @@ std::int16_t setcolor(std::int16_t colour) {
   GraphicsSession::State& s = g.state();
   if (Watch(g, "setcolor", [&] { return "setcolor " + std::to_string(colour); })) return -1;
   if (colour < 0 || colour > 255) return -1;
+  Tick(s);
   std::int16_t previous = s.pen;
   s.pen = ColourByte(colour);
   return previous;
@@ -383,6 +405,7 @@ void setpos_w(double wx, double wy) {
   if (Watch(g, "setpos_w", [&] { return "setpos_w " + Number(wx) + " " + Number(wy); })) {
     return;
   }
+  Tick(g.state());
   g.state().MoveTo(wx, wy);
 }
 
@@ -408,12 +431,19 @@ std::int16_t lineto_w(double wx, double wy) {
   return LineOffScreen(s, wx, wy);
 }
 
+void TextPosition(int& row, int& column) {
+  const GraphicsSession::State& s = Graphics().state();
+  row = s.textRow;
+  column = s.textColumn;
+}
+
 // Out of line, the state in locals: bench/RESULTS.md ("Points in runs") says why.
 [[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
                                           float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
   if (!s.onScreen || !s.shortLines.hasNear()) return {};
+  Tick(s);
   const bool watched = Watched(g);
   // Locals: the pixel stores may alias the state for all the compiler knows.
   const WorldMapping map = s.map;
@@ -484,6 +514,7 @@ std::int16_t DrawShape(std::string_view name, ShapeRaster filled, ShapeRaster bo
     return 0;
   }
   if (fill != kFillInterior && fill != kBorderOnly) return 0;
+  Tick(s);
   int box[4];
   if (!PixelBox(s, wx1, wy1, wx2, wy2, box)) return 1;
   (fill == kFillInterior ? filled : border)(s.screen, box[0], box[1], box[2], box[3], s.pen);

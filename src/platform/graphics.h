@@ -34,6 +34,7 @@ std::int16_t setcolor(std::int16_t colour);              // the previous colour;
 std::int16_t settextcolor(std::int16_t colour);          // the previous colour; -1 outside 0..255
 void settextpos(std::int16_t row, std::int16_t column);  // from 1; column 0 lands in column 1
 void puttext(std::string_view text);                     // at the text position, in the text colour
+void TextPosition(int& row, int& column);                // where the next puttext writes
 void setpos_w(double wx, double wy);
 std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
 // lineto_w through the points (xs[i], ys[i]) in order, for as long as each point lies in the

@@ -8,6 +8,7 @@
 
 #include "platform/run_end.h"
 #include "platform/screen_device.h"
+#include "platform/window_device.h"
 
 namespace korvep {
 namespace {
@@ -59,9 +60,10 @@ class HeadlessDevice final : public ScreenDevice {
 }  // namespace
 
 std::unique_ptr<ScreenDevice> MakeScreenDevice(const ScreenOptions& options) {
-  if (options.device == DeviceKind::kWindow) {
-    throw RunEnd{kStatusError, "",
-                 "korvep: no window device is built in this version; use --headless\n"};
+  if (options.device != DeviceKind::kHeadless) {
+    std::unique_ptr<ScreenDevice> window =
+        MakeWindowDevice(options, options.device == DeviceKind::kWindow);
+    if (window) return window;
   }
   return std::make_unique<HeadlessDevice>();
 }

@@ -27,9 +27,12 @@ struct ScreenOptions {
 };
 
 struct RunContext {
-  std::filesystem::path workDir;   // the current folder of the run: korvep.cfg, the map files
-  std::filesystem::path rootDir;   // "\" of the current drive: vasko.cfg
-  std::istream* input = nullptr;   // the keyboard
+  std::filesystem::path workDir;  // the current folder of the run: korvep.cfg, the map files
+  std::filesystem::path rootDir;  // "\" of the current drive: vasko.cfg
+  std::istream* input = nullptr;  // the keyboard
+  // The descriptor behind `input` when it is the process's standard input, else -1. A window
+  // reads it itself, beside its own typing (see window_device.h).
+  int inputDescriptor = -1;
   std::ostream* mirror = nullptr;  // standard error: the headless mirror of screen texts
   ScreenOptions screen;
 

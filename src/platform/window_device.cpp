@@ -1,0 +1,433 @@
+#include "platform/window_device.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/free_format.h"
+#include "platform/graphics.h"
+#include "platform/refresh_schedule.h"
+#include "platform/run_end.h"
+#include "platform/screen.h"
+#include "platform/typed_lines.h"
+
+namespace korvep {
+namespace {
+
+// Some 40 showings a second while drawing goes on.
+constexpr std::uint64_t kShowingInterval = 25'000;
+
+std::uint64_t Microseconds() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The event that wakes the window's event loop when standard input has something for it.
+Uint32 WakeEvent() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+// Standard input, read on a thread of its own: each line (and the end) is queued for the event
+// loop and wakes it, so that waiting for input waits for both sources at once.
+class InputThread {
+ public:
+  InputThread(int descriptor, bool terminal) : descriptor_(descriptor), terminal_(terminal) {
+    if (pipe(stop_) != 0) {
+      stop_[0] = stop_[1] = -1;
+      return;
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~InputThread() {
+    if (thread_.joinable()) {
+      const char stop = 'x';
+      while (write(stop_[1], &stop, 1) < 0 && errno == EINTR) {
+      }
+      thread_.join();
+    }
+    if (stop_[0] >= 0) close(stop_[0]);
+    if (stop_[1] >= 0) close(stop_[1]);
+  }
+  InputThread(const InputThread&) = delete;
+  InputThread& operator=(const InputThread&) = delete;
+
+  // Hands what arrived to the typed lines, in order.
+  void TakeInto(TypedLines& typed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::string& line : lines_) typed.StreamLine(std::move(line));
+    lines_.clear();
+    if (ended_ && !endTaken_) {
+      typed.StreamEnd(terminal_);
+      endTaken_ = true;
+    }
+  }
+
+ private:
+  void Run() {
+    std::string partial;
+    std::array<char, 4096> bytes;
+    for (;;) {
+      pollfd watched[2] = {{descriptor_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(watched, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (watched[1].revents != 0) return;
+      if (watched[0].revents == 0) continue;
+      const ssize_t got = read(descriptor_, bytes.data(), bytes.size());
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) break;
+      partial.append(bytes.data(), static_cast<std::size_t>(got));
+      std::size_t start = 0;
+      for (std::size_t end; (end = partial.find('\n', start)) != std::string::npos;
+           start = end + 1) {
+        Queue(partial.substr(start, end - start));
+      }
+      partial.erase(0, start);
+    }
+    if (!partial.empty()) Queue(std::move(partial));  // a last line without its line end
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    Wake();
+  }
+
+  void Queue(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(std::move(line));
+    }
+    Wake();
+  }
+
+  static void Wake() {
+    SDL_Event event{};
+    event.type = WakeEvent();
+    SDL_PushEvent(&event);
+  }
+
+  int descriptor_;
+  bool terminal_;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  bool ended_ = false;
+  bool endTaken_ = false;
+};
+
+class WindowDevice final : public ScreenDevice, public LineSource, private TypingEcho {
+ public:
+  WindowDevice(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int input)
+      : window_(window),
+        renderer_(renderer),
+        texture_(texture),
+        input_(input),
+        schedule_(Microseconds, kShowingInterval) {}
+  ~WindowDevice() override { Shut(); }
+
+  bool Open(const Screen& screen) override {
+    if (window_ == nullptr) return false;
+    screen_ = &screen;
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      const Rgb& c = screen.palette()[i];
+      colours_[i] = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
+                    static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    }
+    SDL_ShowWindow(window_);
+    SDL_StartTextInput();
+    SetKeyboardLines(this);
+    struct stat status;
+    if (input_ >= 0 && fstat(input_, &status) == 0 &&
+        (!S_ISCHR(status.st_mode) || isatty(input_) != 0)) {
+      stdin_ = std::make_unique<InputThread>(input_, isatty(input_) != 0);
+    }
+    changed_ = true;
+    Pump();
+    Show();
+    return true;
+  }
+
+  void Text(int, int, std::string_view) override {}
+
+  void Present(const Screen& screen) override {
+    screen_ = &screen;
+    changed_ = true;
+    if (window_ == nullptr || !schedule_.Due()) return;
+    Pump();
+    Show();
+  }
+
+  bool Close() override {
+    Shut();
+    return true;
+  }
+
+  // The keyboard: waits for a line from either source, showing the picture first.
+  bool Next(std::string_view& line) override {
+    for (;;) {
+      if (stdin_) stdin_->TakeInto(typed_);
+      switch (typed_.Next(line_, *this)) {
+        case TypedLines::Take::kLine:
+          line = line_;
+          return true;
+        case TypedLines::Take::kEnd:
+          return false;
+        case TypedLines::Take::kWaiting:
+          break;
+      }
+      if (window_ == nullptr) return false;
+      Show();
+      SDL_Event event;
+      if (SDL_WaitEvent(&event) == 0) return false;
+      Handle(event);
+    }
+  }
+
+ private:
+  void Put(std::string_view cells) override { puttext(cells); }
+  void Erase(int count) override {
+    int row = 0, column = 0;
+    TextPosition(row, column);
+    const auto back = static_cast<std::int16_t>(std::clamp(column - count, 1, 32767));
+    const auto at = static_cast<std::int16_t>(std::clamp(row, 1, 32767));
+    settextpos(at, back);
+    puttext(std::string(static_cast<std::size_t>(count), ' '));
+    settextpos(at, back);
+  }
+
+  void Pump() {
+    SDL_Event event;
+    while (window_ != nullptr && SDL_PollEvent(&event) != 0) Handle(event);
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        Hide();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            Hide();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            exposed_ = true;
+            schedule_.Hurry();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_TEXTINPUT:
+        typed_.Type(event.text.text);
+        break;
+      case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+          case SDLK_BACKSPACE:
+            typed_.Backspace();
+            break;
+          case SDLK_RETURN:
+          case SDLK_KP_ENTER:
+            typed_.Enter();
+            break;
+          case SDLK_d:
+            if ((event.key.keysym.mod & KMOD_CTRL) != 0) typed_.EndKey();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        exposed_ = true;
+        changed_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Closing the window ends the input; the window goes at once, the run ends at the prompt.
+  void Hide() {
+    if (hidden_) return;
+    hidden_ = true;
+    typed_.Closed();
+    SDL_HideWindow(window_);
+  }
+
+  void Show() {
+    if (window_ == nullptr || hidden_ || screen_ == nullptr || (!changed_ && !exposed_)) return;
+    const std::uint64_t start = schedule_.Now();
+    const Screen& screen = *screen_;
+    if (changed_) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < screen.height(); ++y) {
+          const std::uint8_t* from = screen.row(y);
+          auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * pitch);
+          for (int x = 0; x < screen.width(); ++x) to[x] = colours_[from[x]];
+        }
+        SDL_UnlockTexture(texture_);
+      }
+    }
+    // The largest whole scale that fits, centred; smoothly smaller when even 1 does not fit.
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const int scale = std::min(width / screen.width(), height / screen.height());
+    SDL_Rect to;
+    if (scale >= 1) {
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      to.w = screen.width() * scale;
+      to.h = screen.height() * scale;
+    } else {
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+      const double fit = std::min(static_cast<double>(width) / screen.width(),
+                                  static_cast<double>(height) / screen.height());
+      to.w = std::max(1, static_cast<int>(screen.width() * fit));
+      to.h = std::max(1, static_cast<int>(screen.height() * fit));
+    }
+    to.x = (width - to.w) / 2;
+    to.y = (height - to.h) / 2;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    SDL_RenderPresent(renderer_);
+    changed_ = exposed_ = false;
+    schedule_.Shown(start);
+  }
+
+  void Shut() {
+    stdin_.reset();
+    if (window_ == nullptr) return;
+    SetKeyboardLines(nullptr);
+    SDL_StopTextInput();
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    // All of SDL, so that what it set up beside the video (its D-Bus connection) goes too.
+    SDL_Quit();
+  }
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_;
+  int input_;
+  RefreshSchedule schedule_;
+  const Screen* screen_ = nullptr;
+  std::array<std::uint32_t, 256> colours_{};
+  bool changed_ = false;
+  bool exposed_ = false;
+  bool hidden_ = false;
+  TypedLines typed_;
+  std::string line_;
+  std::unique_ptr<InputThread> stdin_;
+};
+
+// The window's size in the desktop's units: the largest whole scale that fits the usable area,
+// or the screen scaled down to fit.
+SDL_Point WindowSize(int width, int height) {
+  SDL_Rect usable{0, 0, width, height};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    return {width, height};
+  }
+  const int scale = std::min(usable.w / width, usable.h / height);
+  if (scale >= 1) return {width * scale, height * scale};
+  const double fit =
+      std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+  return {std::max(1, static_cast<int>(width * fit)), std::max(1, static_cast<int>(height * fit))};
+}
+
+// The X server went away: nothing of the display can be used again, and the X library ends the
+// process when this returns. The screenshot asked for is still written; the data files were only
+// ever read.
+int DisplayLost(Display* display) {
+  std::string report = "korvep: display " + std::string(DisplayString(display)) +
+                       ": the connection to the X server was lost (showing the window)\n";
+  const std::filesystem::path& screenshot = Context().screen.screenshot;
+  if (!screenshot.empty()) {
+    std::string problem = Graphics().WriteScreenshot(screenshot);
+    if (!problem.empty()) {
+      report +=
+          "korvep: " + screenshot.string() + ": cannot write the screenshot: " + problem + "\n";
+    }
+  }
+  while (write(2, report.data(), report.size()) < 0 && errno == EINTR) {
+  }
+  _exit(kStatusError);
+}
+
+}  // namespace
+
+std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window is on a desktop, not a console's framebuffer: X11, and Wayland where its display
+  // is named (else its library complains on standard error). SDL_VIDEODRIVER still rules.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                          wayland != nullptr && *wayland != 0 ? "x11,wayland" : "x11",
+                          SDL_HINT_DEFAULT);
+  // The screen is a palette framebuffer copied once a showing: the software renderer does all
+  // that is needed and starts in a few milliseconds, where an OpenGL context may take hundreds
+  // (bench/RESULTS.md). SDL_RENDER_DRIVER still rules.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  std::string problem;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    problem = SDL_GetError();
+  } else {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!demanded && driver != "x11" && driver != "wayland") {
+      problem = "no desktop display (" + driver + ")";
+    } else {
+      const SDL_Point size = WindowSize(options.width, options.height);
+      SDL_Window* window =
+          SDL_CreateWindow("korvep", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+      SDL_Texture* texture =
+          renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, options.width, options.height)
+                   : nullptr;
+      if (texture != nullptr) {
+        if (driver == "x11") XSetIOErrorHandler(DisplayLost);
+        const int input = Context().inputDescriptor;
+        return std::make_unique<WindowDevice>(window, renderer, texture, input);
+      }
+      problem = SDL_GetError();
+      if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+      if (window != nullptr) SDL_DestroyWindow(window);
+    }
+    SDL_Quit();
+  }
+  if (!demanded) return nullptr;
+  throw RunEnd{kStatusError, "", "korvep: cannot open a window: " + problem + "\n"};
+}
+
+}  // namespace korvep

@@ -1,0 +1,28 @@
+#pragma once
+// The window device: the screen shown in a desktop window (SDL2, X11 or Wayland), with the
+// window's typing and standard input as the keyboard.
+//
+// - The window shows the framebuffer with its palette at the largest whole-number scale that
+//   fits (smoothly scaled down when the screen is larger than the desktop), centred and
+//   letterboxed. While drawing goes on it is shown some 40 times a second; whenever the program
+//   waits for input, at once.
+// - Typing is echoed at the text cursor on the screen itself; Backspace edits, Enter ends the
+//   line, Ctrl-D at the start of a line or closing the window ends the input. A closed window
+//   is hidden at once; the run goes on to the prompt and ends there.
+// - Standard input is read beside the typing when it is a terminal, a pipe or a file (not
+//   /dev/null or another device that is not a terminal); its end ends the input only when it is
+//   a terminal, so that answers piped in leave the window open for the operator.
+// It does not mirror the screen's texts: they are on the screen.
+
+#include <memory>
+
+#include "platform/run_context.h"
+#include "platform/screen_device.h"
+
+namespace korvep {
+
+// A window device when a display can be opened. When none can be opened: nullptr if the window
+// is only wanted (`demanded` false), else the run ends with a usage report naming SDL's reason.
+std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded);
+
+}  // namespace korvep

@@ -1,0 +1,329 @@
+// The window device, run as the built program on a virtual X server: typing, the picture in the
+// window against the screenshot, the choice of the device, both keyboard sources, a long pass
+// that stays live, the idle prompt and the display going away. Skipped only when Xvfb cannot
+// start.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/screen.h"
+#include "support/in_process.h"
+#include "support/png_reader.h"
+#include "support/test_run.h"
+#include "support/virtual_display.h"
+#include "writers/layout_writer.h"
+
+namespace korvep {
+namespace {
+
+using testing::ChildProcess;
+using testing::PalettePng;
+using testing::TempFolder;
+using testing::VirtualDisplay;
+
+constexpr int kHighlight = 4;
+constexpr int kSecondHighlight = 9;
+const std::vector<std::string> kDataFiles = {"korvep.cfg", "korvep.map", "korvep.dat", "korvep.ndx",
+                                             "courb.fon"};
+
+// Two areas (12 34 and 12 35), a line and a point site; or, for a long pass, one line of
+// `longLines` points that cross the screen from side to side.
+void WriteFolder(const TempFolder& folder, int longLines = 0) {
+  folder.Write("korvep.cfg",
+               testing::SettingsText(0, 1, 1, 1, 8, 7, 2, 3, 5, {kHighlight, kSecondHighlight}));
+  testing::WriteTestFonts(folder.path());
+  std::vector<WrittenFeature> features = {
+      MakeFeature(12, 34, {{50, 10, 1}, {50, 20, 2}, {45, 20, 3}}),
+      MakeFeature(12, 35, {{40, 0, 4}, {40, 5, 5}, {38, 5, 6}}),
+      MakeFeature(150, 1, {{60, -10, 7}, {60, 0, 8}}),
+      MakeFeature(200, 1, {{55, 30, 9}}),
+  };
+  if (longLines > 0) {
+    std::vector<WrittenPoint> zigzag;
+    for (int i = 0; i < longLines; ++i) {
+      zigzag.push_back(
+          {35.0f + static_cast<float>(i % 300) * 0.1f, i % 2 == 0 ? -20.0f : 55.0f, i});
+    }
+    features.push_back(MakeFeature(300, 1, std::move(zigzag)));
+  }
+  folder.Write("korvep.map", FramedMapFileBytes(features));
+  FixedRecordLayout search = FixedSearchFileBytes(features);
+  folder.Write("korvep.dat", search.bytes);
+  folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile(features, search.headerRecords)));
+}
+
+std::vector<std::string> Contents(const TempFolder& folder) {
+  std::vector<std::string> contents;
+  for (const std::string& name : kDataFiles) contents.push_back(folder.Read(name));
+  return contents;
+}
+
+std::vector<std::string> Program(std::vector<std::string> options) {
+  options.insert(options.begin(), KORVEP_BINARY);
+  return options;
+}
+
+// Polls `ready` every 50 ms for up to `seconds`.
+bool Within(double seconds, const std::function<bool()>& ready) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+std::uint32_t Colour(int index) {
+  const Rgb c = DefaultPalette()[static_cast<std::size_t>(index)];
+  return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b;
+}
+
+// Pixels of `colour` in a box of the screen, shown at `scale` with its top left at `g`.
+int CountIn(const VirtualDisplay::Capture& capture, const VirtualDisplay::Geometry& g, int scale,
+            int left, int top, int width, int height, std::uint32_t colour) {
+  int count = 0;
+  for (int y = top * scale; y < (top + height) * scale; ++y) {
+    for (int x = left * scale; x < (left + width) * scale; ++x) {
+      const int cx = g.x + x, cy = g.y + y;
+      if (cx < capture.width && cy < capture.height && capture.at(cx, cy) == colour) ++count;
+    }
+  }
+  return count;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<VirtualDisplay>(1024, 768);
+    if (!display_->problem().empty())
+      GTEST_SKIP() << "no virtual X server: " << display_->problem();
+  }
+  VirtualDisplay& display() { return *display_; }
+
+  void Type(unsigned long window, const std::string& xdotoolArguments) {
+    display().Run("xdotool windowfocus --sync " + std::to_string(window) + " " + xdotoolArguments);
+  }
+
+  std::unique_ptr<VirtualDisplay> display_;
+};
+
+// A 320x240 screen on the 1024x768 desktop is shown at scale 3.
+constexpr int kScale = 3;
+
+TEST_F(Window, TypedCodeIsEchoedEditedHighlightedAndShownAsTheScreenshot) {
+  TempFolder folder;
+  WriteFolder(folder);
+  const std::vector<std::string> before = Contents(folder);
+  ChildProcess run(Program({"--window", "--size", "320x240", "--screenshot", "s.png"}),
+                   folder.path(), display().name(), "/dev/null");
+  const unsigned long window = display().FindWindow(10);
+  ASSERT_NE(window, 0u) << run.err();
+  const VirtualDisplay::Geometry g = display().GeometryOf(window);
+  EXPECT_EQ(g.width, 320 * kScale);
+  EXPECT_EQ(g.height, 240 * kScale);
+
+  // The echo of "12 3" stands on row 2 from column 16; Backspace takes the 3 away again.
+  auto cell = [&](int column) {
+    return CountIn(display().Grab(), g, kScale, (column - 1) * kCellWidth, kCellHeight, kCellWidth,
+                   kCellHeight, Colour(kHighlight));
+  };
+  Type(window, "type '12 3'");
+  EXPECT_TRUE(Within(5, [&] { return cell(19) > 0; })) << "no echo of the 3 in column 19";
+  EXPECT_GT(cell(16), 0);
+  Type(window, "key BackSpace");
+  EXPECT_TRUE(Within(5, [&] { return cell(19) == 0; })) << "Backspace left the 3";
+  EXPECT_GT(cell(17), 0);
+
+  // 12 34: the outline in the first highlight colour, then the prompt in the second.
+  Type(window, "type 34");
+  Type(window, "key Return");
+  EXPECT_TRUE(Within(5, [&] {
+    return CountIn(display().Grab(), g, kScale, 0, kCellHeight, 15 * kCellWidth, kCellHeight,
+                   Colour(kSecondHighlight)) > 0;
+  })) << "no prompt after the search";
+  const VirtualDisplay::Capture shown = display().Grab();
+
+  display().RequestClose(window);
+  EXPECT_EQ(run.Wait(10), 0) << run.err();
+  EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+  EXPECT_EQ(run.err(), "");  // the texts are on the screen, not mirrored
+  EXPECT_EQ(Contents(folder), before);
+
+  PalettePng png;
+  ASSERT_EQ(testing::ReadPalettePng(folder.path() / "s.png", png), "");
+  ASSERT_EQ(png.width, 320);
+  int highlighted = 0;
+  for (int y = 3 * kCellHeight; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) highlighted += png.at(x, y) == kHighlight;
+  }
+  EXPECT_GT(highlighted, 20);
+  // The window shows the screenshot's every pixel, each as a 3x3 block.
+  int differing = 0;
+  for (int y = 0; y < 240 * kScale; ++y) {
+    for (int x = 0; x < 320 * kScale; ++x) {
+      const auto& rgb = png.palette[png.at(x / kScale, y / kScale)];
+      const std::uint32_t want = static_cast<std::uint32_t>(rgb[0]) << 16 |
+                                 static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+      differing += shown.at(g.x + x, g.y + y) != want;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(Window, TheDeviceIsChosenByTheDisplayAndTheOptions) {
+  struct Case {
+    const char* name;
+    bool display;
+    std::vector<std::string> options;
+    enum { kWindow, kHeadless, kRefused } device;
+  };
+  const Case cases[] = {
+      {"a display, no option", true, {}, Case::kWindow},
+      {"no display, no option", false, {}, Case::kHeadless},
+      {"a display, --headless", true, {"--headless"}, Case::kHeadless},
+      {"no display, --window", false, {"--window"}, Case::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFolder(folder);
+    ChildProcess run(Program(c.options), folder.path(),
+                     c.display ? std::optional(display().name()) : std::nullopt, "/dev/null");
+    if (c.device == Case::kWindow) {
+      const unsigned long window = display().FindWindow(10);
+      ASSERT_NE(window, 0u);
+      display().RequestClose(window);
+    }
+    const std::optional<int> status = run.Wait(10);
+    EXPECT_EQ(display().FindWindow(0), 0u);
+    switch (c.device) {
+      case Case::kWindow:
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(run.err(), "");
+        break;
+      case Case::kHeadless:
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(run.err().find("polygon number?\n"), std::string::npos) << run.err();
+        break;
+      case Case::kRefused: {
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(run.out(), "");
+        const std::string err = run.err();
+        EXPECT_EQ(err.rfind("korvep: cannot open a window: ", 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(Window, StandardInputAndTypingFeedOneReaderInTurnAndCtrlDEnds) {
+  TempFolder folder;
+  WriteFolder(folder);
+  ChildProcess run(Program({"--screenshot", "s.png"}), folder.path(), display().name(), "");
+  const unsigned long window = display().FindWindow(10);
+  ASSERT_NE(window, 0u);
+  const VirtualDisplay::Geometry g = display().GeometryOf(window);
+  const int scale = g.width / 1024;
+  ASSERT_GE(scale, 1);
+  auto below = [&](int colour) {
+    return CountIn(display().Grab(), g, scale, 0, 3 * kCellHeight, 1024, 768 - 3 * kCellHeight,
+                   Colour(colour));
+  };
+  run.Write("12 34\n");
+  EXPECT_TRUE(Within(5, [&] { return below(kHighlight) > 0; })) << "12 34 from standard input";
+  Type(window, "type '12 35'");
+  Type(window, "key Return");
+  EXPECT_TRUE(Within(5, [&] { return below(kSecondHighlight) > 0; })) << "12 35 typed";
+  // The end of piped input leaves the window with the operator.
+  run.CloseInput();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(run.Running());
+  Type(window, "key ctrl+d");
+  EXPECT_EQ(run.Wait(10), 0) << run.err();
+  EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+  PalettePng png;
+  ASSERT_EQ(testing::ReadPalettePng(folder.path() / "s.png", png), "");
+  int first = 0, second = 0;
+  for (int y = 3 * kCellHeight; y < png.height; ++y) {
+    for (int x = 0; x < png.width; ++x) {
+      first += png.at(x, y) == kHighlight;
+      second += png.at(x, y) == kSecondHighlight;
+    }
+  }
+  EXPECT_GT(first, 20);
+  EXPECT_GT(second, 20);
+}
+
+// A pass long enough to act on the window while it runs: the window must follow at once.
+TEST_F(Window, TheWindowStaysLiveDuringALongPass) {
+  enum class Act { kResize, kClose };
+  for (Act act : {Act::kResize, Act::kClose}) {
+    SCOPED_TRACE(act == Act::kResize ? "resize" : "close");
+    TempFolder folder;
+    WriteFolder(folder, 3'000'000);
+    ChildProcess run(Program({"--window"}), folder.path(), display().name(), "/dev/null");
+    const unsigned long window = display().FindWindow(10);
+    ASSERT_NE(window, 0u);
+    bool followed = false;
+    if (act == Act::kResize) {
+      // 1024x768 in 500x400: scaled down to 500x375, with 12 black rows above; the background
+      // at 70N 58E (pixel 987, 56), clear of the lines, lands at 482, 12 + 27.
+      display().Run("xdotool windowsize " + std::to_string(window) + " 500 400");
+      followed = Within(5, [&] {
+        const VirtualDisplay::Capture c = display().Grab();
+        const VirtualDisplay::Geometry g = display().GeometryOf(window);
+        if (g.width != 500 || c.width == 0) return false;
+        const bool barBlack = c.at(g.x + 250, g.y + 5) == 0 && c.at(g.x + 10, g.y + 5) == 0;
+        const bool picture = c.at(g.x + 482, g.y + 39) == Colour(1);
+        return barBlack && picture && run.Running();
+      });
+      display().RequestClose(window);
+    } else {
+      display().RequestClose(window);
+      followed = Within(2, [&] { return display().FindWindow(0) == 0 && run.Running(); });
+    }
+    EXPECT_TRUE(followed) << "the window did not follow while the map was drawn";
+    EXPECT_EQ(run.Wait(60), 0) << run.err();
+    EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+  }
+}
+
+TEST_F(Window, AtThePromptTheProcessIsIdle) {
+  TempFolder folder;
+  WriteFolder(folder);
+  ChildProcess run(Program({"--window"}), folder.path(), display().name(), "");
+  const unsigned long window = display().FindWindow(10);
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double start = run.CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double used = run.CpuSeconds() - start;
+  EXPECT_LT(used / 2.0, 0.02) << used << " s of processor time in 2 s at the prompt";
+  display().RequestClose(window);
+  EXPECT_EQ(run.Wait(10), 0) << run.err();
+}
+
+TEST_F(Window, TheDisplayGoingAwayEndsTheRunWithAReport) {
+  TempFolder folder;
+  WriteFolder(folder);
+  const std::vector<std::string> before = Contents(folder);
+  ChildProcess run(Program({"--window", "--screenshot", "s.png"}), folder.path(), display().name(),
+                   "/dev/null");
+  ASSERT_NE(display().FindWindow(10), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string name = display().name();
+  display().Stop();
+  EXPECT_EQ(run.Wait(10), 2);
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(run.err(), "korvep: display " + name +
+                           ": the connection to the X server was lost (showing the window)\n");
+  EXPECT_EQ(Contents(folder), before);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "s.png"));
+}
+
+}  // namespace
+}  // namespace korvep
