@@ -174,6 +174,12 @@ std::string Counted(std::size_t count, std::string_view noun) {
   return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
+std::string WhatOf(const CodeSource& source) {
+  return source.option == "--first"    ? "first number"
+         : source.option == "--second" ? "second number"
+                                       : "mark flag";
+}
+
 class Packer {
  public:
   explicit Packer(const Options& options) : options_(options) {}
@@ -288,8 +294,7 @@ bool Packer::ResolveCode(const CodeSource& source, OGRFeatureDefn& definition,
     resolved.constant = 0;
     return true;
   }
-  Refuse(place + ": no attribute \"" + source.field + "\" for the " +
-         (source.option == "--first" ? "first number" : "second number") + " (give " +
+  Refuse(place + ": no attribute \"" + source.field + "\" for the " + WhatOf(source) + " (give " +
          source.option + " ATTRIBUTE or " + source.option + " =N)");
   return false;
 }
@@ -300,9 +305,7 @@ bool Packer::NumberOf(const ResolvedSource& resolved, const CodeSource& source, 
     number = static_cast<std::int32_t>(*resolved.constant);
     return true;
   }
-  const char* what = source.option == "--first"    ? "first number"
-                     : source.option == "--second" ? "second number"
-                                                   : "mark flag";
+  const std::string what = WhatOf(source);
   const std::string attribute = " (attribute \"" + source.field + "\")";
   if (!feature.IsFieldSetAndNotNull(resolved.index)) {
     if (resolved.nullIsZero) {

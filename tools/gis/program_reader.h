@@ -39,6 +39,7 @@ struct IndexRecord {
   std::int32_t areaKey = 0;
   std::int32_t firstRecord = 0;
   std::int32_t lastRecord = 0;
+  bool operator==(const IndexRecord&) const = default;
 };
 
 // Every entry of an index file, read as the area lookup reads them; the report of the read that
