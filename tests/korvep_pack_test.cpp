@@ -395,7 +395,7 @@ TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
       return pixels[static_cast<std::size_t>(y * kWidth + x)];
     };
     EXPECT_EQ(at(50, 20), kHighlight) << "the outer ring of 12 34";
-    EXPECT_EQ(at(48, 13), kHighlight) << "its hole";
+    EXPECT_EQ(at(48, 18), kHighlight) << "its hole";
     EXPECT_EQ(at(34, -4), kHighlight) << "its second polygon";
     EXPECT_EQ(at(35, -4.5f), kHighlight) << "an edge of it";
     EXPECT_EQ(at(55, 30), 5) << "the marked site";
