@@ -284,6 +284,16 @@ void Checker::CheckSearch() {
         searchHeaders_.push_back({feature.record, feature.firstNumber, feature.secondNumber});
       });
   if (!report.empty()) Report(report);
+  if (files_.searchKind == DataFile::kFixedSearch) {
+    // The program never reads a part record, but one at the end means the file was cut.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(files_.search, error);
+    if (!error && size % 8 != 0) {
+      Problem(Name(files_.search), "byte " + std::to_string(size - size % 8) + ": " +
+                                       std::to_string(size % 8) +
+                                       " bytes after the last whole record of 8 bytes");
+    }
+  }
 }
 
 void Checker::CheckIndex() {
