@@ -587,7 +587,9 @@ int Exporter::Run() {
     if (!report.empty()) std::cerr << report;
     if (!failure_.empty()) std::cerr << "korvep-dump: " << file << ": " << failure_ << "\n";
     for (const std::filesystem::path& output : outputs) {
+      std::error_code ignored;
       driver->Delete(output.string().c_str());
+      std::filesystem::remove(output, ignored);
     }
     return 2;
   }

@@ -204,7 +204,8 @@ class Packer {
   bool NumberOf(const ResolvedSource& resolved, const CodeSource& source, OGRFeature& feature,
                 const std::string& place, bool codeField, std::int32_t& number);
   void AddGeometry(const OGRGeometry& geometry, const Code& code, const std::string& place);
-  void AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring);
+  void AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
+                 const std::string& place);
   void AddFeature(const Code& code, std::uint64_t start);
   void Refuse(const std::string& message);
   void Warn(const std::string& message);
@@ -447,7 +448,8 @@ void Packer::AddFeature(const Code& code, std::uint64_t start) {
                        start, static_cast<std::uint32_t>(count)});
 }
 
-void Packer::AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring) {
+void Packer::AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
+                       const std::string& place) {
   int count = curve.getNumPoints();
   // The map pass closes an area's outline itself, so a ring's repeated first point is left out;
   // a ring numbered as a line keeps it and is drawn closed all the same.
@@ -463,7 +465,7 @@ void Packer::AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring)
     return;
   }
   if (count > INT32_MAX / 2) {
-    Refuse("a part of " + std::to_string(count) + " points is more than a feature holds");
+    Refuse(place + ": a part of " + std::to_string(count) + " points is more than a feature holds");
     return;
   }
   const std::uint64_t start = latitudes_.size();
@@ -495,11 +497,11 @@ void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, const st
     }
     case wkbLineString:
     case wkbLinearRing:
-      AddPoints(*geometry.toSimpleCurve(), code, false);
+      AddPoints(*geometry.toSimpleCurve(), code, false, place);
       return;
     case wkbPolygon:
     case wkbTriangle:
-      for (const OGRLinearRing* ring : *geometry.toPolygon()) AddPoints(*ring, code, true);
+      for (const OGRLinearRing* ring : *geometry.toPolygon()) AddPoints(*ring, code, true, place);
       return;
     case wkbMultiPoint:
     case wkbMultiLineString:
