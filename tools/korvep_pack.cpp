@@ -180,6 +180,8 @@ std::string WhatOf(const CodeSource& source) {
                                        : "mark flag";
 }
 
+constexpr double kReadShare = 0.8;
+
 class Packer {
  public:
   explicit Packer(const Options& options) : options_(options) {}
@@ -208,6 +210,13 @@ class Packer {
                  const std::string& place);
   void AddFeature(const Code& code, std::uint64_t start);
   void Refuse(const std::string& message);
+  // Each feature is written twice, once into each file.
+  void ShowWriting(std::size_t done) {
+    if (done % 1024 == 0) {
+      progress_.Show(kReadShare + (1 - kReadShare) * static_cast<double>(done) /
+                                      static_cast<double>(2 * features_.size()));
+    }
+  }
   void Warn(const std::string& message);
 
   bool WriteBinary();
@@ -274,11 +283,11 @@ void Packer::ReadSources() {
     if (!layerFound[i]) Refuse("no source has a layer \"" + options_.layers[i] + "\"");
   }
   for (std::size_t j = 0; j < jobs.size(); ++j) {
-    double share = 1.0 / static_cast<double>(jobs.size());
+    // Reading takes most of a pack; the writing gets the last fifth of the progress.
+    double share = kReadShare / static_cast<double>(jobs.size());
     ReadLayer(*datasets[jobs[j].source], options_.sources[jobs[j].source], *jobs[j].layer,
               static_cast<double>(j) * share, share);
   }
-  progress_.Done();
 }
 
 bool Packer::ResolveCode(const CodeSource& source, OGRFeatureDefn& definition,
@@ -567,9 +576,11 @@ bool Packer::WriteBinary() {
   std::string buffer(1, kFramedStartByte);
   std::int32_t label = 0;
   bool good = true;
+  std::size_t done = 0;
   for (std::uint32_t i : MapOrder()) {
     AppendFramedFeature(buffer, Written(features_[i], label));
     good = map.Take(buffer) && good;
+    ShowWriting(++done);
   }
   buffer += kFramedEndByte;
   good = map.Close(buffer) && good;
@@ -578,6 +589,7 @@ bool Packer::WriteBinary() {
   std::int64_t recordsWritten = 0;
   std::optional<IndexEntry> entry;
   for (std::uint32_t i : SearchOrder()) {
+    ShowWriting(++done);
     const PackedFeature& feature = features_[i];
     std::int32_t unused = 0;
     const std::int64_t header =
@@ -628,12 +640,15 @@ bool Packer::WriteText() {
   std::string buffer;
   std::int32_t label = 0;
   bool good = true;
+  std::size_t done = 0;
   for (std::uint32_t i : MapOrder()) {
     AppendTextFeature(buffer, Written(features_[i], label), /*numbered=*/true);
     good = map.Take(buffer) && good;
+    ShowWriting(++done);
   }
   good = map.Close(buffer) && good;
   for (std::uint32_t i : SearchOrder()) {
+    ShowWriting(++done);
     std::int32_t unused = 0;
     AppendTextFeature(buffer, Written(features_[i], unused), /*numbered=*/false);
     good = search.Take(buffer) && good;
@@ -697,7 +712,9 @@ bool Packer::Write() {
               << ": cannot make the folder: " << error.message() << "\n";
     return false;
   }
-  if (!(options_.text ? WriteText() : WriteBinary())) return false;
+  const bool written = options_.text ? WriteText() : WriteBinary();
+  progress_.Done();
+  if (!written) return false;
   return !options_.cfg || WriteCfg();
 }
 
