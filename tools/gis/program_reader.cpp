@@ -46,7 +46,8 @@ std::string ReadFeatures(const std::filesystem::path& file, DataFile kind,
                                                             : MapLayout::kText;
   const std::string name = file.filename().string();
   return Guarded(file, [&] {
-    MapDataScope scope(layout, name, "reading the features of a map data file");
+    // The operations of the map pass and the search, so that a missing file reads the same.
+    MapDataScope scope(layout, name, numbered ? "opening the map file" : "opening the search file");
     std::int32_t record = 1;
     std::int32_t lastRecord = 0;
     if (recordMode) {
