@@ -557,8 +557,7 @@ int Exporter::Run() {
                 << ": exists already (give --overwrite to replace it)\n";
       return 2;
     }
-    GDALDriver* owner = driver;
-    owner->Delete(output.string().c_str());
+    driver->Delete(output.string().c_str());
     std::filesystem::remove(output, ignored);
   }
   CPLErrorReset();

@@ -199,8 +199,8 @@ class Packer {
     bool nullIsZero = false;  // the mark's default attribute: null is an ordinary feature
   };
 
-  void ReadLayer(GDALDataset& dataset, const std::string& sourceName, OGRLayer& layer,
-                 double progressBase, double progressShare);
+  void ReadLayer(const std::string& sourceName, OGRLayer& layer, double progressBase,
+                 double progressShare);
   bool ResolveCode(const CodeSource& source, OGRFeatureDefn& definition, const std::string& place,
                    ResolvedSource& resolved);
   bool NumberOf(const ResolvedSource& resolved, const CodeSource& source, OGRFeature& feature,
@@ -285,8 +285,8 @@ void Packer::ReadSources() {
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     // Reading takes most of a pack; the writing gets the last fifth of the progress.
     double share = kReadShare / static_cast<double>(jobs.size());
-    ReadLayer(*datasets[jobs[j].source], options_.sources[jobs[j].source], *jobs[j].layer,
-              static_cast<double>(j) * share, share);
+    ReadLayer(options_.sources[jobs[j].source], *jobs[j].layer, static_cast<double>(j) * share,
+              share);
   }
 }
 
@@ -360,9 +360,8 @@ bool Packer::NumberOf(const ResolvedSource& resolved, const CodeSource& source, 
   return true;
 }
 
-void Packer::ReadLayer(GDALDataset& dataset, const std::string& sourceName, OGRLayer& layer,
-                       double progressBase, double progressShare) {
-  (void)dataset;
+void Packer::ReadLayer(const std::string& sourceName, OGRLayer& layer, double progressBase,
+                       double progressShare) {
   const std::string layerPlace = sourceName + ": layer \"" + std::string(layer.GetName()) + "\"";
   OGRFeatureDefn& definition = *layer.GetLayerDefn();
   ResolvedSource first, second, mark;
