@@ -317,16 +317,21 @@ TEST(KorvepPack, NamesEveryNullAndEmptyGeometryAndCountsIt) {
                          CodeFields(),
                          {{"POINT (1 2)", {"1", "1"}},
                           {"", {"1", "2"}},
-                          {"GEOMETRYCOLLECTION EMPTY", {"1", "3"}}}}});
+                          {"GEOMETRYCOLLECTION EMPTY", {"1", "3"}},
+                          {"POLYGON ((1 1,2 1,2 2,1 1))", {"150", "2"}}}}});
   ToolRun run = Pack("-o out in.geojson", folder);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(
-      run.err,
-      "korvep-pack: warning: in.geojson: layer \"in\": feature 1: null geometry, left out\n"
-      "korvep-pack: warning: in.geojson: layer \"in\": feature 2: empty geometry, left out\n");
+  EXPECT_EQ(run.err,
+            "korvep-pack: warning: in.geojson: layer \"in\": feature 1: null geometry, left out\n"
+            "korvep-pack: warning: in.geojson: layer \"in\": feature 2: empty geometry, left out\n"
+            "korvep-pack: warning: 1 polygon ring with a first number of 142 or more, which the "
+            "map pass draws as lines (closed through the ring's last point)\n");
   EXPECT_EQ(run.out,
-            "korvep-pack: 3 source features: 1 feature, 1 point, 0 areas, 0 lines, 1 site, 2 "
+            "korvep-pack: 4 source features: 2 features, 5 points, 0 areas, 1 line, 1 site, 3 "
             "warnings; wrote korvep.map korvep.dat korvep.ndx in out\n");
+  // The ring numbered as a line keeps its closing point.
+  EXPECT_EQ(ReadFile(folder.path() / "out/korvep.map", DataFile::kFramedMap).back().points.size(),
+            4u);
 }
 
 TEST(KorvepPack, TheTextVariantAndASettingsFile) {

@@ -733,9 +733,9 @@ void Packer::Summary() const {
     }
   }
   if (closedLines_ > 0) {
-    std::cerr << "korvep-pack: warning: " << closedLines_
-              << " polygon rings have a first number of 142 or more: the map draws them as "
-                 "lines (closed through their last point)\n";
+    std::cerr << "korvep-pack: warning: " << Counted(closedLines_, "polygon ring")
+              << " with a first number of 142 or more, which the map pass draws as lines "
+                 "(closed through the ring's last point)\n";
   }
   std::size_t warnings = warnings_ + (closedLines_ > 0 ? 1 : 0);
   if (warnings_ > 50) {
