@@ -1,0 +1,411 @@
+// korvep-pack, run as built: sources written through GDAL in several formats, read back by the
+// program's readers; the refusals and warnings with their messages; a packed folder run through
+// korvep itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "gis/gis_fixture.h"
+#include "platform/graphics.h"
+#include "platform/screen.h"
+#include "support/in_process.h"
+
+namespace korvep {
+namespace {
+
+using gis::DataFile;
+using testing::CodeFields;
+using testing::Pack;
+using testing::ReadBack;
+using testing::ReadFile;
+using testing::SourceFeature;
+using testing::SourceLayer;
+using testing::TempFolder;
+using testing::ToolRun;
+
+// Lines before areas and one area split over the source, so that both orders of the output
+// have work to do.
+struct FixtureFeature {
+  const char* wkt;
+  const char* first;
+  const char* second;
+  const char* mark;
+};
+constexpr FixtureFeature kFixture[] = {
+    {"LINESTRING (-10 60,0 60)", "150", "1", "0"},
+    {"POLYGON ((10 50,20 50,20 45,10 50),(16 49,18 48,18 49,16 49))", "12", "34", "0"},
+    {"MULTIPOINT ((30 55),(31 56))", "12", "3", "1"},
+    {"MULTILINESTRING ((1 1,2 2),(3 3,4 4))", "200", "7", "0"},
+    {"MULTIPOLYGON (((-5 35,-4 35,-4 34,-5 35)))", "12", "34", "0"},
+};
+
+std::vector<testing::SourceField> FixtureFields() {
+  std::vector<testing::SourceField> fields = CodeFields();
+  fields.push_back({"mark", OFTInteger});
+  return fields;
+}
+
+SourceLayer FixtureLayer(const std::string& name, OGRwkbGeometryType type,
+                         const std::vector<int>& which) {
+  SourceLayer layer{name, 4326, type, FixtureFields(), {}};
+  for (int i : which) {
+    const FixtureFeature& f = kFixture[i];
+    layer.features.push_back({f.wkt, {f.first, f.second, f.mark}});
+  }
+  return layer;
+}
+
+ReadBack Feature(std::int32_t first, std::int32_t second, std::int32_t mark,
+                 std::vector<std::pair<float, float>> points) {
+  return {first, second, mark, std::move(points), 0};
+}
+
+// The search file: each area together, in ascending key order, in source order within an area;
+// the ring's closing point left out of the outlines, kept for nothing else.
+std::vector<ReadBack> ExpectedSearch() {
+  return {
+      Feature(12, 3, 1, {{55, 30}}),
+      Feature(12, 3, 1, {{56, 31}}),
+      Feature(12, 34, 0, {{50, 10}, {50, 20}, {45, 20}}),
+      Feature(12, 34, 0, {{49, 16}, {48, 18}, {49, 18}}),
+      Feature(12, 34, 0, {{35, -5}, {35, -4}, {34, -4}}),
+      Feature(150, 1, 0, {{60, -10}, {60, 0}}),
+      Feature(200, 7, 0, {{1, 1}, {2, 2}}),
+      Feature(200, 7, 0, {{3, 3}, {4, 4}}),
+  };
+}
+
+// Header records of the features above (4 header records and one per point each) and the index.
+constexpr std::int64_t kSearchRecords[] = {1, 6, 11, 18, 25, 32, 38, 44};
+const std::vector<gis::IndexRecord> kIndex = {
+    {12003, 1, 6}, {12034, 11, 25}, {150001, 32, 32}, {200007, 38, 44}};
+
+std::vector<gis::IndexRecord> ReadIndexOf(const std::filesystem::path& file) {
+  std::vector<gis::IndexRecord> entries;
+  EXPECT_EQ(gis::ReadIndex(file, entries), "");
+  return entries;
+}
+
+struct FormatCase {
+  const char* name;
+  // Writes the fixture into the folder; returns the source arguments of korvep-pack.
+  std::string (*write)(const TempFolder& folder);
+};
+
+std::string WriteOneLayer(const TempFolder& folder, const char* file, const char* driver) {
+  testing::WriteSource(folder.path() / file, driver,
+                       {FixtureLayer("areas", wkbUnknown, {0, 1, 2, 3, 4})});
+  return file;
+}
+
+const FormatCase kFormats[] = {
+    {"GeoJSON", [](const TempFolder& f) { return WriteOneLayer(f, "in.geojson", "GeoJSON"); }},
+    {"GeoPackage", [](const TempFolder& f) { return WriteOneLayer(f, "in.gpkg", "GPKG"); }},
+    {"FlatGeobuf", [](const TempFolder& f) { return WriteOneLayer(f, "in.fgb", "FlatGeobuf"); }},
+    {"Shapefile",
+     [](const TempFolder& f) {
+       // One kind of geometry per shapefile.
+       testing::WriteSource(f.path() / "shp", "ESRI Shapefile",
+                            {FixtureLayer("polys", wkbPolygon, {1, 4}),
+                             FixtureLayer("lines", wkbMultiLineString, {0, 3}),
+                             FixtureLayer("points", wkbMultiPoint, {2})});
+       return std::string("shp/polys.shp shp/lines.shp shp/points.shp");
+     }},
+};
+
+TEST(KorvepPack, EveryFormatPacksTheSameFeaturesInTheOrdersTheProgramNeeds) {
+  for (const FormatCase& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    TempFolder folder;
+    std::string sources = format.write(folder);
+    ToolRun run = Pack("-o out " + sources, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "korvep-pack: 5 source features: 8 features, 17 points, 3 areas, 3 lines, 2 sites, "
+              "0 warnings; wrote korvep.map korvep.dat korvep.ndx in out\n");
+
+    std::vector<ReadBack> search =
+        ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch);
+    EXPECT_EQ(search, ExpectedSearch());
+    for (std::size_t i = 0; i < search.size() && i < std::size(kSearchRecords); ++i) {
+      EXPECT_EQ(search[i].record, kSearchRecords[i]) << i;
+    }
+    EXPECT_EQ(ReadIndexOf(folder.path() / "out/korvep.ndx"), kIndex);
+
+    // The map file holds the same features, every area before every line.
+    std::vector<ReadBack> map = ReadFile(folder.path() / "out/korvep.map", DataFile::kFramedMap);
+    ASSERT_EQ(map.size(), search.size());
+    for (std::size_t i = 0; i < map.size(); ++i) {
+      EXPECT_NE(std::find(search.begin(), search.end(), map[i]), search.end()) << map[i];
+      if (i > 0 && map[i].first < 142) {
+        EXPECT_LT(map[i - 1].first, 142) << i;
+      }
+    }
+  }
+}
+
+TEST(KorvepPack, TheMapFileKeepsTheSourceOrderWithinAreasAndLines) {
+  TempFolder folder;
+  WriteOneLayer(folder, "in.geojson", "GeoJSON");
+  ASSERT_EQ(Pack("-o out in.geojson", folder).status, 0);
+  std::vector<ReadBack> map = ReadFile(folder.path() / "out/korvep.map", DataFile::kFramedMap);
+  std::vector<ReadBack> expected = {
+      Feature(12, 34, 0, {{50, 10}, {50, 20}, {45, 20}}),
+      Feature(12, 34, 0, {{49, 16}, {48, 18}, {49, 18}}),
+      Feature(12, 3, 1, {{55, 30}}),
+      Feature(12, 3, 1, {{56, 31}}),
+      Feature(12, 34, 0, {{35, -5}, {35, -4}, {34, -4}}),
+      Feature(150, 1, 0, {{60, -10}, {60, 0}}),
+      Feature(200, 7, 0, {{1, 1}, {2, 2}}),
+      Feature(200, 7, 0, {{3, 3}, {4, 4}}),
+  };
+  EXPECT_EQ(map, expected);
+}
+
+TEST(KorvepPack, ReprojectsTheEuropeanEqualAreaGridToDegrees) {
+  TempFolder folder;
+  // The projection's origin (52 N, 10 E) and the worked example of its definition (50 N, 5 E).
+  testing::WriteSource(
+      folder.path() / "laea.gpkg", "GPKG",
+      {{"laea",
+        3035,
+        wkbPoint,
+        CodeFields(),
+        {{"POINT (4321000 3210000)", {"1", "1"}}, {"POINT (3962799.45 2999718.85)", {"1", "2"}}}}});
+  ToolRun run = Pack("-o out laea.gpkg", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<ReadBack> search = ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch);
+  ASSERT_EQ(search.size(), 2u);
+  const std::pair<float, float> expected[] = {{52, 10}, {50, 5}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(search[i].points.size(), 1u);
+    EXPECT_NEAR(search[i].points[0].first, expected[i].first, 1e-5) << i;
+    EXPECT_NEAR(search[i].points[0].second, expected[i].second, 1e-5) << i;
+  }
+}
+
+TEST(KorvepPack, CurvesAreLinearisedAndALayerWithoutCrsInDegreesIsTaken) {
+  TempFolder folder;
+  testing::WriteSource(
+      folder.path() / "curve.gpkg", "GPKG",
+      {{"curve",
+        4326,
+        wkbUnknown,
+        CodeFields(),
+        {{"CURVEPOLYGON (CIRCULARSTRING (9 50,10 51,11 50,10 49,9 50))", {"5", "6"}}}}});
+  testing::WriteSource(folder.path() / "plain", "ESRI Shapefile",
+                       {{"plain", 0, wkbPoint, CodeFields(), {{"POINT (7 45)", {"5", "7"}}}}});
+  ToolRun run = Pack("-o out curve.gpkg plain/plain.shp", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<ReadBack> search = ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch);
+  ASSERT_EQ(search.size(), 2u);
+  EXPECT_GT(search[0].points.size(), 16u);
+  for (const auto& [lat, lon] : search[0].points) {
+    EXPECT_NEAR(std::hypot(lat - 50.0, lon - 10.0), 1.0, 1e-5) << lat << " " << lon;
+  }
+  EXPECT_EQ(search[1], Feature(5, 7, 0, {{45, 7}}));
+}
+
+TEST(KorvepPack, LayerWhereAndConstantsChooseTheFeaturesAndTheirCodes) {
+  TempFolder folder;
+  std::vector<testing::SourceField> fields = {{"n", OFTInteger}};
+  testing::WriteSource(folder.path() / "two.gpkg", "GPKG",
+                       {{"keep",
+                         4326,
+                         wkbPoint,
+                         fields,
+                         {{"POINT (1 2)", {"1"}}, {"POINT (3 4)", {"2"}}, {"POINT (5 6)", {"3"}}}},
+                        {"drop", 4326, wkbPoint, fields, {{"POINT (7 8)", {"9"}}}}});
+  ToolRun run =
+      Pack("-o out two.gpkg --layer keep --where 'n > 1' --first =7 --second n --mark =3", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch),
+            (std::vector<ReadBack>{Feature(7, 2, 3, {{4, 3}}), Feature(7, 3, 3, {{6, 5}})}));
+}
+
+struct RefusalCase {
+  const char* name;
+  OGRFieldType firstType;
+  const char* first;     // the first feature's "first" attribute
+  const char* second;    // its "second" attribute
+  const char* options;   // added to the command line
+  const char* expected;  // the refusal, as a line of standard error
+};
+
+const RefusalCase kRefusals[] = {
+    {"TextNotAnInteger", OFTString, "abc", "1", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: first number \"abc\" (attribute "
+     "\"first\") is not an integer"},
+    {"Fraction", OFTReal, "12.5", "1", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: first number \"12.5\" (attribute "
+     "\"first\") is not an integer"},
+    {"SecondTooLarge", OFTInteger, "1", "1000", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: second number 1000 (attribute "
+     "\"second\") is outside -99..999, what the code field holds"},
+    {"FirstTooSmall", OFTInteger, "-100", "1", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: first number -100 (attribute \"first\") "
+     "is outside -99..999, what the code field holds"},
+    {"Null", OFTInteger, "", "1", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: first number (attribute \"first\") is "
+     "null"},
+    {"MarkAttributeMissing", OFTInteger, "1", "1", "--mark second2",
+     "korvep-pack: in.geojson: layer \"in\": no attribute \"second2\" for the mark flag (give "
+     "--mark ATTRIBUTE or --mark =N)"},
+    {"MissingAttribute", OFTInteger, "1", "1", "--first code",
+     "korvep-pack: in.geojson: layer \"in\": no attribute \"code\" for the first number (give "
+     "--first ATTRIBUTE or --first =N)"},
+    {"BadWhere", OFTInteger, "1", "1", "--where 'first ==='",
+     "korvep-pack: in.geojson: layer \"in\": --where \"first ===\": "},
+    {"NoSuchLayer", OFTInteger, "1", "1", "--layer nope",
+     "korvep-pack: no source has a layer \"nope\""},
+    {"SourceThatIsNoData", OFTInteger, "1", "1", "korvep.map",
+     "korvep-pack: korvep.map: cannot be opened as vector data: "},
+};
+
+TEST(KorvepPack, RefusesBadCodesAndWritesNothing) {
+  for (const RefusalCase& refusal : kRefusals) {
+    SCOPED_TRACE(refusal.name);
+    TempFolder folder;
+    testing::WriteSource(
+        folder.path() / "in.geojson", "GeoJSON",
+        {{"in",
+          4326,
+          wkbPoint,
+          {{"first", refusal.firstType}, {"second", OFTInteger}},
+          {{"POINT (1 2)", {refusal.first, refusal.second}}, {"POINT (3 4)", {"5", "6"}}}}});
+    // Files of an earlier pack stay as they were.
+    folder.Write("out/korvep.map", "earlier");
+    folder.Write("korvep.map", "not vector data");
+    ToolRun run = Pack(std::string("-o out in.geojson ") + refusal.options, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(std::string(refusal.expected)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(", nothing written\n"), std::string::npos) << run.err;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "out")) {
+      left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"korvep.map"});
+    EXPECT_EQ(folder.Read("out/korvep.map"), "earlier");
+  }
+}
+
+TEST(KorvepPack, RefusesALayerWithoutCrsOutsideDegrees) {
+  TempFolder folder;
+  testing::WriteSource(
+      folder.path() / "metres", "ESRI Shapefile",
+      {{"metres", 0, wkbPoint, CodeFields(), {{"POINT (4321000 3210000)", {"1", "1"}}}}});
+  ToolRun run = Pack("-o out metres/metres.shp", folder);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("korvep-pack: metres/metres.shp: layer \"metres\": has no CRS and its "
+                         "extent (x 4321000"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out"));
+}
+
+TEST(KorvepPack, NamesEveryNullAndEmptyGeometryAndCountsIt) {
+  TempFolder folder;
+  testing::WriteSource(folder.path() / "in.geojson", "GeoJSON",
+                       {{"in",
+                         4326,
+                         wkbUnknown,
+                         CodeFields(),
+                         {{"POINT (1 2)", {"1", "1"}},
+                          {"", {"1", "2"}},
+                          {"GEOMETRYCOLLECTION EMPTY", {"1", "3"}},
+                          {"POLYGON ((1 1,2 1,2 2,1 1))", {"150", "2"}}}}});
+  ToolRun run = Pack("-o out in.geojson", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "korvep-pack: warning: in.geojson: layer \"in\": feature 1: null geometry, left out\n"
+            "korvep-pack: warning: in.geojson: layer \"in\": feature 2: empty geometry, left out\n"
+            "korvep-pack: warning: 1 polygon ring with a first number of 142 or more, which the "
+            "map pass draws as lines (closed through the ring's last point)\n");
+  EXPECT_EQ(run.out,
+            "korvep-pack: 4 source features: 2 features, 5 points, 0 areas, 1 line, 1 site, 3 "
+            "warnings; wrote korvep.map korvep.dat korvep.ndx in out\n");
+  // The ring numbered as a line keeps its closing point.
+  EXPECT_EQ(ReadFile(folder.path() / "out/korvep.map", DataFile::kFramedMap).back().points.size(),
+            4u);
+}
+
+TEST(KorvepPack, TheTextVariantAndASettingsFile) {
+  TempFolder folder;
+  WriteOneLayer(folder, "in.geojson", "GeoJSON");
+  folder.Write("kept/korvep.cfg", "mine\n");
+  for (const char* dir : {"out", "kept"}) {
+    ToolRun run = Pack(std::string("-o ") + dir + " --text --cfg in.geojson", folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  EXPECT_EQ(ReadFile(folder.path() / "out/korvep-search.txt", DataFile::kTextSearch),
+            ExpectedSearch());
+  EXPECT_EQ(ReadFile(folder.path() / "out/korvep-map.txt", DataFile::kTextMap).size(), 8u);
+  std::ifstream sibling(folder.path() / "out/vasko.cfg");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(sibling, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[15], "korvep-search.txt");
+  EXPECT_EQ(lines[17], "korvep-map.txt");
+  EXPECT_NE(folder.Read("out/korvep.cfg").find("AreaColour"), std::string::npos);
+  EXPECT_EQ(folder.Read("kept/korvep.cfg"), "mine\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/korvep.map"));
+}
+
+// A screen of 861x411 pixels puts each tenth of a degree of the default window on a pixel.
+constexpr int kWidth = 861;
+constexpr int kHeight = 411;
+constexpr int kAreaColour = 2;
+constexpr int kHighlight = 4;
+
+TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text variant" : "binary variant");
+    TempFolder folder, root;
+    WriteOneLayer(folder, "in.geojson", "GeoJSON");
+    ASSERT_EQ(Pack(std::string("-o run in.geojson") + (text ? " --text" : ""), folder).status, 0);
+    const std::filesystem::path run = folder.path() / "run";
+    std::ofstream(run / "korvep.cfg")
+        << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
+    testing::WriteTestFonts(run);
+    if (text) std::filesystem::rename(run / "vasko.cfg", root.path() / "vasko.cfg");
+
+    testing::RunSetup setup;
+    setup.workDir = run;
+    setup.rootDir = root.path();
+    setup.keyboard = "12 34\n99 99\n";
+    setup.width = kWidth;
+    setup.height = kHeight;
+    std::vector<std::uint8_t> pixels;
+    setup.atEnd = [&](const GraphicsSession& graphics) {
+      const Screen& screen = graphics.screen();
+      pixels.assign(screen.pixels(), screen.pixels() + kWidth * kHeight);
+    };
+    testing::RunResult result = RunInProcess(setup);
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Found once (12 34), not found once (99 99); the lines near the equator lie outside the
+    // window.
+    EXPECT_EQ(result.mirror,
+              "a point is outside\nversion 2:2/27/94\npolygon number?\nsearching for\npolygon "
+              "number?\nsearching "
+              "for\ncannot find it\npolygon number?\n");
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
+    auto at = [&](float lat, float lon) {
+      int x = static_cast<int>((lon + 25.0f) * 10.0f + 0.5f);
+      int y = static_cast<int>((73.0f - lat) * 10.0f + 0.5f);
+      return pixels[static_cast<std::size_t>(y * kWidth + x)];
+    };
+    EXPECT_EQ(at(50, 20), kHighlight) << "the outer ring of 12 34";
+    EXPECT_EQ(at(48, 18), kHighlight) << "its hole";
+    EXPECT_EQ(at(34, -4), kHighlight) << "its second polygon";
+    EXPECT_EQ(at(35, -4.5f), kHighlight) << "an edge of it";
+    EXPECT_EQ(at(55, 30), 5) << "the marked site";
+  }
+}
+
+}  // namespace
+}  // namespace korvep

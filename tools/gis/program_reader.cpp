@@ -1,0 +1,111 @@
+#include "gis/program_reader.h"
+
+#include <cstdint>
+#include <variant>
+
+#include "mapdata/byte_order.h"
+#include "mapdata/map_data_channel.h"
+#include "mapdata/map_routines.h"
+#include "platform/input_file.h"
+#include "platform/run_context.h"
+#include "platform/run_end.h"
+
+namespace korvep::gis {
+namespace {
+
+// The program names a data file relative to its working folder; the reports then name the file
+// as a run in that folder would.
+RunContext ContextFor(const std::filesystem::path& file) {
+  RunContext context;
+  context.workDir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  context.rootDir = "/";
+  return context;
+}
+
+std::string Guarded(const std::filesystem::path& file, const std::function<void()>& read) {
+  RunContext context = ContextFor(file);
+  RunScope scope(context);
+  try {
+    read();
+  } catch (const RunEnd& end) {
+    return end.err;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ReadFeatures(const std::filesystem::path& file, DataFile kind,
+                         const std::function<void(const FeatureRead&)>& visit) {
+  const bool binary = kind == DataFile::kFramedMap || kind == DataFile::kFixedSearch;
+  const bool numbered = kind == DataFile::kFramedMap || kind == DataFile::kTextMap;
+  const bool recordMode = kind == DataFile::kFixedSearch;
+  const MapLayout layout = kind == DataFile::kFramedMap     ? MapLayout::kFramed
+                           : kind == DataFile::kFixedSearch ? MapLayout::kFixed
+                                                            : MapLayout::kText;
+  const std::string name = file.filename().string();
+  return Guarded(file, [&] {
+    // The operations of the map pass and the search, so that a missing file reads the same.
+    MapDataScope scope(layout, name, numbered ? "opening the map file" : "opening the search file");
+    std::int32_t record = 1;
+    std::int32_t lastRecord = 0;
+    if (recordMode) {
+      std::int64_t count = std::get<FixedRecordFile>(OpenMapFile()).recordCount();
+      lastRecord = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
+    }
+    FeatureRead feature;
+    for (;;) {
+      std::int32_t first = 0, second = 0, count = 0, mark = 0;
+      bool end = false;
+      const std::int32_t headerRecord = record;
+      ReadFeatureHeader(first, second, count, end, binary, mark, record, lastRecord, recordMode);
+      if (end) break;
+      ++feature.ordinal;
+      feature.record = recordMode ? headerRecord : 0;
+      feature.firstNumber = first;
+      feature.secondNumber = second;
+      feature.markFlag = mark;
+      feature.latitudes.resize(static_cast<std::size_t>(count));
+      feature.longitudes.resize(static_cast<std::size_t>(count));
+      for (std::size_t i = 0; i < feature.latitudes.size(); ++i) {
+        scope.ReadPoint(numbered, feature.latitudes[i], feature.longitudes[i]);
+      }
+      visit(feature);
+    }
+  });
+}
+
+std::string ReadIndex(const std::filesystem::path& file, std::vector<IndexRecord>& entries) {
+  const std::string name = file.filename().string();
+  return Guarded(file, [&] {
+    static constexpr std::string_view kOperation = "reading the index";
+    MapDataScope scope(MapLayout::kFramed, name, kOperation);
+    FramedSequentialFile& index = std::get<FramedSequentialFile>(OpenMapFile());
+    while (!index.AtEnd()) {
+      std::uint8_t entry[12];
+      index.ReadRecord(entry, sizeof entry, kOperation);
+      entries.push_back({LoadInt32(entry), LoadInt32(entry + 4), LoadInt32(entry + 8)});
+    }
+  });
+}
+
+std::string SearchRange(const std::filesystem::path& file, std::int32_t firstNumber,
+                        std::int32_t secondNumber, std::int32_t firstRecord,
+                        std::int32_t lastRecord, std::vector<SearchHit>& hits) {
+  const std::string name = file.filename().string();
+  return Guarded(file, [&] {
+    MapDataScope scope(MapLayout::kFixed, name, "searching for an area");
+    std::int32_t record = firstRecord;
+    for (;;) {
+      std::int32_t first = 0, second = 0, count = 0, mark = 0;
+      bool end = false;
+      const std::int32_t headerRecord = record;
+      ReadFeatureHeader(first, second, count, end, true, mark, record, lastRecord, true);
+      if (end) break;
+      hits.push_back({headerRecord, first == firstNumber && second == secondNumber});
+      SkipPoints(count, true);
+    }
+  });
+}
+
+}  // namespace korvep::gis

@@ -1,0 +1,618 @@
+// korvep-dump [options] DIR | --text MAP SEARCH
+// Lists, checks and exports korvep's map data files. The files are read by the program's own
+// readers, so a broken file gets the report a run of korvep would give. --export writes the
+// features through GDAL in any vector format it writes, in longitude/latitude degrees.
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gis/gis_common.h"
+#include "gis/program_reader.h"
+
+namespace {
+
+using namespace korvep;
+using namespace korvep::gis;
+
+constexpr std::string_view kUsage =
+    "usage: korvep-dump [options] DIR | --text MAP SEARCH\n"
+    "  (no option)       list the features of the map file and the search file\n"
+    "  --index           list the entries of the index file\n"
+    "  --check           check the files; exit status 1 when there is a problem\n"
+    "  --export FILE     write the features through GDAL (format from the extension:\n"
+    "                    .geojson .gpkg .shp .fgb .csv ...)\n"
+    "  -f FORMAT         the GDAL driver for --export (\"GPKG\", \"ESRI Shapefile\", ...)\n"
+    "  --overwrite       replace an existing export file\n"
+    "DIR holds korvep.map, korvep.dat and korvep.ndx; --text names the two files of the text\n"
+    "variant (which has no index).\n";
+
+struct Options {
+  std::filesystem::path folder;
+  std::filesystem::path textMap;
+  std::filesystem::path textSearch;
+  bool text = false;
+  bool index = false;
+  bool check = false;
+  std::filesystem::path exportFile;
+  std::string format;
+  bool overwrite = false;
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+  std::cerr << "korvep-dump: " << problem << "\n" << kUsage;
+  std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--text") {
+      options.text = true;
+    } else if (arg == "--index") {
+      options.index = true;
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (arg == "--export") {
+      options.exportFile = value();
+    } else if (arg == "-f") {
+      options.format = value();
+    } else if (arg == "--overwrite") {
+      options.overwrite = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Usage("unknown option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (options.text) {
+    if (positional.size() != 2) Usage("--text takes the map file and the search file");
+    options.textMap = positional[0];
+    options.textSearch = positional[1];
+    if (options.index) Usage("the text variant has no index");
+  } else {
+    if (positional.size() != 1) Usage("give one folder, or --text MAP SEARCH");
+    options.folder = positional[0];
+  }
+  if (!options.format.empty() && options.exportFile.empty()) Usage("-f goes with --export");
+  if (options.check + options.index + !options.exportFile.empty() > 1) {
+    Usage("--check, --index and --export go one at a time");
+  }
+  return options;
+}
+
+struct FileSet {
+  std::filesystem::path map;
+  std::filesystem::path search;
+  std::filesystem::path index;  // empty for the text variant
+  DataFile mapKind;
+  DataFile searchKind;
+};
+
+FileSet FilesOf(const Options& options) {
+  if (options.text) {
+    return {options.textMap, options.textSearch, {}, DataFile::kTextMap, DataFile::kTextSearch};
+  }
+  return {options.folder / "korvep.map", options.folder / "korvep.dat",
+          options.folder / "korvep.ndx", DataFile::kFramedMap, DataFile::kFixedSearch};
+}
+
+std::string Name(const std::filesystem::path& file) {
+  return file.filename().string();
+}
+
+std::string Real(float value) {
+  char text[32];
+  auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  (void)error;
+  return std::string(text, end);
+}
+
+std::string CodeText(std::int32_t first, std::int32_t second) {
+  return std::to_string(first) + " " + std::to_string(second);
+}
+
+std::string Place(const FeatureRead& feature) {
+  return feature.record > 0 ? "record " + std::to_string(feature.record)
+                            : "feature " + std::to_string(feature.ordinal);
+}
+
+std::string Trimmed(std::string report) {
+  while (!report.empty() && report.back() == '\n') report.pop_back();
+  return report;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listing
+
+int List(const FileSet& files) {
+  std::printf("%-18s %-14s %5s %6s %-4s %11s %8s %12s %12s %12s %12s\n", "file", "place", "first",
+              "second", "kind", "mark", "points", "west", "south", "east", "north");
+  for (const auto& [file, kind] :
+       {std::pair{files.map, files.mapKind}, std::pair{files.search, files.searchKind}}) {
+    const std::string name = Name(file);
+    std::string report = ReadFeatures(file, kind, [&](const FeatureRead& feature) {
+      const auto [south, north] =
+          std::minmax_element(feature.latitudes.begin(), feature.latitudes.end());
+      const auto [west, east] =
+          std::minmax_element(feature.longitudes.begin(), feature.longitudes.end());
+      std::printf(
+          "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s\n", name.c_str(),
+          Place(feature).c_str(), feature.firstNumber, feature.secondNumber,
+          std::string(KindName(KindOf(feature.firstNumber, feature.latitudes.size()))).c_str(),
+          feature.markFlag, feature.latitudes.size(), Real(*west).c_str(), Real(*south).c_str(),
+          Real(*east).c_str(), Real(*north).c_str());
+    });
+    if (!report.empty()) {
+      std::fflush(stdout);
+      std::cerr << report;
+      return 2;
+    }
+  }
+  return 0;
+}
+
+int ListIndex(const FileSet& files) {
+  std::vector<IndexRecord> entries;
+  std::string report = ReadIndex(files.index, entries);
+  std::printf("%-8s %8s %5s %6s %12s %12s\n", "entry", "key", "first", "second", "FirstRecord",
+              "LastRecord");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const IndexRecord& entry = entries[i];
+    // The key as the lookup forms it from the two numbers typed: first * 1000 + second, the
+    // second taken as -99..999 where the key allows.
+    std::int32_t first = entry.areaKey / 1000;
+    std::int32_t second = entry.areaKey % 1000;
+    if (second < kCodeMin) {
+      second += 1000;
+      --first;
+    }
+    std::printf("%-8zu %8d %5d %6d %12d %12d\n", i + 1, entry.areaKey, first, second,
+                entry.firstRecord, entry.lastRecord);
+  }
+  if (!report.empty()) {
+    std::fflush(stdout);
+    std::cerr << report;
+    return 2;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checking
+
+class Checker {
+ public:
+  explicit Checker(const FileSet& files) : files_(files) {}
+  int Run();
+
+ private:
+  struct Header {
+    std::int64_t record;
+    std::int32_t firstNumber;
+    std::int32_t secondNumber;
+  };
+
+  void Problem(const std::string& file, const std::string& text) {
+    ++problems_;
+    std::cout << file << ": " << text << "\n";
+  }
+  void Report(const std::string& report) {
+    ++problems_;
+    std::cout << Trimmed(report) << "\n";
+  }
+  void Warning(const std::string& file, const std::string& text) {
+    ++warnings_;
+    std::cout << "warning: " << file << ": " << text << "\n";
+  }
+
+  void CheckMap();
+  void CheckSearch();
+  void CheckIndex();
+
+  const FileSet& files_;
+  std::size_t problems_ = 0;
+  std::size_t warnings_ = 0;
+  std::size_t mapFeatures_ = 0;
+  struct MapCode {
+    std::int64_t ordinal;  // the first feature with the code
+    std::int32_t firstNumber;
+    std::int32_t secondNumber;
+  };
+  std::map<std::int32_t, MapCode> mapCodes_;
+  std::vector<Header> searchHeaders_;
+  std::map<std::int32_t, std::vector<std::size_t>> searchAreas_;  // key -> headers
+  std::size_t indexEntries_ = 0;
+};
+
+void Checker::CheckMap() {
+  const std::string name = Name(files_.map);
+  std::optional<std::int64_t> firstLine;
+  std::int32_t lineFirst = 0, lineSecond = 0;
+  std::size_t misplaced = 0;
+  std::string report = ReadFeatures(files_.map, files_.mapKind, [&](const FeatureRead& feature) {
+    ++mapFeatures_;
+    mapCodes_.emplace(AreaKeyOf(feature.firstNumber, feature.secondNumber),
+                      MapCode{feature.ordinal, feature.firstNumber, feature.secondNumber});
+    if (feature.firstNumber >= kFirstLineNumber) {
+      if (!firstLine) {
+        firstLine = feature.ordinal;
+        lineFirst = feature.firstNumber;
+        lineSecond = feature.secondNumber;
+      }
+    } else if (firstLine && ++misplaced <= 20) {
+      Problem(name, "feature " + std::to_string(feature.ordinal) + ": area " +
+                        CodeText(feature.firstNumber, feature.secondNumber) +
+                        " stands after the line " + CodeText(lineFirst, lineSecond) +
+                        " of feature " + std::to_string(*firstLine) +
+                        "; the map pass stops there when lines and marked features are off");
+    }
+  });
+  if (misplaced > 20) {
+    Problem(name, std::to_string(misplaced - 20) + " more areas stand after a line");
+  }
+  if (!report.empty()) Report(report);
+}
+
+void Checker::CheckSearch() {
+  std::string report =
+      ReadFeatures(files_.search, files_.searchKind, [&](const FeatureRead& feature) {
+        searchAreas_[AreaKeyOf(feature.firstNumber, feature.secondNumber)].push_back(
+            searchHeaders_.size());
+        searchHeaders_.push_back({feature.record, feature.firstNumber, feature.secondNumber});
+      });
+  if (!report.empty()) Report(report);
+  if (files_.searchKind == DataFile::kFixedSearch) {
+    // The program never reads a part record, but one at the end means the file was cut.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(files_.search, error);
+    if (!error && size % 8 != 0) {
+      Problem(Name(files_.search), "byte " + std::to_string(size - size % 8) + ": " +
+                                       std::to_string(size % 8) +
+                                       " bytes after the last whole record of 8 bytes");
+    }
+  }
+}
+
+void Checker::CheckIndex() {
+  const std::string name = Name(files_.index);
+  const std::string searchName = Name(files_.search);
+  std::vector<IndexRecord> entries;
+  std::string report = ReadIndex(files_.index, entries);
+  if (!report.empty()) Report(report);
+  indexEntries_ = entries.size();
+
+  std::map<std::int64_t, std::size_t> headerAt;  // record -> header
+  for (std::size_t i = 0; i < searchHeaders_.size(); ++i) headerAt[searchHeaders_[i].record] = i;
+  auto codeAt = [&](std::int64_t record) {
+    const Header& header = searchHeaders_[headerAt.at(record)];
+    return CodeText(header.firstNumber, header.secondNumber);
+  };
+
+  std::set<std::int32_t> indexed;
+  std::optional<std::size_t> largest;  // the entry with the largest key so far
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const IndexRecord& entry = entries[i];
+    const std::string where = "entry " + std::to_string(i + 1);
+    if (largest && entry.areaKey <= entries[*largest].areaKey) {
+      Problem(name, where + ": key " + std::to_string(entry.areaKey) + " stands after the key " +
+                        std::to_string(entries[*largest].areaKey) + " of entry " +
+                        std::to_string(*largest + 1) +
+                        "; the entries must be in ascending key order, and the lookup never "
+                        "reaches this one");
+      continue;
+    }
+    largest = i;
+    indexed.insert(entry.areaKey);
+    auto area = searchAreas_.find(entry.areaKey);
+    if (area == searchAreas_.end()) {
+      Problem(name, where + ": key " + std::to_string(entry.areaKey) + " has no feature in " +
+                        searchName);
+      continue;
+    }
+    const Header& firstHeader = searchHeaders_[area->second.front()];
+    const Header& lastHeader = searchHeaders_[area->second.back()];
+    const std::string code = CodeText(firstHeader.firstNumber, firstHeader.secondNumber);
+    const std::string range = " (area " + code + ", records " + std::to_string(entry.firstRecord) +
+                              " to " + std::to_string(entry.lastRecord) + ")";
+    if (entry.firstRecord > entry.lastRecord) {
+      Problem(name, where + range + ": FirstRecord is above LastRecord; the search reads nothing");
+      continue;
+    }
+    if (headerAt.count(entry.firstRecord) == 0) {
+      Problem(name, where + range + ": FirstRecord " + std::to_string(entry.firstRecord) +
+                        " is not the record of a feature header in " + searchName +
+                        " (the area's first header is at record " +
+                        std::to_string(firstHeader.record) + ")");
+      continue;
+    }
+    if (entry.firstRecord != firstHeader.record) {
+      Problem(name, where + range + ": FirstRecord " + std::to_string(entry.firstRecord) +
+                        " holds area " + codeAt(entry.firstRecord) +
+                        ", not the area's first feature at record " +
+                        std::to_string(firstHeader.record));
+      continue;
+    }
+    // The search as the program makes it over this range.
+    std::vector<SearchHit> hits;
+    std::string failure =
+        SearchRange(files_.search, firstHeader.firstNumber, firstHeader.secondNumber,
+                    entry.firstRecord, entry.lastRecord, hits);
+    if (!failure.empty()) {
+      Problem(name, where + range + ": the search fails: " + Trimmed(failure));
+      continue;
+    }
+    std::set<std::int64_t> found;
+    for (const SearchHit& hit : hits) {
+      if (hit.wanted) found.insert(hit.record);
+    }
+    for (std::size_t h : area->second) {
+      if (found.count(searchHeaders_[h].record) == 0) {
+        Problem(name, where + range + ": the search does not reach the area's feature at record " +
+                          std::to_string(searchHeaders_[h].record));
+      }
+    }
+    if (!hits.empty() && hits.back().record != lastHeader.record &&
+        headerAt.count(hits.back().record) != 0 && hits.back().record > lastHeader.record) {
+      Problem(name, where + range + ": LastRecord " + std::to_string(entry.lastRecord) +
+                        " reads on to the feature of area " + codeAt(hits.back().record) +
+                        " at record " + std::to_string(hits.back().record) +
+                        " (the area's last header is at record " +
+                        std::to_string(lastHeader.record) + ")");
+    }
+  }
+  for (const auto& [key, headers] : searchAreas_) {
+    if (indexed.count(key) == 0) {
+      const Header& header = searchHeaders_[headers.front()];
+      Problem(searchName, "record " + std::to_string(header.record) + ": area " +
+                              CodeText(header.firstNumber, header.secondNumber) + " is not in " +
+                              name + "; a search for it finds nothing");
+    }
+  }
+}
+
+int Checker::Run() {
+  CheckMap();
+  CheckSearch();
+  if (!files_.index.empty()) CheckIndex();
+  std::size_t missing = 0;
+  for (const auto& [key, code] : mapCodes_) {
+    if (searchAreas_.count(key) != 0) continue;
+    if (++missing > 20) continue;
+    Warning(Name(files_.map), "feature " + std::to_string(code.ordinal) + ": area " +
+                                  CodeText(code.firstNumber, code.secondNumber) + " is not in " +
+                                  Name(files_.search) + "; a search for it finds nothing");
+  }
+  if (missing > 20) {
+    Warning(Name(files_.map), std::to_string(missing - 20) + " more codes not in the search file");
+  }
+  if (problems_ > 0) {
+    std::cout << problems_ << (problems_ == 1 ? " problem" : " problems") << "\n";
+    return 1;
+  }
+  std::cout << "ok: " << Name(files_.map) << " " << mapFeatures_ << " features, "
+            << Name(files_.search) << " " << searchHeaders_.size() << " features";
+  if (!files_.index.empty())
+    std::cout << ", " << Name(files_.index) << " " << indexEntries_ << " entries";
+  if (warnings_ > 0) std::cout << ", " << warnings_ << (warnings_ == 1 ? " warning" : " warnings");
+  std::cout << "\n";
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+class Exporter {
+ public:
+  Exporter(const Options& options, const FileSet& files) : options_(options), files_(files) {}
+  int Run();
+
+ private:
+  OGRLayer* LayerFor(Kind kind);
+  bool Add(const FeatureRead& feature, std::string_view source);
+
+  const Options& options_;
+  const FileSet& files_;
+  std::string driverName_;
+  bool oneKindPerLayer_ = false;
+  std::filesystem::path datasetName_;
+  std::unique_ptr<GDALDataset> dataset_;
+  std::unique_ptr<OGRSpatialReference> degrees_ = Wgs84Degrees();
+  OGRLayer* layers_[3] = {nullptr, nullptr, nullptr};
+  std::string failure_;
+  std::size_t counts_[3] = {0, 0, 0};
+};
+
+OGRLayer* Exporter::LayerFor(Kind kind) {
+  const int slot = oneKindPerLayer_ ? static_cast<int>(kind) : 0;
+  if (layers_[slot]) return layers_[slot];
+  std::string name = "korvep";
+  OGRwkbGeometryType type = wkbUnknown;
+  if (oneKindPerLayer_) {
+    // A shapefile holds one kind of geometry: FILE.shp becomes FILE_area.shp, FILE_line.shp
+    // and FILE_site.shp beside each other.
+    name = options_.exportFile.stem().string() + "_" + std::string(KindName(kind));
+    type = kind == Kind::kArea ? wkbPolygon : kind == Kind::kLine ? wkbLineString : wkbPoint;
+  }
+  CPLStringList layerOptions;
+  if (driverName_ == "CSV") layerOptions.SetNameValue("GEOMETRY", "AS_WKT");
+  // The features keep the order of the files (a spatial index would sort them).
+  if (driverName_ == "FlatGeobuf") layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
+  CPLErrorReset();
+  OGRLayer* layer = dataset_->CreateLayer(name.c_str(), degrees_.get(), type, layerOptions.List());
+  if (!layer) {
+    failure_ = "cannot make the layer " + name + ": " + LastGdalError();
+    return nullptr;
+  }
+  for (const char* field : {"first", "second", "mark"}) {
+    OGRFieldDefn definition(field, OFTInteger);
+    layer->CreateField(&definition);
+  }
+  for (const char* field : {"kind", "source"}) {
+    OGRFieldDefn definition(field, OFTString);
+    definition.SetWidth(6);
+    layer->CreateField(&definition);
+  }
+  layers_[slot] = layer;
+  return layer;
+}
+
+bool Exporter::Add(const FeatureRead& feature, std::string_view source) {
+  const Kind kind = KindOf(feature.firstNumber, feature.latitudes.size());
+  OGRLayer* layer = LayerFor(kind);
+  if (!layer) return false;
+  OGRFeature out(layer->GetLayerDefn());
+  out.SetField("first", feature.firstNumber);
+  out.SetField("second", feature.secondNumber);
+  out.SetField("mark", feature.markFlag);
+  out.SetField("kind", std::string(KindName(kind)).c_str());
+  out.SetField("source", std::string(source).c_str());
+  const std::size_t count = feature.latitudes.size();
+  if (kind == Kind::kSite) {
+    out.SetGeometryDirectly(new OGRPoint(feature.longitudes[0], feature.latitudes[0]));
+  } else if (kind == Kind::kLine) {
+    auto* line = new OGRLineString;
+    line->setNumPoints(static_cast<int>(count), FALSE);
+    for (std::size_t i = 0; i < count; ++i) {
+      line->setPoint(static_cast<int>(i), feature.longitudes[i], feature.latitudes[i]);
+    }
+    out.SetGeometryDirectly(line);
+  } else {
+    // The outline is drawn closed through its last point back to its first, so the ring
+    // repeats the first point at its end, always: packing leaves exactly that point out again.
+    auto* ring = new OGRLinearRing;
+    ring->setNumPoints(static_cast<int>(count + 1), FALSE);
+    for (std::size_t i = 0; i <= count; ++i) {
+      const std::size_t at = i == count ? 0 : i;
+      ring->setPoint(static_cast<int>(i), feature.longitudes[at], feature.latitudes[at]);
+    }
+    auto* polygon = new OGRPolygon;
+    polygon->addRingDirectly(ring);
+    out.SetGeometryDirectly(polygon);
+  }
+  CPLErrorReset();
+  if (layer->CreateFeature(&out) != OGRERR_NONE) {
+    failure_ = "cannot write the feature " + Place(feature) + " of " + std::string(source) +
+               " file: " + LastGdalError();
+    return false;
+  }
+  ++counts_[static_cast<int>(kind)];
+  return true;
+}
+
+int Exporter::Run() {
+  driverName_ = options_.format.empty() ? DriverForFile(options_.exportFile) : options_.format;
+  const std::string file = options_.exportFile.string();
+  if (driverName_.empty()) {
+    std::cerr << "korvep-dump: " << file
+              << ": the extension names no format; give one with -f (GPKG, GeoJSON, ...)\n";
+    return 2;
+  }
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName_.c_str());
+  if (!driver || !driver->GetMetadataItem(GDAL_DCAP_VECTOR) ||
+      !driver->GetMetadataItem(GDAL_DCAP_CREATE)) {
+    std::cerr << "korvep-dump: " << file << ": GDAL has no driver \"" << driverName_
+              << "\" that writes vector data\n";
+    return 2;
+  }
+  oneKindPerLayer_ = driverName_ == "ESRI Shapefile";
+  datasetName_ = options_.exportFile;
+  std::vector<std::filesystem::path> outputs{datasetName_};
+  if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
+    datasetName_ = options_.exportFile.has_parent_path() ? options_.exportFile.parent_path()
+                                                         : std::filesystem::path(".");
+    outputs.clear();
+    for (Kind kind : {Kind::kArea, Kind::kLine, Kind::kSite}) {
+      outputs.push_back(datasetName_ / (options_.exportFile.stem().string() + "_" +
+                                        std::string(KindName(kind)) + ".shp"));
+    }
+  }
+  for (const std::filesystem::path& output : outputs) {
+    std::error_code ignored;
+    if (!std::filesystem::exists(output, ignored)) continue;
+    if (!options_.overwrite) {
+      std::cerr << "korvep-dump: " << output.string()
+                << ": exists already (give --overwrite to replace it)\n";
+      return 2;
+    }
+    driver->Delete(output.string().c_str());
+    std::filesystem::remove(output, ignored);
+  }
+  CPLErrorReset();
+  if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
+    dataset_.reset(driver->Create(datasetName_.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  } else {
+    dataset_.reset(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  }
+  if (!dataset_) {
+    std::cerr << "korvep-dump: " << file << ": cannot be made: " << LastGdalError() << "\n";
+    return 2;
+  }
+  const bool transaction = dataset_->StartTransaction() == OGRERR_NONE;
+  std::string report;
+  for (const auto& [path, kind, source] :
+       {std::tuple{files_.map, files_.mapKind, "map"},
+        std::tuple{files_.search, files_.searchKind, "search"}}) {
+    report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
+      if (failure_.empty()) Add(feature, source);
+    });
+    if (!report.empty() || !failure_.empty()) break;
+  }
+  if (transaction) dataset_->CommitTransaction();
+  dataset_.reset();
+  if (!report.empty() || !failure_.empty()) {
+    if (!report.empty()) std::cerr << report;
+    if (!failure_.empty()) std::cerr << "korvep-dump: " << file << ": " << failure_ << "\n";
+    for (const std::filesystem::path& output : outputs) {
+      std::error_code ignored;
+      driver->Delete(output.string().c_str());
+      std::filesystem::remove(output, ignored);
+    }
+    return 2;
+  }
+  std::cout << "korvep-dump: " << counts_[0] + counts_[1] + counts_[2] << " features ("
+            << counts_[0] << " areas, " << counts_[1] << " lines, " << counts_[2]
+            << " sites) written to";
+  for (const std::filesystem::path& output : outputs) {
+    std::error_code ignored;
+    if (std::filesystem::exists(output, ignored)) std::cout << " " << output.string();
+  }
+  std::cout << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  FileSet files = FilesOf(options);
+  if (options.check) return Checker(files).Run();
+  if (options.index) return ListIndex(files);
+  if (!options.exportFile.empty()) {
+    InitGdal();
+    return Exporter(options, files).Run();
+  }
+  return List(files);
+}

@@ -1,0 +1,772 @@
+// korvep-pack [options] -o DIR SOURCE...
+// Turns the vector layers that GDAL opens (GeoJSON, Shapefile, GeoPackage, FlatGeobuf, CSV, ...)
+// into korvep's map data: korvep.map, korvep.dat and korvep.ndx, or with --text the text variant.
+// Each polygon ring, line string and point becomes one feature with the area code taken from the
+// feature's attributes; coordinates are reprojected to longitude/latitude degrees. The features
+// are read one at a time and only their points are kept, as floats, until the files are written.
+// Nothing is written when any feature is refused, and the files appear whole or not at all.
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gis/gis_common.h"
+#include "gis/staged_file.h"
+#include "writers/layout_writer.h"
+
+namespace {
+
+using namespace korvep;
+using namespace korvep::gis;
+
+constexpr std::string_view kUsage =
+    "usage: korvep-pack [options] -o DIR SOURCE...\n"
+    "  -o DIR          the output folder (made when missing)\n"
+    "  --layer NAME    only this layer (repeatable; default every layer)\n"
+    "  --where EXPR    an OGR attribute filter\n"
+    "  --first F|=N    the first number of the code: attribute F, or the constant N\n"
+    "                  (default: attribute \"first\")\n"
+    "  --second F|=N   the second number (default: attribute \"second\")\n"
+    "  --mark F|=N     the mark flag (default: attribute \"mark\" when the layer has one, else 0)\n"
+    "  --text          write the text variant (korvep-map.txt, korvep-search.txt, vasko.cfg)\n"
+    "  --cfg           also write a korvep.cfg with readable defaults when DIR has none\n"
+    "A layer attribute \"source\" of \"map\" or \"search\" (as korvep-dump --export writes it)\n"
+    "puts a feature into that file only; every other feature goes into both.\n";
+
+// Where a code number comes from: an attribute or a constant.
+struct CodeSource {
+  std::string option;
+  std::string field;
+  std::optional<std::int64_t> constant;
+  bool optionalField = false;  // the mark's default: the attribute when there is one
+};
+
+struct Options {
+  std::vector<std::string> sources;
+  std::filesystem::path folder;
+  std::vector<std::string> layers;
+  std::string where;
+  CodeSource first{"--first", "first", {}, false};
+  CodeSource second{"--second", "second", {}, false};
+  CodeSource mark{"--mark", "mark", {}, true};
+  bool text = false;
+  bool cfg = false;
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+  std::cerr << "korvep-pack: " << problem << "\n" << kUsage;
+  std::exit(2);
+}
+
+CodeSource ParseCodeSource(const std::string& option, const std::string& value, bool codeField) {
+  CodeSource source{option, "", {}, false};
+  if (!value.empty() && value[0] == '=') {
+    std::int64_t number = 0;
+    if (!ParseInteger(std::string_view(value).substr(1), number)) {
+      Usage(option + " " + value + ": not a whole number");
+    }
+    if (codeField ? (number < kCodeMin || number > kCodeMax)
+                  : (number < INT32_MIN || number > INT32_MAX)) {
+      Usage(option + " " + value + ": outside " +
+            (codeField ? std::string("-99..999, what the code field holds")
+                       : std::string("the 32-bit range")));
+    }
+    source.constant = number;
+  } else if (value.empty()) {
+    Usage(option + " needs an attribute name or =N");
+  } else {
+    source.field = value;
+  }
+  return source;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "-o") {
+      options.folder = value();
+    } else if (arg == "--layer") {
+      options.layers.push_back(value());
+    } else if (arg == "--where") {
+      options.where = value();
+    } else if (arg == "--first") {
+      options.first = ParseCodeSource(arg, value(), true);
+    } else if (arg == "--second") {
+      options.second = ParseCodeSource(arg, value(), true);
+    } else if (arg == "--mark") {
+      options.mark = ParseCodeSource(arg, value(), false);
+    } else if (arg == "--text") {
+      options.text = true;
+    } else if (arg == "--cfg") {
+      options.cfg = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      Usage("unknown option " + arg);
+    } else {
+      options.sources.push_back(arg);
+    }
+  }
+  if (options.folder.empty()) Usage("no output folder (-o DIR)");
+  if (options.sources.empty()) Usage("no source");
+  return options;
+}
+
+// One feature to write: its code and where its points stand in the point arrays.
+struct PackedFeature {
+  std::int16_t firstNumber;
+  std::int16_t secondNumber;
+  std::uint8_t files;  // kMapFile | kSearchFile
+  std::int32_t markFlag;
+  std::uint64_t start;
+  std::uint32_t count;
+};
+constexpr std::uint8_t kMapFile = 1;
+constexpr std::uint8_t kSearchFile = 2;
+
+struct Code {
+  std::int32_t firstNumber = 0;
+  std::int32_t secondNumber = 0;
+  std::int32_t markFlag = 0;
+  std::uint8_t files = kMapFile | kSearchFile;
+};
+
+// Shows GDAL's terminal progress once a pack has taken more than a moment.
+class Progress {
+ public:
+  Progress() : enabled_(isatty(STDOUT_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+  void Show(double fraction) {
+    if (!enabled_) return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    shown_ = true;
+    GDALTermProgress(std::clamp(fraction, 0.0, 1.0), nullptr, nullptr);
+  }
+  void Done() {
+    if (shown_) GDALTermProgress(1.0, nullptr, nullptr);
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+std::string Counted(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+std::string WhatOf(const CodeSource& source) {
+  return source.option == "--first"    ? "first number"
+         : source.option == "--second" ? "second number"
+                                       : "mark flag";
+}
+
+constexpr double kReadShare = 0.8;
+
+class Packer {
+ public:
+  explicit Packer(const Options& options) : options_(options) {}
+
+  void ReadSources();
+  bool Refused() const { return refusals_ > 0; }
+  std::size_t refusals() const { return refusals_; }
+  bool Write();
+  void Summary() const;
+
+ private:
+  struct ResolvedSource {
+    int index = -1;  // the attribute's field index; -1 for a constant or no attribute
+    std::optional<std::int64_t> constant;
+    bool nullIsZero = false;  // the mark's default attribute: null is an ordinary feature
+  };
+
+  void ReadLayer(const std::string& sourceName, OGRLayer& layer, double progressBase,
+                 double progressShare);
+  bool ResolveCode(const CodeSource& source, OGRFeatureDefn& definition, const std::string& place,
+                   ResolvedSource& resolved);
+  bool NumberOf(const ResolvedSource& resolved, const CodeSource& source, OGRFeature& feature,
+                const std::string& place, bool codeField, std::int32_t& number);
+  void AddGeometry(const OGRGeometry& geometry, const Code& code, const std::string& place);
+  void AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
+                 const std::string& place);
+  void AddFeature(const Code& code, std::uint64_t start);
+  void Refuse(const std::string& message);
+  // Each feature is written twice, once into each file.
+  void ShowWriting(std::size_t done) {
+    if (done % 1024 == 0) {
+      progress_.Show(kReadShare + (1 - kReadShare) * static_cast<double>(done) /
+                                      static_cast<double>(2 * features_.size()));
+    }
+  }
+  void Warn(const std::string& message);
+
+  bool WriteBinary();
+  bool WriteText();
+  bool WriteCfg();
+  WrittenFeature Written(const PackedFeature& feature, std::int32_t& label) const;
+  std::vector<std::uint32_t> MapOrder() const;
+  std::vector<std::uint32_t> SearchOrder() const;
+
+  const Options& options_;
+  Progress progress_;
+  std::vector<PackedFeature> features_;
+  std::vector<float> latitudes_;
+  std::vector<float> longitudes_;
+  std::size_t refusals_ = 0;
+  std::size_t warnings_ = 0;
+  std::size_t sourceFeatures_ = 0;
+  std::size_t emptyRings_ = 0;   // parts of a geometry left out because they are empty
+  std::size_t closedLines_ = 0;  // rings with a first number of 142 or more
+  std::vector<std::string> written_;
+};
+
+void Packer::Refuse(const std::string& message) {
+  ++refusals_;
+  // Every refusal is named, but a source that is wrong throughout should not bury the summary.
+  if (refusals_ <= 50) std::cerr << "korvep-pack: " << message << "\n";
+}
+
+void Packer::Warn(const std::string& message) {
+  ++warnings_;
+  if (warnings_ <= 50) std::cerr << "korvep-pack: warning: " << message << "\n";
+}
+
+void Packer::ReadSources() {
+  std::vector<bool> layerFound(options_.layers.size(), false);
+  std::vector<std::unique_ptr<GDALDataset>> datasets;
+  for (const std::string& name : options_.sources) {
+    CPLErrorReset();
+    std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(
+        name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (!dataset) {
+      Refuse(name + ": cannot be opened as vector data: " + LastGdalError());
+    }
+    datasets.push_back(std::move(dataset));
+  }
+  // The layers to read, so that the progress can weigh each.
+  struct Job {
+    std::size_t source;
+    OGRLayer* layer;
+  };
+  std::vector<Job> jobs;
+  for (std::size_t s = 0; s < datasets.size(); ++s) {
+    if (!datasets[s]) continue;
+    for (OGRLayer* layer : datasets[s]->GetLayers()) {
+      if (!options_.layers.empty()) {
+        auto named = std::find(options_.layers.begin(), options_.layers.end(), layer->GetName());
+        if (named == options_.layers.end()) continue;
+        layerFound[static_cast<std::size_t>(named - options_.layers.begin())] = true;
+      }
+      jobs.push_back({s, layer});
+    }
+  }
+  for (std::size_t i = 0; i < options_.layers.size(); ++i) {
+    if (!layerFound[i]) Refuse("no source has a layer \"" + options_.layers[i] + "\"");
+  }
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    // Reading takes most of a pack; the writing gets the last fifth of the progress.
+    double share = kReadShare / static_cast<double>(jobs.size());
+    ReadLayer(options_.sources[jobs[j].source], *jobs[j].layer, static_cast<double>(j) * share,
+              share);
+  }
+}
+
+bool Packer::ResolveCode(const CodeSource& source, OGRFeatureDefn& definition,
+                         const std::string& place, ResolvedSource& resolved) {
+  resolved = {};
+  if (source.constant) {
+    resolved.constant = source.constant;
+    return true;
+  }
+  resolved.index = definition.GetFieldIndex(source.field.c_str());
+  resolved.nullIsZero = source.optionalField;
+  if (resolved.index >= 0) return true;
+  if (source.optionalField) {
+    resolved.constant = 0;
+    return true;
+  }
+  Refuse(place + ": no attribute \"" + source.field + "\" for the " + WhatOf(source) + " (give " +
+         source.option + " ATTRIBUTE or " + source.option + " =N)");
+  return false;
+}
+
+bool Packer::NumberOf(const ResolvedSource& resolved, const CodeSource& source, OGRFeature& feature,
+                      const std::string& place, bool codeField, std::int32_t& number) {
+  if (resolved.constant) {
+    number = static_cast<std::int32_t>(*resolved.constant);
+    return true;
+  }
+  const std::string what = WhatOf(source);
+  const std::string attribute = " (attribute \"" + source.field + "\")";
+  if (!feature.IsFieldSetAndNotNull(resolved.index)) {
+    if (resolved.nullIsZero) {
+      number = 0;
+      return true;
+    }
+    Refuse(place + ": " + what + attribute + " is null");
+    return false;
+  }
+  const std::string text = feature.GetFieldAsString(resolved.index);
+  std::int64_t value = 0;
+  bool whole = false;
+  switch (feature.GetFieldDefnRef(resolved.index)->GetType()) {
+    case OFTInteger:
+    case OFTInteger64:
+      value = feature.GetFieldAsInteger64(resolved.index);
+      whole = true;
+      break;
+    case OFTReal: {
+      double real = feature.GetFieldAsDouble(resolved.index);
+      whole = std::isfinite(real) && std::trunc(real) == real && std::fabs(real) < 1e15;
+      if (whole) value = static_cast<std::int64_t>(real);
+      break;
+    }
+    case OFTString:
+      whole = ParseInteger(text, value);
+      break;
+    default:
+      break;
+  }
+  if (!whole) {
+    Refuse(place + ": " + what + " \"" + text + "\"" + attribute + " is not an integer");
+    return false;
+  }
+  if (codeField ? (value < kCodeMin || value > kCodeMax)
+                : (value < INT32_MIN || value > INT32_MAX)) {
+    Refuse(place + ": " + what + " " + std::to_string(value) + attribute + " is outside " +
+           (codeField ? "-99..999, what the code field holds" : "the 32-bit range"));
+    return false;
+  }
+  number = static_cast<std::int32_t>(value);
+  return true;
+}
+
+void Packer::ReadLayer(const std::string& sourceName, OGRLayer& layer, double progressBase,
+                       double progressShare) {
+  const std::string layerPlace = sourceName + ": layer \"" + std::string(layer.GetName()) + "\"";
+  OGRFeatureDefn& definition = *layer.GetLayerDefn();
+  ResolvedSource first, second, mark;
+  bool resolved = ResolveCode(options_.first, definition, layerPlace, first);
+  resolved = ResolveCode(options_.second, definition, layerPlace, second) && resolved;
+  resolved = ResolveCode(options_.mark, definition, layerPlace, mark) && resolved;
+  if (!resolved) return;
+  int sourceField = definition.GetFieldIndex("source");
+  if (sourceField >= 0 && definition.GetFieldDefn(sourceField)->GetType() != OFTString) {
+    sourceField = -1;
+  }
+
+  // Reprojection to degrees; a layer without a CRS must already be in degrees.
+  std::unique_ptr<OGRCoordinateTransformation> transform;
+  const OGRSpatialReference* crs = layer.GetSpatialRef();
+  std::unique_ptr<OGRSpatialReference> degrees = Wgs84Degrees();
+  if (crs) {
+    std::unique_ptr<OGRSpatialReference> from(crs->Clone());
+    from->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (!from->IsSame(degrees.get())) {
+      CPLErrorReset();
+      transform.reset(OGRCreateCoordinateTransformation(from.get(), degrees.get()));
+      if (!transform) {
+        Refuse(layerPlace + ": no transformation from its CRS to longitude/latitude degrees: " +
+               LastGdalError());
+        return;
+      }
+    }
+  } else if (layer.GetGeomType() != wkbNone) {
+    OGREnvelope extent;
+    if (layer.GetExtent(&extent, TRUE) == OGRERR_NONE &&
+        (extent.MinX < -180 || extent.MaxX > 180 || extent.MinY < -90 || extent.MaxY > 90)) {
+      Refuse(layerPlace + ": has no CRS and its extent (x " + std::to_string(extent.MinX) + " to " +
+             std::to_string(extent.MaxX) + ", y " + std::to_string(extent.MinY) + " to " +
+             std::to_string(extent.MaxY) + ") is not in degrees; give the source a CRS");
+      return;
+    }
+  }
+
+  const GIntBig total = layer.GetFeatureCount(FALSE);
+  if (!options_.where.empty()) {
+    CPLErrorReset();
+    if (layer.SetAttributeFilter(options_.where.c_str()) != OGRERR_NONE) {
+      Refuse(layerPlace + ": --where \"" + options_.where + "\": " + LastGdalError());
+      return;
+    }
+  }
+  layer.ResetReading();
+  std::size_t read = 0;
+  for (auto& feature : layer) {
+    ++read;
+    ++sourceFeatures_;
+    if (total > 0 && read % 1024 == 0) {
+      progress_.Show(progressBase +
+                     progressShare * static_cast<double>(read) / static_cast<double>(total));
+    }
+    const std::string place = layerPlace + ": feature " + std::to_string(feature->GetFID());
+    Code code;
+    bool good = NumberOf(first, options_.first, *feature, place, true, code.firstNumber);
+    good = NumberOf(second, options_.second, *feature, place, true, code.secondNumber) && good;
+    good = NumberOf(mark, options_.mark, *feature, place, false, code.markFlag) && good;
+    if (sourceField >= 0 && feature->IsFieldSetAndNotNull(sourceField)) {
+      std::string_view target = feature->GetFieldAsString(sourceField);
+      if (target == "map") code.files = kMapFile;
+      if (target == "search") code.files = kSearchFile;
+    }
+    OGRGeometry* geometry = feature->GetGeometryRef();
+    if (geometry == nullptr) {
+      Warn(place + ": null geometry, left out");
+      continue;
+    }
+    if (geometry->IsEmpty()) {
+      Warn(place + ": empty geometry, left out");
+      continue;
+    }
+    if (!good) continue;
+    if (transform) {
+      CPLErrorReset();
+      if (geometry->transform(transform.get()) != OGRERR_NONE) {
+        Refuse(place + ": cannot be reprojected to degrees: " + LastGdalError());
+        continue;
+      }
+    }
+    AddGeometry(*geometry, code, place);
+  }
+}
+
+void Packer::AddFeature(const Code& code, std::uint64_t start) {
+  const std::uint64_t count = latitudes_.size() - start;
+  features_.push_back({static_cast<std::int16_t>(code.firstNumber),
+                       static_cast<std::int16_t>(code.secondNumber), code.files, code.markFlag,
+                       start, static_cast<std::uint32_t>(count)});
+}
+
+void Packer::AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
+                       const std::string& place) {
+  int count = curve.getNumPoints();
+  // The map pass closes an area's outline itself, so a ring's repeated first point is left out;
+  // a ring numbered as a line keeps it and is drawn closed all the same.
+  if (ring && count > 1 && code.firstNumber < kFirstLineNumber) {
+    OGRPoint first, last;
+    curve.getPoint(0, &first);
+    curve.getPoint(count - 1, &last);
+    if (first.getX() == last.getX() && first.getY() == last.getY()) --count;
+  }
+  if (ring && code.firstNumber >= kFirstLineNumber) ++closedLines_;
+  if (count <= 0) {
+    ++emptyRings_;
+    return;
+  }
+  if (count > INT32_MAX / 2) {
+    Refuse(place + ": a part of " + std::to_string(count) + " points is more than a feature holds");
+    return;
+  }
+  const std::uint64_t start = latitudes_.size();
+  for (int i = 0; i < count; ++i) {
+    latitudes_.push_back(static_cast<float>(curve.getY(i)));
+    longitudes_.push_back(static_cast<float>(curve.getX(i)));
+  }
+  AddFeature(code, start);
+}
+
+void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, const std::string& place) {
+  if (geometry.hasCurveGeometry()) {
+    std::unique_ptr<OGRGeometry> linear(geometry.getLinearGeometry());
+    if (linear) AddGeometry(*linear, code, place);
+    return;
+  }
+  switch (wkbFlatten(geometry.getGeometryType())) {
+    case wkbPoint: {
+      const OGRPoint& point = *geometry.toPoint();
+      if (point.IsEmpty()) {
+        ++emptyRings_;
+        return;
+      }
+      const std::uint64_t start = latitudes_.size();
+      latitudes_.push_back(static_cast<float>(point.getY()));
+      longitudes_.push_back(static_cast<float>(point.getX()));
+      AddFeature(code, start);
+      return;
+    }
+    case wkbLineString:
+    case wkbLinearRing:
+      AddPoints(*geometry.toSimpleCurve(), code, false, place);
+      return;
+    case wkbPolygon:
+    case wkbTriangle:
+      for (const OGRLinearRing* ring : *geometry.toPolygon()) AddPoints(*ring, code, true, place);
+      return;
+    case wkbMultiPoint:
+    case wkbMultiLineString:
+    case wkbMultiPolygon:
+    case wkbGeometryCollection:
+      for (const OGRGeometry* part : *geometry.toGeometryCollection()) {
+        AddGeometry(*part, code, place);
+      }
+      return;
+    case wkbPolyhedralSurface:
+    case wkbTIN:
+      for (const OGRPolygon* part : *geometry.toPolyhedralSurface()) {
+        AddGeometry(*part, code, place);
+      }
+      return;
+    default:
+      Warn(place + ": geometry type " + OGRGeometryTypeToName(geometry.getGeometryType()) +
+           " left out");
+      return;
+  }
+}
+
+std::vector<std::uint32_t> Packer::MapOrder() const {
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t i = 0; i < features_.size(); ++i) {
+    if (features_[i].files & kMapFile) order.push_back(i);
+  }
+  // Areas before lines: the map pass stops at the first line when it draws no lines.
+  std::stable_partition(order.begin(), order.end(), [&](std::uint32_t i) {
+    return features_[i].firstNumber < kFirstLineNumber;
+  });
+  return order;
+}
+
+std::vector<std::uint32_t> Packer::SearchOrder() const {
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t i = 0; i < features_.size(); ++i) {
+    if (features_[i].files & kSearchFile) order.push_back(i);
+  }
+  // Each area's features together, the areas in ascending key order, as the index needs.
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return AreaKeyOf(features_[a].firstNumber, features_[a].secondNumber) <
+           AreaKeyOf(features_[b].firstNumber, features_[b].secondNumber);
+  });
+  return order;
+}
+
+WrittenFeature Packer::Written(const PackedFeature& feature, std::int32_t& label) const {
+  std::vector<WrittenPoint> points(feature.count);
+  for (std::uint32_t i = 0; i < feature.count; ++i) {
+    points[i].latitude = latitudes_[feature.start + i];
+    points[i].longitude = longitudes_[feature.start + i];
+    points[i].label = ++label;
+  }
+  return MakeFeature(feature.firstNumber, feature.secondNumber, std::move(points),
+                     feature.markFlag);
+}
+
+bool Packer::WriteBinary() {
+  StagedFile map(options_.folder / "korvep.map");
+  StagedFile search(options_.folder / "korvep.dat");
+  StagedFile index(options_.folder / "korvep.ndx");
+  std::string buffer(1, kFramedStartByte);
+  std::int32_t label = 0;
+  bool good = true;
+  std::size_t done = 0;
+  for (std::uint32_t i : MapOrder()) {
+    AppendFramedFeature(buffer, Written(features_[i], label));
+    good = map.Take(buffer) && good;
+    ShowWriting(++done);
+  }
+  buffer += kFramedEndByte;
+  good = map.Close(buffer) && good;
+
+  std::string indexBytes;
+  std::int64_t recordsWritten = 0;
+  std::optional<IndexEntry> entry;
+  for (std::uint32_t i : SearchOrder()) {
+    ShowWriting(++done);
+    const PackedFeature& feature = features_[i];
+    std::int32_t unused = 0;
+    const std::int64_t header =
+        recordsWritten + AppendFixedFeature(buffer, Written(feature, unused));
+    if (header > INT32_MAX) {
+      std::cerr << "korvep-pack: " << search.target().string()
+                << ": more records than a 32-bit record number counts\n";
+      return false;
+    }
+    const std::int32_t key = AreaKeyOf(feature.firstNumber, feature.secondNumber);
+    if (entry && entry->AreaKey == key) {
+      entry->LastRecord = static_cast<std::int32_t>(header);
+    } else {
+      if (entry) AppendIndexEntry(indexBytes, *entry);
+      entry = IndexEntry{key, static_cast<std::int32_t>(header), static_cast<std::int32_t>(header)};
+    }
+    if (buffer.size() >= (std::size_t{1} << 20)) {
+      recordsWritten += static_cast<std::int64_t>(buffer.size() / 8);
+      good = search.Take(buffer, true) && good;
+    }
+  }
+  if (entry) AppendIndexEntry(indexBytes, *entry);
+  good = search.Close(buffer) && good;
+  std::string indexFile(1, kFramedStartByte);
+  indexFile += indexBytes;
+  indexFile += kFramedEndByte;
+  good = index.Close(indexFile) && good;
+  if (!good) {
+    std::cerr << "korvep-pack: " << options_.folder.string()
+              << ": cannot write the files (writing korvep.map, korvep.dat, korvep.ndx)\n";
+    return false;
+  }
+  for (StagedFile* file : {&map, &search, &index}) {
+    std::string reason;
+    if (!file->Commit(reason)) {
+      std::cerr << "korvep-pack: " << file->target().string() << ": " << reason << "\n";
+      return false;
+    }
+    written_.push_back(file->target().filename().string());
+  }
+  return true;
+}
+
+bool Packer::WriteText() {
+  StagedFile map(options_.folder / "korvep-map.txt");
+  StagedFile search(options_.folder / "korvep-search.txt");
+  StagedFile sibling(options_.folder / "vasko.cfg");
+  std::string buffer;
+  std::int32_t label = 0;
+  bool good = true;
+  std::size_t done = 0;
+  for (std::uint32_t i : MapOrder()) {
+    AppendTextFeature(buffer, Written(features_[i], label), /*numbered=*/true);
+    good = map.Take(buffer) && good;
+    ShowWriting(++done);
+  }
+  good = map.Close(buffer) && good;
+  for (std::uint32_t i : SearchOrder()) {
+    ShowWriting(++done);
+    std::int32_t unused = 0;
+    AppendTextFeature(buffer, Written(features_[i], unused), /*numbered=*/false);
+    good = search.Take(buffer) && good;
+  }
+  good = search.Close(buffer) && good;
+  // korvep reads only lines 16 (the search file) and 18 (the map file) of the sibling program's
+  // configuration; the other lines are that program's own.
+  std::string lines;
+  for (int line = 1; line <= 18; ++line) {
+    lines += line == 16 ? "korvep-search.txt" : line == 18 ? "korvep-map.txt" : "-";
+    lines += '\n';
+  }
+  good = sibling.Close(lines) && good;
+  if (!good) {
+    std::cerr << "korvep-pack: " << options_.folder.string()
+              << ": cannot write the files (writing the text variant)\n";
+    return false;
+  }
+  for (StagedFile* file : {&map, &search, &sibling}) {
+    std::string reason;
+    if (!file->Commit(reason)) {
+      std::cerr << "korvep-pack: " << file->target().string() << ": " << reason << "\n";
+      return false;
+    }
+    written_.push_back(file->target().filename().string());
+  }
+  return true;
+}
+
+bool Packer::WriteCfg() {
+  const std::filesystem::path path = options_.folder / "korvep.cfg";
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored)) return true;
+  StagedFile cfg(path);
+  std::string text =
+      "1   GridOn: draw the degree grid\n"
+      "1   LinesOn: draw the line features\n"
+      "1   MarkedOn: draw the marked features\n"
+      "1   BackgroundColour (blue)\n"
+      "8   GridColour (dark grey)\n"
+      "7   TenDegreeColour (light grey)\n"
+      "14  AreaColour (yellow)\n"
+      "11  LineColour (light cyan)\n"
+      "13  MarkedColour (light magenta)\n"
+      "4   HighlightCount: the colours of successive searches, on the next line\n"
+      "12 10 15 9\n";
+  std::string reason;
+  if (!cfg.Close(text) || !cfg.Commit(reason)) {
+    std::cerr << "korvep-pack: " << path.string() << ": cannot write it " << reason << "\n";
+    return false;
+  }
+  written_.push_back("korvep.cfg");
+  return true;
+}
+
+bool Packer::Write() {
+  std::error_code error;
+  std::filesystem::create_directories(options_.folder, error);
+  if (error) {
+    std::cerr << "korvep-pack: " << options_.folder.string()
+              << ": cannot make the folder: " << error.message() << "\n";
+    return false;
+  }
+  const bool written = options_.text ? WriteText() : WriteBinary();
+  progress_.Done();
+  if (!written) return false;
+  return !options_.cfg || WriteCfg();
+}
+
+void Packer::Summary() const {
+  std::size_t areas = 0, lines = 0, sites = 0;
+  for (const PackedFeature& feature : features_) {
+    switch (KindOf(feature.firstNumber, feature.count)) {
+      case Kind::kArea:
+        ++areas;
+        break;
+      case Kind::kLine:
+        ++lines;
+        break;
+      case Kind::kSite:
+        ++sites;
+        break;
+    }
+  }
+  if (closedLines_ > 0) {
+    std::cerr << "korvep-pack: warning: " << Counted(closedLines_, "polygon ring")
+              << " with a first number of 142 or more, which the map pass draws as lines "
+                 "(closed through the ring's last point)\n";
+  }
+  std::size_t warnings = warnings_ + (closedLines_ > 0 ? 1 : 0);
+  if (warnings_ > 50) {
+    std::cerr << "korvep-pack: " << warnings_ - 50 << " more warnings not shown\n";
+  }
+  std::cout << "korvep-pack: " << Counted(sourceFeatures_, "source feature") << ": "
+            << Counted(features_.size(), "feature") << ", " << Counted(latitudes_.size(), "point")
+            << ", " << Counted(areas, "area") << ", " << Counted(lines, "line") << ", "
+            << Counted(sites, "site") << ", " << Counted(warnings, "warning");
+  if (emptyRings_ > 0) std::cout << ", " << emptyRings_ << " empty parts left out";
+  std::cout << "; wrote";
+  for (const std::string& name : written_) std::cout << " " << name;
+  std::cout << " in " << options_.folder.string() << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  InitGdal();
+  Packer packer(options);
+  packer.ReadSources();
+  if (packer.Refused()) {
+    if (packer.refusals() > 50) {
+      std::cerr << "korvep-pack: " << packer.refusals() - 50 << " more refusals not shown\n";
+    }
+    std::cerr << "korvep-pack: " << packer.refusals()
+              << (packer.refusals() == 1 ? " refusal" : " refusals") << ", nothing written\n";
+    return 2;
+  }
+  if (!packer.Write()) return 2;
+  packer.Summary();
+  return 0;
+}
