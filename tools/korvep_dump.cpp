@@ -575,8 +575,9 @@ int Exporter::Run() {
   for (const auto& [path, kind, source] :
        {std::tuple{files_.map, files_.mapKind, "map"},
         std::tuple{files_.search, files_.searchKind, "search"}}) {
+    const std::string_view origin = source;  // a lambda may not capture a structured binding
     report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
-      if (failure_.empty()) Add(feature, source);
+      if (failure_.empty()) Add(feature, origin);
     });
     if (!report.empty() || !failure_.empty()) break;
   }
