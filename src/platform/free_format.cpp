@@ -88,6 +88,31 @@ namespace {
   return true;
 }
 
+// Adds the digits from `p` on to `digits`; the first character after them. Four characters
+// are looked at before each test of the end.
+[[gnu::always_inline]] inline const char* ReadDigits(const char* p, const char* end,
+                                                     std::uint64_t& digits) {
+  std::uint64_t value = digits;
+  auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
+  for (; end - p >= 4; p += 4) {
+    for (int i = 0; i < 4; ++i) {
+      const unsigned next = digit(p[i]);
+      if (next > 9) {
+        digits = value;
+        return p + i;
+      }
+      value = value * 10 + next;
+    }
+  }
+  for (; p != end; ++p) {
+    const unsigned next = digit(*p);
+    if (next > 9) break;
+    value = value * 10 + next;
+  }
+  digits = value;
+  return p;
+}
+
 // Plain decimals ("44.908436", "-7", ".5"): the digits m and the places k after the point give
 // m / 10^k, exact in double for m below 2^53 and k up to 22, and correctly rounded by the one
 // division. Rounding that double to float gives the float nearest to the decimal unless the
@@ -99,23 +124,20 @@ namespace {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t at = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
   // More than 19 digits may wrap `digits` around; such a decimal is refused after the loops.
   std::uint64_t digits = 0;
-  const std::size_t whole = at;
-  for (; at < text.size() && IsDigit(text[at]); ++at) {
-    digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
-  }
-  std::size_t count = at - whole;
+  const char* const whole = p;
+  p = ReadDigits(p, end, digits);
+  auto count = static_cast<std::size_t>(p - whole);
   std::size_t places = 0;  // digits after the point
-  if (at < text.size() && text[at] == '.') {
-    const std::size_t fraction = ++at;
-    for (; at < text.size() && IsDigit(text[at]); ++at) {
-      digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
-    }
-    places = at - fraction;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    p = ReadDigits(p, end, digits);
+    places = static_cast<std::size_t>(p - fraction);
     count += places;
   }
   if (count == 0 || count > 19 || digits >= (std::uint64_t{1} << 53)) return 0;
@@ -127,7 +149,7 @@ namespace {
   }
   const auto nearest = static_cast<float>(wide);
   value = negative ? -nearest : nearest;
-  return at;
+  return static_cast<std::size_t>(p - text.data());
 }
 
 // An optionally signed integer of at most 9 digits (so always a 32-bit one), read from the
@@ -135,18 +157,18 @@ namespace {
 // none or it is left to the exact reader.
 [[gnu::always_inline]] inline std::size_t ReadShortInteger(std::string_view text,
                                                            std::int32_t& value) {
-  std::size_t at = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!text.empty() && (text[0] == '-' || text[0] == '+')) at = 1;
-  const std::size_t first = at;
-  std::int32_t digits = 0;
-  for (; at < text.size() && IsDigit(text[at]); ++at) {
-    if (at - first == 9) return 0;
-    digits = digits * 10 + (text[at] - '0');
-  }
-  if (at == first) return 0;
-  value = negative ? -digits : digits;
-  return at;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  std::uint64_t digits = 0;
+  const char* const first = p;
+  p = ReadDigits(p, end, digits);
+  const auto count = p - first;
+  if (count == 0 || count > 9) return 0;
+  const auto small = static_cast<std::int32_t>(digits);
+  value = negative ? -small : small;
+  return static_cast<std::size_t>(p - text.data());
 }
 
 struct Scanned {
@@ -194,16 +216,18 @@ bool ReadLineOfValues(std::string_view line, std::span<const ValueSlot> slots) {
   if (slots.size() > kMost) return false;
   std::int32_t integers[kMost];
   float reals[kMost];
-  std::size_t pos = 0;
+  const char* p = line.data();
+  const char* const end = p + line.size();
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    while (p != end && IsBlank(*p)) ++p;
     // A comma, a slash or the line's end where a value starts is no value of either kind.
     const ValueKind kind = slots[slot].kind;
     void* value = kind == ValueKind::kInteger ? static_cast<void*>(&integers[slot])
                                               : static_cast<void*>(&reals[slot]);
-    const Scanned scanned = ScanNumber(line.substr(pos), kind, value);
+    const Scanned scanned =
+        ScanNumber(std::string_view(p, static_cast<std::size_t>(end - p)), kind, value);
     if (!scanned.read) return false;
-    pos += scanned.length;
+    p += scanned.length;
   }
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (slots[slot].kind == ValueKind::kInteger) {
@@ -300,7 +324,8 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
       continue;
     }
     const ValueSlot& target = slots[slot];
-    const Scanned scanned = ScanNumber(line.substr(pos), target.kind, target.target);
+    const Scanned scanned = ScanNumber(std::string_view(line.data() + pos, line.size() - pos),
+                                       target.kind, target.target);
     if (!scanned.read) {
       const std::string_view token = line.substr(pos, scanned.length);
       Fail(Quoted(token) + (target.kind == ValueKind::kInteger
