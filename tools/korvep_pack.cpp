@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <numeric>
@@ -221,6 +222,7 @@ class Packer {
 
   bool WriteBinary();
   bool WriteText();
+  bool Commit(std::initializer_list<StagedFile*> files);
   bool WriteCfg();
   WrittenFeature Written(const PackedFeature& feature, std::int32_t& label) const;
   std::vector<std::uint32_t> MapOrder() const;
@@ -621,15 +623,7 @@ bool Packer::WriteBinary() {
               << ": cannot write the files (writing korvep.map, korvep.dat, korvep.ndx)\n";
     return false;
   }
-  for (StagedFile* file : {&map, &search, &index}) {
-    std::string reason;
-    if (!file->Commit(reason)) {
-      std::cerr << "korvep-pack: " << file->target().string() << ": " << reason << "\n";
-      return false;
-    }
-    written_.push_back(file->target().filename().string());
-  }
-  return true;
+  return Commit({&map, &search, &index});
 }
 
 bool Packer::WriteText() {
@@ -666,7 +660,12 @@ bool Packer::WriteText() {
               << ": cannot write the files (writing the text variant)\n";
     return false;
   }
-  for (StagedFile* file : {&map, &search, &sibling}) {
+  return Commit({&map, &search, &sibling});
+}
+
+// Renames the written files into place, in order; the first that cannot be ends the packing.
+bool Packer::Commit(std::initializer_list<StagedFile*> files) {
+  for (StagedFile* file : files) {
     std::string reason;
     if (!file->Commit(reason)) {
       std::cerr << "korvep-pack: " << file->target().string() << ": " << reason << "\n";
