@@ -210,18 +210,22 @@ struct Scanned {
 
 // The common line: at most four values apart by blanks, all on the line. Reads it in one pass
 // and stores the values; false, with nothing stored, for any other line, which the general
-// reading then takes from its start and reports on where it must.
-bool ReadLineOfValues(std::string_view line, std::span<const ValueSlot> slots) {
+// reading then takes from its start and reports on where it must. `kindOf(slot)` gives the kind
+// of each of the `count` values.
+template <typename KindOf>
+[[gnu::always_inline]] inline bool ReadValuesOfLine(std::string_view line,
+                                                    std::span<const ValueSlot> slots,
+                                                    std::size_t count, KindOf kindOf) {
   constexpr std::size_t kMost = 4;
-  if (slots.size() > kMost) return false;
+  if (count > kMost) return false;
   std::int32_t integers[kMost];
   float reals[kMost];
   const char* p = line.data();
   const char* const end = p + line.size();
-  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+  for (std::size_t slot = 0; slot < count; ++slot) {
     while (p != end && IsBlank(*p)) ++p;
     // A comma, a slash or the line's end where a value starts is no value of either kind.
-    const ValueKind kind = slots[slot].kind;
+    const ValueKind kind = kindOf(slot);
     void* value = kind == ValueKind::kInteger ? static_cast<void*>(&integers[slot])
                                               : static_cast<void*>(&reals[slot]);
     const Scanned scanned =
@@ -229,14 +233,30 @@ bool ReadLineOfValues(std::string_view line, std::span<const ValueSlot> slots) {
     if (!scanned.read) return false;
     p += scanned.length;
   }
-  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-    if (slots[slot].kind == ValueKind::kInteger) {
+  for (std::size_t slot = 0; slot < count; ++slot) {
+    if (kindOf(slot) == ValueKind::kInteger) {
       *static_cast<std::int32_t*>(slots[slot].target) = integers[slot];
     } else {
       *static_cast<float*>(slots[slot].target) = reals[slot];
     }
   }
   return true;
+}
+
+// The point lines of the map files (a label and two reals, or two reals) by a copy of the
+// reading that knows their kinds; any other slots as they come.
+bool ReadLineOfValues(std::string_view line, std::span<const ValueSlot> slots) {
+  constexpr auto kInteger = ValueKind::kInteger, kReal = ValueKind::kReal;
+  if (slots.size() == 3 && slots[0].kind == kInteger && slots[1].kind == kReal &&
+      slots[2].kind == kReal) {
+    return ReadValuesOfLine(line, slots, 3,
+                            [](std::size_t slot) { return slot == 0 ? kInteger : kReal; });
+  }
+  if (slots.size() == 2 && slots[0].kind == kReal && slots[1].kind == kReal) {
+    return ReadValuesOfLine(line, slots, 2, [](std::size_t) { return kReal; });
+  }
+  return ReadValuesOfLine(line, slots, slots.size(),
+                          [slots](std::size_t slot) { return slots[slot].kind; });
 }
 
 }  // namespace
