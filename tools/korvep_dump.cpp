@@ -37,6 +37,8 @@ constexpr std::string_view kUsage =
     "                    .geojson .gpkg .shp .fgb .csv ...)\n"
     "  -f FORMAT         the GDAL driver for --export (\"GPKG\", \"ESRI Shapefile\", ...)\n"
     "  --overwrite       replace an existing export file\n"
+    "  -h, --help        show this text\n"
+    "  --version         show the version\n"
     "DIR holds korvep.map, korvep.dat and korvep.ndx; --text names the two files of the text\n"
     "variant (which has no index).\n";
 
@@ -68,6 +70,9 @@ Options ParseOptions(int argc, char** argv) {
     };
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "korvep-dump " KORVEP_VERSION "\n";
       std::exit(0);
     } else if (arg == "--text") {
       options.text = true;

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "writers/fon_writer.h"
@@ -68,11 +69,27 @@ bool ReadStrike(FT_Library library, const char* file, Strike& strike, std::strin
   return true;
 }
 
+constexpr std::string_view kUsage =
+    "usage: korvep-fon OUT.fon FAMILY FONT... | --help | --version\n"
+    "Writes the bitmap fonts FONT... (BDF, PCF, gzip-compressed too) into OUT.fon as faces of\n"
+    "FAMILY, one face per font, characters 32 to 126.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::cout << "korvep-fon " KORVEP_VERSION "\n";
+    return 0;
+  }
   if (argc < 4) {
-    std::cerr << "usage: korvep-fon OUT.fon FAMILY FONT...\n";
+    std::cerr << kUsage;
     return 2;
   }
   FT_Library library;

@@ -44,6 +44,8 @@ constexpr std::string_view kUsage =
     "  --mark F|=N     the mark flag (default: attribute \"mark\" when the layer has one, else 0)\n"
     "  --text          write the text variant (korvep-map.txt, korvep-search.txt, vasko.cfg)\n"
     "  --cfg           also write a korvep.cfg with readable defaults when DIR has none\n"
+    "  -h, --help      show this text\n"
+    "  --version       show the version\n"
     "A layer attribute \"source\" of \"map\" or \"search\" (as korvep-dump --export writes it)\n"
     "puts a feature into that file only; every other feature goes into both.\n";
 
@@ -104,6 +106,9 @@ Options ParseOptions(int argc, char** argv) {
     };
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "korvep-pack " KORVEP_VERSION "\n";
       std::exit(0);
     } else if (arg == "-o") {
       options.folder = value();

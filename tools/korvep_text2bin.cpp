@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mapdata/map_data_channel.h"
@@ -42,11 +43,27 @@ std::vector<WrittenFeature> ReadTextFile(const std::string& name, bool numbered)
   return features;
 }
 
+constexpr std::string_view kUsage =
+    "usage: korvep-text2bin MAP.txt SEARCH.txt FOLDER | --help | --version\n"
+    "Writes korvep.map, korvep.dat and korvep.ndx into FOLDER (made when missing) from a map file\n"
+    "and a search file of the text layout.\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::cout << "korvep-text2bin " KORVEP_VERSION "\n";
+    return 0;
+  }
   if (argc != 4) {
-    std::cerr << "usage: korvep-text2bin MAP.txt SEARCH.txt FOLDER\n";
+    std::cerr << kUsage;
     return 2;
   }
   RunContext context;

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.version) {
-    std::cout << "korvep " << korvep::TrimName(korvep::VersionText) << "\n";
+    std::cout << "korvep " KORVEP_VERSION "\n";
     return 0;
   }
   std::ios::sync_with_stdio(false);

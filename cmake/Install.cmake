@@ -1,0 +1,29 @@
+# What `cmake --install` puts where (GNU layout, /usr/local by default), and the Debian package
+# that `cpack -G DEB` makes of the same files under /usr.
+include(GNUInstallDirs)
+
+install(TARGETS korvep korvep-text2bin korvep-fon korvep-pack korvep-dump
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Every example folder that exists, each as a whole.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/korvep/examples)
+
+set(CPACK_PACKAGE_NAME korvep)
+set(CPACK_PACKAGE_VENDOR korvep)
+set(CPACK_PACKAGE_CONTACT "korvep developers <korvep@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive map plotter of numbered areas")
+set(CPACK_PACKAGE_DESCRIPTION
+    "korvep draws a map of numbered areas onto a graphics screen, over an optional labelled \
+degree grid, and highlights the areas whose codes the operator types. The tools \
+korvep-text2bin, korvep-fon, korvep-pack and korvep-dump make and check its map data files and \
+fonts.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The runtime libraries the programs link, as dpkg-shlibdeps finds their packages.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Adobe Courier bitmaps that korvep-fon turns into the grid labels' courb.fon.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-100dpi)
+include(CPack)
