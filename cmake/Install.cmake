@@ -14,10 +14,10 @@ set(CPACK_PACKAGE_VENDOR korvep)
 set(CPACK_PACKAGE_CONTACT "korvep developers <korvep@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive map plotter of numbered areas")
 set(CPACK_PACKAGE_DESCRIPTION
-    "korvep draws a map of numbered areas onto a graphics screen, over an optional labelled \
-degree grid, and highlights the areas whose codes the operator types. The tools \
-korvep-text2bin, korvep-fon, korvep-pack and korvep-dump make and check its map data files and \
-fonts.")
+    "korvep draws a map of numbered areas onto a graphics screen, over an optional\n\
+labelled degree grid, and highlights the areas whose codes the operator types.\n\
+The tools korvep-text2bin, korvep-fon, korvep-pack and korvep-dump make and\n\
+check its map data files and its fonts.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
