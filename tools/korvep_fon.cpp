@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 4) {
-    std::cerr << kUsage;
+    std::cerr << "korvep-fon: want OUT.fon, FAMILY and at least one FONT\n" << kUsage;
     return 2;
   }
   FT_Library library;

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc != 4) {
-    std::cerr << kUsage;
+    std::cerr << "korvep-text2bin: want three arguments, MAP.txt SEARCH.txt FOLDER\n" << kUsage;
     return 2;
   }
   RunContext context;
