@@ -182,8 +182,10 @@ bool Converter::Write(const std::filesystem::path& folder) {
             << (written.indexEntries == 1 ? " index entry" : " index entries");
   if (movedAreas_ > 0)
     std::cout << "; " << Counted(movedAreas_, "area") << " moved before the lines";
-  if (gathered_ > 0)
-    std::cout << "; " << Counted(gathered_, "feature") << " gathered to their areas";
+  if (gathered_ > 0) {
+    std::cout << "; " << Counted(gathered_, "feature") << " gathered to "
+              << (gathered_ == 1 ? "its area" : "their areas");
+  }
   if (reorderedAreas_ > 0) {
     std::cout << "; " << Counted(reorderedAreas_, "area") << " put in ascending key order";
   }
