@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <numeric>
@@ -24,9 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
-#include "writers/layout_writer.h"
 
 namespace {
 
@@ -137,18 +136,6 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// One feature to write: its code and where its points stand in the point arrays.
-struct PackedFeature {
-  std::int16_t firstNumber;
-  std::int16_t secondNumber;
-  std::uint8_t files;  // kMapFile | kSearchFile
-  std::int32_t markFlag;
-  std::uint64_t start;
-  std::uint32_t count;
-};
-constexpr std::uint8_t kMapFile = 1;
-constexpr std::uint8_t kSearchFile = 2;
-
 struct Code {
   std::int32_t firstNumber = 0;
   std::int32_t secondNumber = 0;
@@ -214,30 +201,22 @@ class Packer {
   void AddGeometry(const OGRGeometry& geometry, const Code& code, const std::string& place);
   void AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
                  const std::string& place);
-  void AddFeature(const Code& code, std::uint64_t start);
+  void AddFeature(const Code& code, std::uint64_t start, const std::string& place);
   void Refuse(const std::string& message);
   // Each feature is written twice, once into each file.
   void ShowWriting(std::size_t done) {
     if (done % 1024 == 0) {
       progress_.Show(kReadShare + (1 - kReadShare) * static_cast<double>(done) /
-                                      static_cast<double>(2 * features_.size()));
+                                      static_cast<double>(2 * set_.features().size()));
     }
   }
   void Warn(const std::string& message);
 
-  bool WriteBinary();
-  bool WriteText();
-  bool Commit(std::initializer_list<StagedFile*> files);
   bool WriteCfg();
-  WrittenFeature Written(const PackedFeature& feature, std::int32_t& label) const;
-  std::vector<std::uint32_t> MapOrder() const;
-  std::vector<std::uint32_t> SearchOrder() const;
 
   const Options& options_;
   Progress progress_;
-  std::vector<PackedFeature> features_;
-  std::vector<float> latitudes_;
-  std::vector<float> longitudes_;
+  FeatureSet set_;
   std::size_t refusals_ = 0;
   std::size_t warnings_ = 0;
   std::size_t sourceFeatures_ = 0;
@@ -456,11 +435,10 @@ void Packer::ReadLayer(const std::string& sourceName, OGRLayer& layer, double pr
   }
 }
 
-void Packer::AddFeature(const Code& code, std::uint64_t start) {
-  const std::uint64_t count = latitudes_.size() - start;
-  features_.push_back({static_cast<std::int16_t>(code.firstNumber),
-                       static_cast<std::int16_t>(code.secondNumber), code.files, code.markFlag,
-                       start, static_cast<std::uint32_t>(count)});
+void Packer::AddFeature(const Code& code, std::uint64_t start, const std::string& place) {
+  std::string problem =
+      set_.AddFeature(code.firstNumber, code.secondNumber, code.markFlag, code.files, start);
+  if (!problem.empty()) Refuse(place + ": " + problem);
 }
 
 void Packer::AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
@@ -483,12 +461,11 @@ void Packer::AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
     Refuse(place + ": a part of " + std::to_string(count) + " points is more than a feature holds");
     return;
   }
-  const std::uint64_t start = latitudes_.size();
+  const std::uint64_t start = set_.pointCount();
   for (int i = 0; i < count; ++i) {
-    latitudes_.push_back(static_cast<float>(curve.getY(i)));
-    longitudes_.push_back(static_cast<float>(curve.getX(i)));
+    set_.AddPoint(static_cast<float>(curve.getY(i)), static_cast<float>(curve.getX(i)));
   }
-  AddFeature(code, start);
+  AddFeature(code, start, place);
 }
 
 void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, const std::string& place) {
@@ -504,10 +481,9 @@ void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, const st
         ++emptyRings_;
         return;
       }
-      const std::uint64_t start = latitudes_.size();
-      latitudes_.push_back(static_cast<float>(point.getY()));
-      longitudes_.push_back(static_cast<float>(point.getX()));
-      AddFeature(code, start);
+      const std::uint64_t start = set_.pointCount();
+      set_.AddPoint(static_cast<float>(point.getY()), static_cast<float>(point.getX()));
+      AddFeature(code, start, place);
       return;
     }
     case wkbLineString:
@@ -537,148 +513,6 @@ void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, const st
            " left out");
       return;
   }
-}
-
-std::vector<std::uint32_t> Packer::MapOrder() const {
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t i = 0; i < features_.size(); ++i) {
-    if (features_[i].files & kMapFile) order.push_back(i);
-  }
-  // Areas before lines: the map pass stops at the first line when it draws no lines.
-  std::stable_partition(order.begin(), order.end(), [&](std::uint32_t i) {
-    return features_[i].firstNumber < kFirstLineNumber;
-  });
-  return order;
-}
-
-std::vector<std::uint32_t> Packer::SearchOrder() const {
-  std::vector<std::uint32_t> order;
-  for (std::uint32_t i = 0; i < features_.size(); ++i) {
-    if (features_[i].files & kSearchFile) order.push_back(i);
-  }
-  // Each area's features together, the areas in ascending key order, as the index needs.
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return AreaKeyOf(features_[a].firstNumber, features_[a].secondNumber) <
-           AreaKeyOf(features_[b].firstNumber, features_[b].secondNumber);
-  });
-  return order;
-}
-
-WrittenFeature Packer::Written(const PackedFeature& feature, std::int32_t& label) const {
-  std::vector<WrittenPoint> points(feature.count);
-  for (std::uint32_t i = 0; i < feature.count; ++i) {
-    points[i].latitude = latitudes_[feature.start + i];
-    points[i].longitude = longitudes_[feature.start + i];
-    points[i].label = ++label;
-  }
-  return MakeFeature(feature.firstNumber, feature.secondNumber, std::move(points),
-                     feature.markFlag);
-}
-
-bool Packer::WriteBinary() {
-  StagedFile map(options_.folder / "korvep.map");
-  StagedFile search(options_.folder / "korvep.dat");
-  StagedFile index(options_.folder / "korvep.ndx");
-  std::string buffer(1, kFramedStartByte);
-  std::int32_t label = 0;
-  bool good = true;
-  std::size_t done = 0;
-  for (std::uint32_t i : MapOrder()) {
-    AppendFramedFeature(buffer, Written(features_[i], label));
-    good = map.Take(buffer) && good;
-    ShowWriting(++done);
-  }
-  buffer += kFramedEndByte;
-  good = map.Close(buffer) && good;
-
-  std::string indexBytes;
-  std::int64_t recordsWritten = 0;
-  std::optional<IndexEntry> entry;
-  for (std::uint32_t i : SearchOrder()) {
-    ShowWriting(++done);
-    const PackedFeature& feature = features_[i];
-    std::int32_t unused = 0;
-    const std::int64_t header =
-        recordsWritten + AppendFixedFeature(buffer, Written(feature, unused));
-    if (header > INT32_MAX) {
-      std::cerr << "korvep-pack: " << search.target().string()
-                << ": more records than a 32-bit record number counts\n";
-      return false;
-    }
-    const std::int32_t key = AreaKeyOf(feature.firstNumber, feature.secondNumber);
-    if (entry && entry->AreaKey == key) {
-      entry->LastRecord = static_cast<std::int32_t>(header);
-    } else {
-      if (entry) AppendIndexEntry(indexBytes, *entry);
-      entry = IndexEntry{key, static_cast<std::int32_t>(header), static_cast<std::int32_t>(header)};
-    }
-    if (buffer.size() >= (std::size_t{1} << 20)) {
-      recordsWritten += static_cast<std::int64_t>(buffer.size() / 8);
-      good = search.Take(buffer, true) && good;
-    }
-  }
-  if (entry) AppendIndexEntry(indexBytes, *entry);
-  good = search.Close(buffer) && good;
-  std::string indexFile(1, kFramedStartByte);
-  indexFile += indexBytes;
-  indexFile += kFramedEndByte;
-  good = index.Close(indexFile) && good;
-  if (!good) {
-    std::cerr << "korvep-pack: " << options_.folder.string()
-              << ": cannot write the files (writing korvep.map, korvep.dat, korvep.ndx)\n";
-    return false;
-  }
-  return Commit({&map, &search, &index});
-}
-
-bool Packer::WriteText() {
-  StagedFile map(options_.folder / "korvep-map.txt");
-  StagedFile search(options_.folder / "korvep-search.txt");
-  StagedFile sibling(options_.folder / "vasko.cfg");
-  std::string buffer;
-  std::int32_t label = 0;
-  bool good = true;
-  std::size_t done = 0;
-  for (std::uint32_t i : MapOrder()) {
-    AppendTextFeature(buffer, Written(features_[i], label), /*numbered=*/true);
-    good = map.Take(buffer) && good;
-    ShowWriting(++done);
-  }
-  good = map.Close(buffer) && good;
-  for (std::uint32_t i : SearchOrder()) {
-    ShowWriting(++done);
-    std::int32_t unused = 0;
-    AppendTextFeature(buffer, Written(features_[i], unused), /*numbered=*/false);
-    good = search.Take(buffer) && good;
-  }
-  good = search.Close(buffer) && good;
-  // korvep reads only lines 16 (the search file) and 18 (the map file) of the sibling program's
-  // configuration; the other lines are that program's own.
-  std::string lines;
-  for (int line = 1; line <= 18; ++line) {
-    lines += line == 16 ? "korvep-search.txt" : line == 18 ? "korvep-map.txt" : "-";
-    lines += '\n';
-  }
-  good = sibling.Close(lines) && good;
-  if (!good) {
-    std::cerr << "korvep-pack: " << options_.folder.string()
-              << ": cannot write the files (writing the text variant)\n";
-    return false;
-  }
-  return Commit({&map, &search, &sibling});
-}
-
-// Renames the written files into place, in order; the first that cannot be ends the packing.
-bool Packer::Commit(std::initializer_list<StagedFile*> files) {
-  for (StagedFile* file : files) {
-    std::string reason;
-    if (!file->Commit(reason)) {
-      std::cerr << "korvep-pack: " << file->target().string() << ": " << reason << "\n";
-      return false;
-    }
-    written_.push_back(file->target().filename().string());
-  }
-  return true;
 }
 
 bool Packer::WriteCfg() {
@@ -715,15 +549,22 @@ bool Packer::Write() {
               << ": cannot make the folder: " << error.message() << "\n";
     return false;
   }
-  const bool written = options_.text ? WriteText() : WriteBinary();
+  std::size_t done = 0;
+  const WriteStep step = [&] { ShowWriting(++done); };
+  const SetWritten written = options_.text ? WriteTextFiles(set_, options_.folder, step)
+                                           : WriteBinaryFiles(set_, options_.folder, step);
   progress_.Done();
-  if (!written) return false;
+  written_ = written.files;
+  if (!written.good) {
+    std::cerr << "korvep-pack: " << written.failure << "\n";
+    return false;
+  }
   return !options_.cfg || WriteCfg();
 }
 
 void Packer::Summary() const {
   std::size_t areas = 0, lines = 0, sites = 0;
-  for (const PackedFeature& feature : features_) {
+  for (const SetFeature& feature : set_.features()) {
     switch (KindOf(feature.firstNumber, feature.count)) {
       case Kind::kArea:
         ++areas;
@@ -746,9 +587,10 @@ void Packer::Summary() const {
     std::cerr << "korvep-pack: " << warnings_ - 50 << " more warnings not shown\n";
   }
   std::cout << "korvep-pack: " << Counted(sourceFeatures_, "source feature") << ": "
-            << Counted(features_.size(), "feature") << ", " << Counted(latitudes_.size(), "point")
-            << ", " << Counted(areas, "area") << ", " << Counted(lines, "line") << ", "
-            << Counted(sites, "site") << ", " << Counted(warnings, "warning");
+            << Counted(set_.features().size(), "feature") << ", "
+            << Counted(set_.pointCount(), "point") << ", " << Counted(areas, "area") << ", "
+            << Counted(lines, "line") << ", " << Counted(sites, "site") << ", "
+            << Counted(warnings, "warning");
   if (emptyRings_ > 0) std::cout << ", " << emptyRings_ << " empty parts left out";
   std::cout << "; wrote";
   for (const std::string& name : written_) std::cout << " " << name;

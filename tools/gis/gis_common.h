@@ -1,6 +1,7 @@
 #pragma once
 // What korvep-pack and korvep-dump share besides the program's readers: the kinds of feature,
-// the GDAL set-up and the output formats by file name.
+// the GDAL set-up and the output formats by file name. codes.cpp holds the parts without GDAL,
+// which korvep-text2bin links too; gis_common.cpp the GDAL ones.
 
 #include <cstdint>
 #include <filesystem>
