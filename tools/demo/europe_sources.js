@@ -48,13 +48,14 @@ const betterName = {
 };
 // Lakes by the middle of their outline (latitude, longitude); the others are named by place.
 const lakeNames = [
-  [59.46, 17.22, "Malaren"], [60.87, 31.27, "Ladoga"], [58.93, 13.21, "Vanern"],
-  [61.87, 35.14, "Onega"], [52.6, 5.44, "IJsselmeer"], [58.67, 38.05, "Rybinsk Reservoir"],
-  [58.56, 27.47, "Peipus"], [58.04, 27.83, "Pskov"], [69.04, 28.0, "Inari"],
-  [64.29, 27.48, "Oulujarvi"], [49.31, 32.64, "Kremenchuk Reservoir"], [46.38, 6.55, "Geneva"],
-  [54.62, -6.43, "Lough Neagh"], [58.45, 14.67, "Vattern"], [63.11, 14.31, "Storsjon"],
-  [61.81, 26.7, "Paijanne"], [59.26, 15.88, "Hjalmaren"], [46.86, 17.7, "Balaton"],
-  [47.61, 9.44, "Constance"], [60.18, 37.6, "Beloye"], [58.31, 31.36, "Ilmen"],
+  [59.46, 17.22, "Lake Malaren"], [60.87, 31.27, "Lake Ladoga"], [58.93, 13.21, "Lake Vanern"],
+  [61.87, 35.14, "Lake Onega"], [52.6, 5.44, "IJsselmeer"], [58.67, 38.05, "Rybinsk Reservoir"],
+  [58.56, 27.47, "Lake Peipus"], [58.04, 27.83, "Lake Pskov"], [69.04, 28.0, "Lake Inari"],
+  [64.29, 27.48, "Oulujarvi"], [49.31, 32.64, "Kremenchuk Reservoir"],
+  [46.38, 6.55, "Lake Geneva"], [54.62, -6.43, "Lough Neagh"], [58.45, 14.67, "Lake Vattern"],
+  [63.11, 14.31, "Storsjon"], [61.81, 26.7, "Paijanne"], [59.26, 15.88, "Hjalmaren"],
+  [46.86, 17.7, "Lake Balaton"], [47.61, 9.44, "Lake Constance"], [60.18, 37.6, "Lake Beloye"],
+  [58.31, 31.36, "Lake Ilmen"],
 ];
 
 function mendRing(ring) {
@@ -123,7 +124,7 @@ function sources(modules, work) {
     const known = lakeNames.find(([la, lo]) => Math.abs(la - y) < 0.3 && Math.abs(lo - x) < 0.3);
     const place = `lake at ${y.toFixed(1)}N ${Math.abs(x).toFixed(1)}${x < 0 ? "W" : "E"}`;
     return { type: "Feature", geometry: f.geometry,
-             properties: { first: 10, second: i + 1, name: known ? "Lake " + known[2] : place } };
+             properties: { first: 10, second: i + 1, name: known ? known[2] : place } };
   });
   write(path.join(work, "lakes.geojson"), lakes);
   // The shores of the lakes drawn again as lines, in the colour of the coasts.
