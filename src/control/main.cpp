@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     std::cerr << "korvep: cannot find the current folder: " << error.message() << "\n";
     return korvep::kStatusError;
   }
-  context.rootDir = "/";
+  context.rootDir = line.rootDir;
   context.input = &std::cin;
   context.inputDescriptor = 0;
   context.mirror = &std::cerr;

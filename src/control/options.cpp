@@ -43,6 +43,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           !ParseSide(std::string_view(size).substr(x + 1), line.screen.height)) {
         UsageError("--size " + size + ": want WIDTHxHEIGHT, each from 1 to 8192");
       }
+    } else if (argument == "--root") {
+      const std::string& folder = value();
+      std::error_code error;
+      if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        UsageError("--root " + folder + ": no such folder");
+      }
+      line.rootDir = folder;
     } else if (argument == "--help") {
       line.help = true;
     } else if (argument == "--version") {
@@ -63,6 +70,8 @@ std::string HelpText() {
          "  --window           show the screen in a window\n"
          "  --screenshot FILE  write the screen as a PNG when the run ends\n"
          "  --size WxH         the screen's size in pixels (default 1024x768)\n"
+         "  --root DIR         the folder that stands for the drive's root, where \\vasko.cfg is\n"
+         "                     looked for (default /)\n"
          "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The command line: how the screen is shown and where its picture goes. The program's own
-// behaviour takes no options.
+// The command line: how the screen is shown and where its picture goes, and which folder is the
+// root of the drive. The program's own behaviour takes no options.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,14 @@ namespace korvep {
 
 struct CommandLine {
   ScreenOptions screen;
+  std::filesystem::path rootDir = "/";  // the folder that stands for "\" of the drive
   bool help = false;
   bool version = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: korvep [--headless | --window] [--screenshot FILE] [--size WxH] [--help] [--version]";
+    "usage: korvep [--headless | --window] [--screenshot FILE] [--size WxH] [--root DIR] "
+    "[--help] [--version]";
 
 // Parses the arguments after the program name; a usage error ends with a thrown RunEnd.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
