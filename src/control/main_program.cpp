@@ -1,7 +1,10 @@
 #include "control/main_program.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "mapdata/map_routines.h"
 #include "platform/checked.h"
 #include "platform/console.h"
+#include "platform/error_report.h"
 #include "platform/free_format.h"
 #include "platform/graphics.h"
 #include "platform/input_file.h"
@@ -41,6 +45,15 @@ std::string_view View(const NameField& field) {
 }
 
 constexpr std::string_view kSiblingName = "\\vasko.cfg";
+
+// Notes a file the run is to read, if it is there, so that no screenshot replaces it even when
+// the run ends before it is opened.
+void NoteNamedFile(std::string_view name) {
+  struct stat status {};
+  if (!TrimName(name).empty() && ::stat(ResolvePath(name).c_str(), &status) == 0) {
+    NoteFileRead(status.st_dev, status.st_ino);
+  }
+}
 
 }  // namespace
 
@@ -74,7 +87,10 @@ void MainProgram() {
         if (counter == 18) MapFileName = siblingLine;
         if (counter == 16) SearchFileName = siblingLine;
       }
+      file.CheckWhole();
     }
+    NoteNamedFile(View(MapFileName));
+    NoteNamedFile(View(SearchFileName));
     UseBinaryFiles = false;
     IndexFileName = MakeName("");
   } else {
@@ -107,6 +123,20 @@ void MainProgram() {
   }
 }
 
+namespace {
+
+// The names of the files a run may read, noted by device and inode before the screenshot is
+// written: also the files that an early end kept the run from opening.
+void NoteTheRunsFiles() {
+  for (std::string_view name : {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
+                                std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
+                                std::string_view("korvep.err"), kSiblingName}) {
+    NoteNamedFile(name);
+  }
+}
+
+}  // namespace
+
 int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
   // The run's state is made fresh here and released, every file with it, when the scope ends.
   RunScope scope(context);
@@ -115,25 +145,45 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
   {
     std::unique_ptr<GraphicsSession> graphics;
     try {
-      graphics = std::make_unique<GraphicsSession>(MakeScreenDevice(context.screen),
-                                                   context.screen.width, context.screen.height);
-      graphics->failHook = context.graphicsFailHook;
-      graphics->trace = context.graphicsTrace;
-      MainProgram();
+      try {
+        graphics = std::make_unique<GraphicsSession>(MakeScreenDevice(context.screen),
+                                                     context.screen.width, context.screen.height);
+        graphics->failHook = context.graphicsFailHook;
+        graphics->trace = context.graphicsTrace;
+        MainProgram();
+      } catch (const std::bad_alloc&) {
+        ReportError("not enough memory", "running the program");
+      }
     } catch (const RunEnd& ending) {
       end = ending;
     }
+    // A file cut short while it was read, and closed since, makes an ordinary end an error.
+    if (end.status != kStatusError) {
+      try {
+        ReportAnyCutFile();
+      } catch (const RunEnd& ending) {
+        end = ending;
+      }
+    }
     if (graphics && context.atEnd) context.atEnd(*graphics);
     if (graphics && !context.screen.screenshot.empty()) {
+      NoteTheRunsFiles();
       std::string problem = graphics->WriteScreenshot(context.screen.screenshot);
       if (!problem.empty()) {
-        end.err += "korvep: " + context.screen.screenshot.string() +
-                   ": cannot write the screenshot: " + problem + "\n";
+        end.err += ReportLine(context.screen.screenshot.string(), "",
+                              "cannot write the screenshot: " + problem, "");
         if (end.status == kStatusDone) end.status = kStatusError;
       }
     }
   }
+  // The last lines are the run's result: when they cannot be written the run has failed.
   out << end.out << std::flush;
+  if (!out) {
+    end.err += "korvep: standard output: cannot write the last lines\n";
+    if (end.status == kStatusDone) end.status = kStatusError;
+  }
+  // A failed write of the mirror earlier does not keep the ending's report from being written.
+  err.clear();
   err << end.err << std::flush;
   return end.status;
 }

@@ -53,6 +53,7 @@ void ReadSettings() {
     for (int i = 0; i < count; ++i) slots.push_back(IntegerSlot(s.HighlightColours[i]));
     reader.Read(slots, "reading HighlightColours");
   }
+  file.CheckWhole();
 }
 
 }  // namespace korvep
