@@ -1,5 +1,8 @@
 // The korvep program: the command line, then one run in the current folder.
+#include <fcntl.h>
 #include <signal.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <iostream>
@@ -14,6 +17,13 @@ int main(int argc, char** argv) {
   // A closed pipe on standard output or error is a failed write, seen where it is written, not
   // the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
+  // A standard stream closed by the caller would be the next file opened (the log as standard
+  // output): its number is taken by a descriptor on which every read or write fails instead.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    }
+  }
   std::vector<std::string> arguments(argv + 1, argv + argc);
   korvep::CommandLine line;
   try {

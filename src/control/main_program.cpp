@@ -111,7 +111,8 @@ void MainProgram() {
     if (ColourIndex > MapSettings.HighlightCount) ColourIndex = 1;
     CheckSubscript(ColourIndex, 1, kHighlightTableSize, "HighlightColours",
                    "choosing the highlight colour");
-    CurrentColour = MapSettings.HighlightColours[static_cast<std::size_t>(ColourIndex - 1)];
+    AssignNoted(CurrentColour,
+                MapSettings.HighlightColours[static_cast<std::size_t>(ColourIndex - 1)]);
     if (settextcolor(Narrow16(CurrentColour, "setting the highlight text colour")) < 0) {
       FatalStop("settextcolor failed");
     }

@@ -134,6 +134,10 @@ ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view opera
   return State().Get<Keyboard>().reader.Read(slots, operation, /*endAllowed=*/true);
 }
 
+long long KeyboardLineNumber() {
+  return State().Get<Keyboard>().reader.lineNumber();
+}
+
 void SetKeyboardLines(LineSource* lines) {
   State().Get<KeyboardLines>().lines = lines;
 }

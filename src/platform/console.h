@@ -13,6 +13,9 @@ namespace korvep {
 // that is not an integer ends the run with a report naming standard input.
 ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation);
 
+// The number of the keyboard's line read last, 0 before the first.
+long long KeyboardLineNumber();
+
 // While set, the keyboard's lines come from `lines` (a window's typing and standard input) instead
 // of the run's input stream; nullptr goes back to the stream.
 void SetKeyboardLines(LineSource* lines);
