@@ -10,7 +10,7 @@ TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
 bool TextMapFile::ReadCodeField(char (&field)[6], std::string_view operation) {
   file_.Passed(lines_.offset(file_.text()));
   if (reader_.ReadField(field, sizeof field, operation, true) == ReadResult::kRead) return true;
-  file_.CheckWhole();
+  file_.CheckWhole(operation);
   return false;
 }
 

@@ -79,7 +79,7 @@ std::string ReportLine(std::string_view file, std::string_view where, std::strin
 void ReportError(std::string_view file, std::string_view where, std::string_view what,
                  std::string_view operation) {
   // A file cut short while it was read explains any error that follows; it is reported instead.
-  ReportAnyCutFile();
+  ReportAnyCutFile(operation);
   throw RunEnd{kStatusError, "", ReportLine(file, where, what, operation)};
 }
 

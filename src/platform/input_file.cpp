@@ -155,7 +155,7 @@ InputFile::~InputFile() {
   std::erase(files.open, this);
   if (!Whole() && files.cutReport.empty()) {
     try {
-      ReportCut();
+      ReportCut({});
     } catch (const RunEnd& end) {
       files.cutReport = end.err;
     }
@@ -171,7 +171,7 @@ bool InputFile::Whole() const {
   return ::fstat(descriptor_, &status) != 0 || static_cast<std::size_t>(status.st_size) >= size_;
 }
 
-void InputFile::ReportCut() const {
+void InputFile::ReportCut(std::string_view operation) const {
   struct stat status {};
   std::size_t now = 0;
   if (::fstat(descriptor_, &status) == 0) now = static_cast<std::size_t>(status.st_size);
@@ -180,7 +180,7 @@ void InputFile::ReportCut() const {
                ReportLine(name_, ByteWhere(static_cast<long long>(now)),
                           "unexpected end of the file: it was cut from " + std::to_string(size_) +
                               " to " + std::to_string(now) + " bytes while it was read",
-                          operation_)};
+                          operation.empty() ? std::string_view(operation_) : operation)};
 }
 
 void InputFile::Release(std::size_t offset) {
@@ -193,10 +193,10 @@ void InputFile::Release(std::size_t offset) {
   released_ = end;
 }
 
-void ReportAnyCutFile() {
+void ReportAnyCutFile(std::string_view operation) {
   if (detail::currentState == nullptr) return;
   InputFiles& files = State().Get<InputFiles>();
-  for (const InputFile* file : files.open) file->CheckWhole();
+  for (const InputFile* file : files.open) file->CheckWhole(operation);
   if (!files.cutReport.empty()) {
     throw RunEnd{kStatusError, "", std::exchange(files.cutReport, std::string())};
   }

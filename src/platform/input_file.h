@@ -41,15 +41,16 @@ class InputFile {
   // False when the file has become shorter than it was when opened (one system call).
   bool Whole() const;
   // Ends the run with the report of a file that ends early unless the file is whole; readers
-  // call it where they take the end of the data for an ordinary end.
-  void CheckWhole() const {
-    if (!Whole()) ReportCut();
+  // call it where they take the end of the data for an ordinary end. The report names
+  // `operation`, or when it is empty the operation that opened the file.
+  void CheckWhole(std::string_view operation = {}) const {
+    if (!Whole()) ReportCut(operation);
   }
 
  private:
   static constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
   void Release(std::size_t offset);
-  [[noreturn]] void ReportCut() const;
+  [[noreturn]] void ReportCut(std::string_view operation) const;
 
   std::string name_;
   std::string operation_;
@@ -63,7 +64,7 @@ class InputFile {
 
 // If a file of the run was cut short while it was read, ends the run with that file's report.
 // Any report of the run asks this first: the cut is the likelier cause of whatever went wrong.
-void ReportAnyCutFile();
+void ReportAnyCutFile(std::string_view operation = {});
 
 // The files the run has read (data files, settings, sibling configuration, fonts) or writes (the
 // log), by device and inode, so that no screenshot can land on one of them. Outside a run nothing
