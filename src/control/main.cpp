@@ -1,8 +1,4 @@
 // The korvep program: the command line, then one run in the current folder.
-#include <fcntl.h>
-#include <signal.h>
-
-#include <cerrno>
 
 #include <filesystem>
 #include <iostream>
@@ -11,19 +7,11 @@
 
 #include "control/main_program.h"
 #include "control/options.h"
+#include "platform/console.h"
 #include "platform/run_end.h"
 
 int main(int argc, char** argv) {
-  // A closed pipe on standard output or error is a failed write, seen where it is written, not
-  // the end of the process.
-  ::signal(SIGPIPE, SIG_IGN);
-  // A standard stream closed by the caller would be the next file opened (the log as standard
-  // output): its number is taken by a descriptor on which every read or write fails instead.
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-    }
-  }
+  korvep::SetUpProcessStreams();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   korvep::CommandLine line;
   try {

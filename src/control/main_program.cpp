@@ -1,7 +1,5 @@
 #include "control/main_program.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <filesystem>
 #include <new>
@@ -46,15 +44,6 @@ std::string_view View(const NameField& field) {
 
 constexpr std::string_view kSiblingName = "\\vasko.cfg";
 
-// Notes a file the run is to read, if it is there, so that no screenshot replaces it even when
-// the run ends before it is opened.
-void NoteNamedFile(std::string_view name) {
-  struct stat status {};
-  if (!TrimName(name).empty() && ::stat(ResolvePath(name).c_str(), &status) == 0) {
-    NoteFileRead(status.st_dev, status.st_ino);
-  }
-}
-
 }  // namespace
 
 void MainProgram() {
@@ -89,8 +78,8 @@ void MainProgram() {
       }
       file.CheckWhole();
     }
-    NoteNamedFile(View(MapFileName));
-    NoteNamedFile(View(SearchFileName));
+    NoteFileByName(View(MapFileName));
+    NoteFileByName(View(SearchFileName));
     UseBinaryFiles = false;
     IndexFileName = MakeName("");
   } else {
@@ -132,7 +121,7 @@ void NoteTheRunsFiles() {
   for (std::string_view name : {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
                                 std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
                                 std::string_view("korvep.err"), kSiblingName}) {
-    NoteNamedFile(name);
+    NoteFileByName(name);
   }
 }
 

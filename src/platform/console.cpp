@@ -1,6 +1,8 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,6 +138,18 @@ ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view opera
 
 long long KeyboardLineNumber() {
   return State().Get<Keyboard>().reader.lineNumber();
+}
+
+void SetUpProcessStreams() {
+  // A pipe whose reader is gone is seen where it is written, not as the end of the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  // A closed standard stream's number would go to the next file opened (the log as standard
+  // output): it is taken by a descriptor on which every read or write fails instead.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    }
+  }
 }
 
 void SetKeyboardLines(LineSource* lines) {

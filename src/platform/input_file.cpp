@@ -216,4 +216,11 @@ bool IsFileRead(dev_t device, ino_t inode) {
   return std::find(read.begin(), read.end(), std::pair(device, inode)) != read.end();
 }
 
+void NoteFileByName(std::string_view name) {
+  struct stat status {};
+  if (!TrimName(name).empty() && ::stat(ResolvePath(name).c_str(), &status) == 0) {
+    NoteFileRead(status.st_dev, status.st_ino);
+  }
+}
+
 }  // namespace korvep

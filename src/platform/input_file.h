@@ -71,5 +71,7 @@ void ReportAnyCutFile(std::string_view operation = {});
 // is noted.
 void NoteFileRead(dev_t device, ino_t inode);
 bool IsFileRead(dev_t device, ino_t inode);
+// Notes the file of a program's name, if it is there: also a file the run has not opened yet.
+void NoteFileByName(std::string_view name);
 
 }  // namespace korvep
