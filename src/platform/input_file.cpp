@@ -33,6 +33,7 @@ struct MappedRange {
   std::atomic<std::uintptr_t> begin{0};
   std::atomic<std::uintptr_t> end{0};
   std::atomic<bool> cut{false};
+  std::atomic<std::uintptr_t> fault{0};  // the first page that could not be read, as an offset
 };
 constexpr int kRanges = 64;  // far more files than are ever open at once, nested test runs included
 MappedRange ranges[kRanges];
@@ -53,6 +54,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) break;
+    if (!range.cut.load(std::memory_order_relaxed)) range.fault.store(page - begin);
     range.cut.store(true, std::memory_order_release);
     return;
   }
@@ -175,7 +177,14 @@ void InputFile::ReportCut(std::string_view operation) const {
   struct stat status {};
   std::size_t now = 0;
   if (::fstat(descriptor_, &status) == 0) now = static_cast<std::size_t>(status.st_size);
-  now = std::min(now, size_);
+  if (now >= size_) {
+    // The file kept its length: the page could not be read from the device.
+    const std::size_t fault = range_ >= 0 ? ranges[range_].fault.load() : 0;
+    throw RunEnd{
+        kStatusError, "",
+        ReportLine(name_, ByteWhere(static_cast<long long>(fault)), "cannot read: an input error",
+                   operation.empty() ? std::string_view(operation_) : operation)};
+  }
   throw RunEnd{kStatusError, "",
                ReportLine(name_, ByteWhere(static_cast<long long>(now)),
                           "unexpected end of the file: it was cut from " + std::to_string(size_) +
