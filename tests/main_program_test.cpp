@@ -113,7 +113,7 @@ TEST_F(MainProgramTest, EndingsAndTheirStatuses) {
        "korvep: standard input: line 1: \"x\" is not a 32-bit integer (reading the polygon "
        "number)\n"},
       {"a highlight colour beyond 16 bits", "", SettingsText(0, 1, 1, 1, 8, 7, 2, 3, 5, {70000}),
-       "", 2, "", "korvep: integer overflow: 70000 does not fit in 16 bits"},
+       "", 2, "", "korvep: korvep.cfg: line 11: integer overflow: 70000 does not fit in 16 bits"},
       {"settings missing", "", "-", "", 2, "", "korvep: korvep.cfg: "},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,8 @@ TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
   testing::TempFolder folder;
   const std::uint8_t pixels[4] = {};
   const std::string missing = (folder.path() / "missing" / "shot.png").string();
+  const std::string fifo = (folder.path() / "fifo.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::string file;
@@ -90,8 +93,10 @@ TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
   };
   const Case cases[] = {
       {"no such folder", missing, 1, 1, 1,
-       "cannot create " + missing + ": No such file or directory", true},
-      {"the device is full", "/dev/full", 1, 1, 1, "cannot write /dev/full: ", false},
+       "cannot create a file beside it: No such file or directory", true},
+      {"a device", "/dev/full", 1, 1, 1, "it is a device", true},
+      {"a FIFO, which would block the run", fifo, 1, 1, 1, "it is a FIFO", true},
+      {"a folder", folder.path().string(), 1, 1, 1, "it is a folder", true},
       {"no width", (folder.path() / "a.png").string(), 0, 1, 1, "the picture has no pixels", true},
       {"no height", (folder.path() / "b.png").string(), 1, 0, 1, "the picture has no pixels", true},
       {"rows overlap", (folder.path() / "c.png").string(), 2, 2, 1, "the picture has no pixels",
@@ -108,8 +113,13 @@ TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
       EXPECT_GT(why.size(), c.report.size()) << why;
     }
   }
-  // A picture refused is no file at all.
+  // A picture refused is no file at all, and leaves nothing beside the name.
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "a.png"));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);  // the FIFO
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The korvep program: the command line, then one run in the current folder.
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -6,9 +7,11 @@
 
 #include "control/main_program.h"
 #include "control/options.h"
+#include "platform/console.h"
 #include "platform/run_end.h"
 
 int main(int argc, char** argv) {
+  korvep::SetUpProcessStreams();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   korvep::CommandLine line;
   try {
@@ -18,21 +21,18 @@ int main(int argc, char** argv) {
     return end.status;
   }
   if (line.help) {
-    std::cout << korvep::HelpText();
-    return 0;
+    std::cout << korvep::HelpText() << std::flush;
+    return std::cout ? 0 : korvep::kStatusError;
   }
   if (line.version) {
-    std::cout << "korvep " KORVEP_VERSION "\n";
-    return 0;
+    std::cout << "korvep " KORVEP_VERSION "\n" << std::flush;
+    return std::cout ? 0 : korvep::kStatusError;
   }
   std::ios::sync_with_stdio(false);
   korvep::RunContext context;
-  std::error_code error;
-  context.workDir = std::filesystem::current_path(error);
-  if (error) {
-    std::cerr << "korvep: cannot find the current folder: " << error.message() << "\n";
-    return korvep::kStatusError;
-  }
+  // Names are opened relative to the current folder, whose own path may be longer than the
+  // system takes in one name.
+  context.workDir = ".";
   context.rootDir = line.rootDir;
   context.input = &std::cin;
   context.inputDescriptor = 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <new>
 #include <ostream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "mapdata/map_routines.h"
 #include "platform/checked.h"
 #include "platform/console.h"
+#include "platform/error_report.h"
 #include "platform/free_format.h"
 #include "platform/graphics.h"
 #include "platform/input_file.h"
@@ -74,7 +76,10 @@ void MainProgram() {
         if (counter == 18) MapFileName = siblingLine;
         if (counter == 16) SearchFileName = siblingLine;
       }
+      file.CheckWhole();
     }
+    NoteFileByName(View(MapFileName));
+    NoteFileByName(View(SearchFileName));
     UseBinaryFiles = false;
     IndexFileName = MakeName("");
   } else {
@@ -95,7 +100,8 @@ void MainProgram() {
     if (ColourIndex > MapSettings.HighlightCount) ColourIndex = 1;
     CheckSubscript(ColourIndex, 1, kHighlightTableSize, "HighlightColours",
                    "choosing the highlight colour");
-    CurrentColour = MapSettings.HighlightColours[static_cast<std::size_t>(ColourIndex - 1)];
+    AssignNoted(CurrentColour,
+                MapSettings.HighlightColours[static_cast<std::size_t>(ColourIndex - 1)]);
     if (settextcolor(Narrow16(CurrentColour, "setting the highlight text colour")) < 0) {
       FatalStop("settextcolor failed");
     }
@@ -107,6 +113,20 @@ void MainProgram() {
   }
 }
 
+namespace {
+
+// The names of the files a run may read, noted by device and inode before the screenshot is
+// written: also the files that an early end kept the run from opening.
+void NoteTheRunsFiles() {
+  for (std::string_view name : {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
+                                std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
+                                std::string_view("korvep.err"), kSiblingName}) {
+    NoteFileByName(name);
+  }
+}
+
+}  // namespace
+
 int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
   // The run's state is made fresh here and released, every file with it, when the scope ends.
   RunScope scope(context);
@@ -115,25 +135,45 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
   {
     std::unique_ptr<GraphicsSession> graphics;
     try {
-      graphics = std::make_unique<GraphicsSession>(MakeScreenDevice(context.screen),
-                                                   context.screen.width, context.screen.height);
-      graphics->failHook = context.graphicsFailHook;
-      graphics->trace = context.graphicsTrace;
-      MainProgram();
+      try {
+        graphics = std::make_unique<GraphicsSession>(MakeScreenDevice(context.screen),
+                                                     context.screen.width, context.screen.height);
+        graphics->failHook = context.graphicsFailHook;
+        graphics->trace = context.graphicsTrace;
+        MainProgram();
+      } catch (const std::bad_alloc&) {
+        ReportError("not enough memory", "running the program");
+      }
     } catch (const RunEnd& ending) {
       end = ending;
     }
+    // A file cut short while it was read, and closed since, makes an ordinary end an error.
+    if (end.status != kStatusError) {
+      try {
+        ReportAnyCutFile();
+      } catch (const RunEnd& ending) {
+        end = ending;
+      }
+    }
     if (graphics && context.atEnd) context.atEnd(*graphics);
     if (graphics && !context.screen.screenshot.empty()) {
+      NoteTheRunsFiles();
       std::string problem = graphics->WriteScreenshot(context.screen.screenshot);
       if (!problem.empty()) {
-        end.err += "korvep: " + context.screen.screenshot.string() +
-                   ": cannot write the screenshot: " + problem + "\n";
+        end.err += ReportLine(context.screen.screenshot.string(), "",
+                              "cannot write the screenshot: " + problem, "");
         if (end.status == kStatusDone) end.status = kStatusError;
       }
     }
   }
+  // The last lines are the run's result: when they cannot be written the run has failed.
   out << end.out << std::flush;
+  if (!out) {
+    end.err += "korvep: standard output: cannot write the last lines\n";
+    if (end.status == kStatusDone) end.status = kStatusError;
+  }
+  // A failed write of the mirror earlier does not keep the ending's report from being written.
+  err.clear();
   err << end.err << std::flush;
   return end.status;
 }

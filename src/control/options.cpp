@@ -2,13 +2,15 @@
 
 #include <charconv>
 
+#include "platform/error_report.h"
 #include "platform/run_end.h"
 
 namespace korvep {
 namespace {
 
 [[noreturn]] void UsageError(const std::string& problem) {
-  throw RunEnd{kStatusError, "", "korvep: " + problem + "\n" + kUsage + "\n"};
+  // The problem quotes the arguments as given: escaped, as every report is.
+  throw RunEnd{kStatusError, "", "korvep: " + Escaped(problem) + "\n" + kUsage + "\n"};
 }
 
 bool ParseSide(std::string_view text, int& side) {
@@ -20,7 +22,7 @@ bool ParseSide(std::string_view text, int& side) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  bool deviceGiven = false;
+  std::string deviceGiven;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     auto value = [&]() -> const std::string& {
@@ -28,8 +30,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return arguments[++i];
     };
     if (argument == "--headless" || argument == "--window") {
-      if (deviceGiven) UsageError("--headless and --window exclude each other");
-      deviceGiven = true;
+      if (deviceGiven == argument) UsageError(argument + " is given twice");
+      if (!deviceGiven.empty()) UsageError("--headless and --window exclude each other");
+      deviceGiven = argument;
       line.screen.device = argument == "--headless" ? DeviceKind::kHeadless : DeviceKind::kWindow;
     } else if (argument == "--screenshot") {
       const std::string& file = value();

@@ -1,9 +1,12 @@
 #include "control/prompt.h"
 
+#include <string>
 #include <string_view>
 
 #include "draw/messages.h"
+#include "platform/checked.h"
 #include "platform/console.h"
+#include "platform/error_report.h"
 #include "platform/graphics.h"
 
 namespace korvep {
@@ -18,8 +21,13 @@ void AskForPolygon(std::int32_t& firstNumber, std::int32_t& secondNumber) {
   settextpos(kPromptRow, 0);
   puttext(kPrompt);
   settextpos(kPromptRow, 16);
+  const std::int32_t before[] = {firstNumber, secondNumber};
   ValueSlot slots[] = {IntegerSlot(firstNumber), IntegerSlot(secondNumber)};
   if (ReadKeyboard(slots, "reading the polygon number") == ReadResult::kEnd) FatalStop("done");
+  // A number left empty keeps its value, and the place it was typed.
+  const std::string line = LineWhere(KeyboardLineNumber());
+  if (firstNumber != before[0]) NoteOrigin(firstNumber, "standard input", line);
+  if (secondNumber != before[1]) NoteOrigin(secondNumber, "standard input", line);
   settextpos(kMessageRow, 0);
   ShowMessage(kBlanks);
   settextpos(kPromptRow, 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw/shared_records.h"
+#include "platform/checked.h"
 #include "platform/error_report.h"
 #include "platform/free_format.h"
 #include "platform/input_file.h"
@@ -36,9 +37,12 @@ void ReadSettings() {
       {"MarkedColour", &s.MarkedColour},
       {"HighlightCount", &s.HighlightCount},
   };
+  // Each value is noted with the line it was read from (the line a read ends on), for the
+  // reports of checked arithmetic.
   for (const Field& field : fields) {
     ValueSlot slot[] = {IntegerSlot(*field.value)};
     reader.Read(slot, std::string("reading ") + field.name);
+    NoteOrigin(*field.value, kName, LineWhere(reader.lineNumber()));
   }
 
   // The table holds 16 colours; a larger count cannot be honoured and is refused.
@@ -51,8 +55,16 @@ void ReadSettings() {
   if (count > 0) {
     std::vector<ValueSlot> slots;
     for (int i = 0; i < count; ++i) slots.push_back(IntegerSlot(s.HighlightColours[i]));
+    // The colours may take several lines: they are named by the lines of the read.
+    const long long first = reader.lineNumber() + 1;
     reader.Read(slots, "reading HighlightColours");
+    const long long last = reader.lineNumber();
+    const std::string where =
+        first >= last ? LineWhere(last)
+                      : "lines " + std::to_string(first) + " to " + std::to_string(last);
+    for (int i = 0; i < count; ++i) NoteOrigin(s.HighlightColours[i], kName, where);
   }
+  file.CheckWhole();
 }
 
 }  // namespace korvep

@@ -70,7 +70,10 @@ bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
   file_.Passed(position_);
   const std::size_t recordStart = position_;
   if (position_ >= size_ || data_[position_] == kEndByte) {
-    if (endAllowed) return false;
+    if (endAllowed) {
+      file_.CheckWhole(operation);
+      return false;
+    }
     Fail(recordStart, "unexpected end of the file where a record should start", operation);
   }
   std::size_t at = position_;
@@ -85,6 +88,7 @@ bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
     if (size_ - at < blockBytes + 2) {
       if (endAllowed) {
         position_ = size_;
+        file_.CheckWhole(operation);
         return false;
       }
       Fail(recordStart, "the file ends inside the record", operation);
@@ -106,6 +110,7 @@ bool FramedSequentialFile::ReadRecord(std::uint8_t* out, std::size_t size,
     if (at >= size_) {
       if (endAllowed) {
         position_ = size_;
+        file_.CheckWhole(operation);
         return false;
       }
       Fail(recordStart, "the file ends inside the record", operation);

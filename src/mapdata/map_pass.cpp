@@ -40,13 +40,13 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
     bool draw = true;
     if (markFlag == 0) {
       if (firstNumber < FirstLineNumber) {
-        CurrentColour = MapSettings.AreaColour;
+        AssignNoted(CurrentColour, MapSettings.AreaColour);
       } else {
-        CurrentColour = MapSettings.LineColour;
+        AssignNoted(CurrentColour, MapSettings.LineColour);
         if (MapSettings.LinesOn == 0) draw = false;
       }
     } else {
-      CurrentColour = MapSettings.MarkedColour;
+      AssignNoted(CurrentColour, MapSettings.MarkedColour);
       if (MapSettings.MarkedOn == 0) draw = false;
     }
     if (draw) {

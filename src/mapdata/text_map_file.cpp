@@ -9,7 +9,9 @@ TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
 
 bool TextMapFile::ReadCodeField(char (&field)[6], std::string_view operation) {
   file_.Passed(lines_.offset(file_.text()));
-  return reader_.ReadField(field, sizeof field, operation, true) == ReadResult::kRead;
+  if (reader_.ReadField(field, sizeof field, operation, true) == ReadResult::kRead) return true;
+  file_.CheckWhole(operation);
+  return false;
 }
 
 std::int32_t TextMapFile::ReadInteger(std::string_view operation) {

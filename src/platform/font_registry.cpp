@@ -1,12 +1,16 @@
 #include "platform/font_registry.h"
 
+#include <fcntl.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_WINFONTS_H
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <compare>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/screen.h"
 
 namespace korvep {
@@ -137,11 +142,32 @@ std::optional<Options> ParseOptions(std::string_view text) {
   return options;
 }
 
+// No bitmap font comes near this size; a larger file is passed over as unreadable ones are, so
+// that no file can make the run's memory grow past its budget.
+constexpr std::size_t kLargestFontFile = std::size_t{8} << 20;
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // Without blocking, so that a FIFO with a font's name is passed over instead of waited for.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+      static_cast<std::size_t>(status.st_size) <= kLargestFontFile) {
+    NoteFileRead(status.st_dev, status.st_ino);
+    std::string read(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t got = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd, read.data() + got, read.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+      if (got == read.size()) break;
+    }
+    // A file that changed its size while it was read is not read.
+    if (got == read.size()) bytes = std::move(read);
+  }
+  ::close(fd);
   return bytes;
 }
 

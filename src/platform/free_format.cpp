@@ -55,6 +55,8 @@ namespace {
 }
 
 [[gnu::noinline]] bool ExactReal(std::string_view text, float& value) {
+  // No real is written with more characters; a longer text is not copied, whatever its length.
+  if (text.size() > 512) return false;
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';

@@ -1,6 +1,14 @@
 #pragma once
 // A data file opened read-only and mapped whole into memory; its owner's scope is the time it is
 // open, so it is released on every way out. Nothing here writes a file.
+//
+// Another process may cut the file short while it is mapped. A read of a page that is no longer
+// in the file then finds zero bytes instead of ending the process (see OnBusError in the .cpp),
+// and the file is known to be cut: the next report of the run, the file's own check of its end
+// (CheckWhole), its closing or the end of the run says so, naming the file, with status 2. The
+// readers' fast paths read the mapping directly and pay nothing for this.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,15 +38,40 @@ class InputFile {
     if (offset >= released_ + kReleaseStep) Release(offset);
   }
 
+  // False when the file has become shorter than it was when opened (one system call).
+  bool Whole() const;
+  // Ends the run with the report of a file that ends early unless the file is whole; readers
+  // call it where they take the end of the data for an ordinary end. The report names
+  // `operation`, or when it is empty the operation that opened the file.
+  void CheckWhole(std::string_view operation = {}) const {
+    if (!Whole()) ReportCut(operation);
+  }
+
  private:
   static constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
   void Release(std::size_t offset);
+  [[noreturn]] void ReportCut(std::string_view operation) const;
 
   std::string name_;
+  std::string operation_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   void* mapping_ = nullptr;
   std::size_t released_ = 0;
+  int descriptor_ = -1;  // kept open to ask for the file's size again
+  int range_ = -1;       // the mapping's entry in the table the fault handler looks at
 };
+
+// If a file of the run was cut short while it was read, ends the run with that file's report.
+// Any report of the run asks this first: the cut is the likelier cause of whatever went wrong.
+void ReportAnyCutFile(std::string_view operation = {});
+
+// The files the run has read (data files, settings, sibling configuration, fonts) or writes (the
+// log), by device and inode, so that no screenshot can land on one of them. Outside a run nothing
+// is noted.
+void NoteFileRead(dev_t device, ino_t inode);
+bool IsFileRead(dev_t device, ino_t inode);
+// Notes the file of a program's name, if it is there: also a file the run has not opened yet.
+void NoteFileByName(std::string_view name);
 
 }  // namespace korvep

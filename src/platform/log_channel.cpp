@@ -1,6 +1,7 @@
 #include "platform/log_channel.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/error_report.h"
+#include "platform/input_file.h"
 #include "platform/run_context.h"
 
 namespace korvep {
@@ -35,19 +37,39 @@ void OpenLog(std::string_view name) {
   Log& log = State().Get<Log>();
   log.Close();
   log.name = std::string(TrimName(name));
-  std::FILE*& logFile = log.file;
-  const std::string& logName = log.name;
-  // Opened without blocking, so that a FIFO nobody reads is refused instead of hanging the run.
-  int fd = ::open(ResolvePath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC,
-                  0666);
-  if (fd >= 0) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    logFile = ::fdopen(fd, "w");
-    if (logFile == nullptr) ::close(fd);
-  }
-  if (logFile == nullptr) {
-    ReportError(logName, "", std::string("cannot create the log: ") + std::strerror(errno),
+  // The log may only ever be the log: the name is not followed when it is a symbolic link, and an
+  // existing file is emptied only after it is known to be a regular file of one link (a hard link
+  // to a map file would otherwise empty the map). Opened without blocking, so that a FIFO nobody
+  // reads is refused instead of hanging the run.
+  int fd = ::open(ResolvePath(name).c_str(),
+                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    ReportError(log.name, "",
+                error == ELOOP ? std::string("cannot create the log: it is a symbolic link")
+                               : std::string("cannot create the log: ") + std::strerror(error),
                 "opening the log");
+  }
+  struct stat status {};
+  std::string refused;
+  if (::fstat(fd, &status) != 0) {
+    refused = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    refused = "it is not a regular file";
+  } else if (status.st_nlink != 1) {
+    refused = "it has " + std::to_string(status.st_nlink) + " links, not one";
+  } else if (::ftruncate(fd, 0) != 0) {
+    refused = std::strerror(errno);
+  }
+  if (refused.empty()) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    log.file = ::fdopen(fd, "w");
+    if (log.file == nullptr) refused = std::strerror(errno);
+  }
+  if (log.file != nullptr) NoteFileRead(status.st_dev, status.st_ino);
+  if (log.file == nullptr) {
+    ::close(fd);
+    ReportError(log.name, "", "cannot create the log: " + refused, "opening the log");
   }
 }
 

@@ -1,12 +1,17 @@
 #include "platform/png_writer.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/input_file.h"
 
 namespace korvep {
 namespace {
@@ -65,24 +70,53 @@ bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int heigh
 std::string WritePalettePng(const std::filesystem::path& file, const std::uint8_t* pixels,
                             int width, int height, int pitch, const std::array<Rgb, 256>& palette) {
   if (width <= 0 || height <= 0 || pitch < width) return "the picture has no pixels";
+  // What stands at the name now (links followed): only a regular file that the run does not use
+  // may be replaced.
+  struct stat target {};
+  if (::stat(file.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) return "it is a folder";
+    if (S_ISFIFO(target.st_mode)) return "it is a FIFO";
+    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) return "it is a device";
+    if (!S_ISREG(target.st_mode)) return "it is not a regular file";
+    if (IsFileRead(target.st_dev, target.st_ino)) return "it is a file the run reads";
+  }
   png_color colours[256];
   for (std::size_t i = 0; i < 256; ++i) {
     colours[i] = {palette[i].r, palette[i].g, palette[i].b};
   }
-  std::FILE* out = std::fopen(file.c_str(), "wb");
+  // Written beside the name and renamed into place, so that a failed write leaves no half
+  // picture and the old file stays until the new one is whole.
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const std::string base = file.filename().string();
+  std::string temporary =
+      (folder / ("." + (base.size() <= 200 ? base : std::string("korvep")) + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return std::string("cannot create a file beside it: ") + std::strerror(errno);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::FILE* out = ::fdopen(fd, "wb");
   if (out == nullptr) {
-    return "cannot create " + file.string() + ": " + std::strerror(errno);
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return std::string("cannot write: ") + std::strerror(error);
   }
   WriteError error;
   bool written = WriteRows(out, pixels, width, height, pitch, colours, error);
   bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
   int savedErrno = errno;
   bool closed = std::fclose(out) == 0;
-  if (!written) return "cannot write " + file.string() + ": " + error.what;
-  if (!flushed || !closed) {
-    return "cannot write " + file.string() + ": " + std::strerror(flushed ? errno : savedErrno);
+  std::string problem;
+  if (!written) {
+    problem = "cannot write: " + error.what;
+  } else if (!flushed || !closed) {
+    problem = std::string("cannot write: ") + std::strerror(flushed ? errno : savedErrno);
+  } else if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    problem = std::string("cannot rename the written file into place: ") + std::strerror(errno);
   }
-  return "";
+  if (!problem.empty()) ::unlink(temporary.c_str());
+  return problem;
 }
 
 }  // namespace korvep

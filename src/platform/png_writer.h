@@ -10,7 +10,9 @@
 
 namespace korvep {
 
-// Writes the pixels as a palette PNG; returns an empty string, or what went wrong.
+// Writes the pixels as a palette PNG; returns an empty string, or what went wrong. The file is
+// written beside the name and renamed into place; a folder, a FIFO, a device or a file the run
+// uses (see IsFileRead) at the name is refused, and nothing is written.
 std::string WritePalettePng(const std::filesystem::path& file, const std::uint8_t* pixels,
                             int width, int height, int pitch, const std::array<Rgb, 256>& palette);
 

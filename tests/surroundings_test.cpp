@@ -1,0 +1,472 @@
+// Runs in hostile surroundings: links and FIFOs where the program's files are, files cut short by
+// another process while they are read, endless and unreadable input, closed outputs, a working
+// folder deeper than the system takes in one name, and names that would act on the terminal. Each
+// ends with a one-line report naming what went wrong and status 2, or normally where nothing is
+// wrong after all; no data file is ever changed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "control/options.h"
+#include "platform/error_report.h"
+#include "platform/input_file.h"
+#include "platform/run_context.h"
+#include "support/in_process.h"
+#include "support/test_run.h"
+#include "writers/layout_writer.h"
+
+namespace korvep {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunInProcess;
+using testing::RunResult;
+using testing::RunSetup;
+using testing::SettingsText;
+using testing::TempFolder;
+
+// Many features of a few areas, so that the files span many pages: area (1 + k % 50, 2).
+std::vector<WrittenFeature> ManyFeatures() {
+  std::vector<WrittenFeature> features;
+  for (int k = 0; k < 3000; ++k) {
+    std::vector<WrittenPoint> points;
+    for (int i = 0; i < 8; ++i) {
+      points.push_back({40.0f + static_cast<float>(i), 10.0f + static_cast<float>(k % 40), 1});
+    }
+    features.push_back(MakeFeature(1 + k % 50, 2, points));
+  }
+  return features;
+}
+
+void WriteBinaryFolder(const TempFolder& folder) {
+  testing::WriteTestFonts(folder.path());
+  folder.Write("korvep.cfg", testing::DefaultSettings());
+  const std::vector<WrittenFeature> features = ManyFeatures();
+  folder.Write("korvep.map", FramedMapFileBytes(features));
+  FixedRecordLayout search = FixedSearchFileBytes(features);
+  folder.Write("korvep.dat", search.bytes);
+  folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile(features, search.headerRecords)));
+}
+
+// The text variant beside it: vasko.cfg in `root` names search.txt and map.txt.
+void WriteTextFiles(const TempFolder& folder, const fs::path& root) {
+  std::string sibling;
+  for (int line = 1; line <= 18; ++line) {
+    sibling += line == 16 ? "search.txt\n" : line == 18 ? "map.txt\n" : "\n";
+  }
+  fs::create_directories(root);
+  std::ofstream(root / "vasko.cfg") << sibling;
+  folder.Write("map.txt", TextMapFileBytes(ManyFeatures(), true));
+  folder.Write("search.txt", TextMapFileBytes(ManyFeatures(), false));
+}
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs a script in `folder` through the shell, $K naming the program; standard error is kept.
+ProgramRun RunShell(const TempFolder& folder, const std::string& script) {
+  const std::string command = "cd '" + folder.path().string() + "' && K='" KORVEP_BINARY "' && { " +
+                              script + "; } 2> err.txt";
+  const int raw = std::system(("bash -c \"" + command + "\"").c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", folder.Read("err.txt")};
+}
+
+TEST(Surroundings, TheLogIsOnlyEverTheLog) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // puts something at korvep.err
+    std::string report;                         // "" : the run goes on
+  };
+  const Case cases[] = {
+      {"a symbolic link to the map",
+       [](const fs::path& d) { fs::create_symlink("korvep.map", d / "korvep.err"); },
+       "korvep: korvep.err: cannot create the log: it is a symbolic link (opening the log)\n"},
+      {"a hard link to the map",
+       [](const fs::path& d) { fs::create_hard_link(d / "korvep.map", d / "korvep.err"); },
+       "korvep: korvep.err: cannot create the log: it has 2 links, not one (opening the log)\n"},
+      {"a folder", [](const fs::path& d) { fs::create_directory(d / "korvep.err"); },
+       "korvep: korvep.err: cannot create the log: Is a directory (opening the log)\n"},
+      {"a FIFO with a reader gone",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "korvep.err").c_str(), 0600), 0); },
+       "korvep: korvep.err: cannot create the log: No such device or address (opening the "
+       "log)\n"},
+      {"an old log, emptied", [](const fs::path& d) { std::ofstream(d / "korvep.err") << "old\n"; },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBinaryFolder(folder);
+    const std::string map = folder.Read("korvep.map");
+    c.make(folder.path());
+    RunSetup setup;
+    setup.workDir = folder.path();
+    RunResult result = RunInProcess(setup);
+    EXPECT_EQ(folder.Read("korvep.map"), map);
+    if (c.report.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(folder.Read("korvep.err"), "");
+    } else {
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err, c.report);
+    }
+  }
+}
+
+// Another process cuts a file short while the run reads it: here the graphics hook does, at the
+// first line drawn (of the map, or of the search when `duringSearch`).
+TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
+  struct Case {
+    const char* name;
+    bool text;
+    const char* file;
+    bool duringSearch;
+    std::size_t cutTo;
+  };
+  const Case cases[] = {
+      {"the binary map, cut in half", false, "korvep.map", false, 150000},
+      {"the binary map, cut to nothing", false, "korvep.map", false, 0},
+      {"the binary map, cut inside its last page", false, "korvep.map", false, 0},
+      {"the search file, during a search", false, "korvep.dat", true, 4096},
+      {"the text map, cut in half", true, "map.txt", false, 200000},
+      {"the text search file, during a search", true, "search.txt", true, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBinaryFolder(folder);
+    RunSetup setup;
+    setup.workDir = folder.path();
+    if (c.text) {
+      WriteTextFiles(folder, folder.path() / "root");
+      setup.rootDir = folder.path() / "root";
+    }
+    const fs::path file = folder.path() / c.file;
+    const auto size = static_cast<std::size_t>(fs::file_size(file));
+    // The case of the last page cuts a few bytes, which leaves no page wholly behind the end.
+    const std::size_t cutTo =
+        std::string(c.name).find("last page") != std::string::npos ? size - 3 : c.cutTo;
+    setup.keyboard = "1 2\n";
+    bool searching = false;
+    bool cut = false;
+    setup.failHook = [&](std::string_view call) {
+      if (call == "settextcolor") searching = true;
+      if (call == "lineto_w" && !cut && searching == c.duringSearch) {
+        cut = true;
+        fs::resize_file(file, cutTo);
+      }
+      return false;
+    };
+    RunResult result = RunInProcess(setup);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string("korvep: ") + c.file + ": byte " + std::to_string(cutTo) +
+                              ": unexpected end of the file: it was cut from " +
+                              std::to_string(size) + " to " + std::to_string(cutTo) +
+                              " bytes while it was read (" +
+                              result.err.substr(result.err.rfind('(') + 1));
+  }
+}
+
+// The settings and the sibling configuration are read whole before anything is drawn: the file's
+// own check of its end finds the cut, whether a page went (a fault) or only bytes of the last.
+TEST(Surroundings, AnInputFileKnowsWhenItWasCut) {
+  struct Case {
+    const char* name;
+    std::size_t size, cutTo;
+  };
+  const Case cases[] = {
+      {"a few bytes of the last page", 6000, 5000},
+      {"every page but the first", 20000, 4096},
+      {"everything", 20000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path path = folder.Write("korvep.cfg", std::string(c.size, '7'));
+    RunContext context;
+    context.workDir = folder.path();
+    RunScope scope(context);
+    RunEnd end = testing::EndOf([&] {
+      InputFile file("korvep.cfg", "reading the settings");
+      EXPECT_TRUE(file.Whole());
+      fs::resize_file(path, c.cutTo);
+      const std::string_view text = file.text();
+      // Every byte is read, as a reader would, behind the end too.
+      volatile long sum = std::accumulate(text.begin(), text.end(), 0L);
+      (void)sum;
+      file.CheckWhole();
+    });
+    EXPECT_EQ(end.status, 2);
+    EXPECT_EQ(end.err, "korvep: korvep.cfg: byte " + std::to_string(c.cutTo) +
+                           ": unexpected end of the file: it was cut from " +
+                           std::to_string(c.size) + " to " + std::to_string(c.cutTo) +
+                           " bytes while it was read (reading the settings)\n");
+  }
+}
+
+TEST(Surroundings, TheScreenshotNeverLandsOnAFileTheRunUses) {
+  struct Case {
+    const char* name;
+    const char* shot;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  auto none = [](const fs::path&) {};
+  const Case cases[] = {
+      {"the map", "korvep.map", none, "it is a file the run reads"},
+      {"the settings", "korvep.cfg", none, "it is a file the run reads"},
+      {"a font", "courb.fon", none, "it is a file the run reads"},
+      {"the log", "korvep.err", none, "it is a file the run reads"},
+      {"a symbolic link to the search file", "link.png",
+       [](const fs::path& d) { fs::create_symlink("korvep.dat", d / "link.png"); },
+       "it is a file the run reads"},
+      {"a hard link of the index", "hard.png",
+       [](const fs::path& d) { fs::create_hard_link(d / "korvep.ndx", d / "hard.png"); },
+       "it is a file the run reads"},
+      {"a FIFO", "fifo.png",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "fifo.png").c_str(), 0600), 0); },
+       "it is a FIFO"},
+      {"a folder", "dir.png", [](const fs::path& d) { fs::create_directory(d / "dir.png"); },
+       "it is a folder"},
+      {"a device", "null.png",
+       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.png"); },
+       "it is a device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBinaryFolder(folder);
+    c.make(folder.path());
+    std::vector<std::string> before;
+    for (const char* name : {"korvep.map", "korvep.cfg", "korvep.dat", "korvep.ndx", "courb.fon"}) {
+      before.push_back(folder.Read(name));
+    }
+    RunSetup setup;
+    setup.workDir = folder.path();
+    setup.screenshot = folder.path() / c.shot;
+    RunResult result = RunInProcess(setup);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "korvep: " + setup.screenshot.string() +
+                              ": cannot write the screenshot: " + c.reason + "\n");
+    std::size_t i = 0;
+    for (const char* name : {"korvep.map", "korvep.cfg", "korvep.dat", "korvep.ndx", "courb.fon"}) {
+      EXPECT_EQ(folder.Read(name), before[i++]) << name;
+    }
+  }
+}
+
+TEST(Surroundings, AScreenshotReplacesAnOldOneWhole) {
+  TempFolder folder;
+  WriteBinaryFolder(folder);
+  folder.Write("shot.png", "an old picture");
+  RunSetup setup;
+  setup.workDir = folder.path();
+  setup.screenshot = folder.path() / "shot.png";
+  RunResult result = RunInProcess(setup);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(folder.Read("shot.png").substr(1, 3), "PNG");
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".shot"), std::string::npos)
+        << "nothing is left beside the picture";
+  }
+}
+
+TEST(Surroundings, InputOfAnySizeKeepsTheMemoryBounded) {
+  TempFolder folder;
+  WriteBinaryFolder(folder);
+  // A font file far larger than any bitmap font (sparse: no disk taken) is passed over.
+  {
+    std::ofstream(folder.path() / "huge.fon");
+    fs::resize_file(folder.path() / "huge.fon", std::uintmax_t{6} << 30);
+  }
+  RunSetup setup;
+  setup.workDir = folder.path();
+  setup.keyboard = std::string(1 << 20, 'x');  // a line without an end
+  RunResult result = RunInProcess(setup);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "korvep: standard input: line 1: the line holds more than 65536 characters besides "
+            "runs of blanks (reading the keyboard)\n");
+  // The same from a device of endless bytes.
+  ProgramRun run = RunShell(folder, "\\$K --headless < /dev/zero");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), result.err.size())),
+            result.err);
+}
+
+TEST(Surroundings, ClosedOutputsAndUnreadableInput) {
+  struct Case {
+    const char* name;
+    const char* script;  // the run, with $K for the program
+    int status;
+    const char* report;  // the end of standard error
+    bool shot;           // the screenshot is written
+  };
+  const Case cases[] = {
+      {"standard output on a full device",
+       "\\$K --headless --screenshot shot.png < /dev/null "
+       "> /dev/full",
+       2, "korvep: standard output: cannot write the last lines\n", true},
+      {"standard output closed", "\\$K --headless --screenshot shot.png < /dev/null >&-", 2,
+       "korvep: standard output: cannot write the last lines\n", true},
+      {"standard output to a pipe without a reader",
+       "(\\$K --headless --screenshot shot.png < /dev/null; echo \\$? > status.txt) | true; "
+       "exit \\$(cat status.txt)",
+       2, "korvep: standard output: cannot write the last lines\n", true},
+      {"the mirror on a pipe without a reader",
+       "{ \\$K --headless --screenshot shot.png < /dev/null 2>&1 >/dev/null | true; exit "
+       "\\${PIPESTATUS[0]}; }",
+       0, "", true},
+      {"standard input a folder", "\\$K --headless < .", 2,
+       "korvep: standard input: line 1: cannot read: Is a directory (reading the keyboard)\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBinaryFolder(folder);
+    ProgramRun run = RunShell(folder, c.script);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string report = c.report;
+    EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), report.size())), report);
+    EXPECT_EQ(fs::exists(folder.path() / "shot.png"), c.shot);
+  }
+}
+
+TEST(Surroundings, AWorkingFolderDeeperThanAPathCanBeWorks) {
+  TempFolder folder;
+  WriteBinaryFolder(folder);
+  // 24 folders of 200 characters: 4824 characters below the test folder, more than PATH_MAX.
+  const std::string step(200, 'd');
+  ProgramRun run = RunShell(
+      folder, "for i in \\$(seq 24); do mkdir " + step + " && cd " + step + "; done && cp " +
+                  folder.path().string() + "/korvep.* " + folder.path().string() +
+                  "/*.fon . && \\$K --headless < /dev/null > out.txt; s=\\$?; cat out.txt >&2; "
+                  "cd '" +
+                  folder.path().string() + "' && rm -rf " + step + "; exit \\$s");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("done\nStop - Program terminated.\n"), std::string::npos) << run.err;
+}
+
+TEST(Surroundings, AnOverflowNamesWhereTheValueWasRead) {
+  const int big = 2147483647;
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string keyboard;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"the background colour", SettingsText(0, 1, 1, big, 8, 7, 2, 3, 5, {4}), "",
+       "korvep: korvep.cfg: line 4: integer overflow: 2147483647 does not fit in 16 bits "
+       "(setting the background colour)\n"},
+      {"the area colour, through the current colour",
+       SettingsText(0, 1, 1, 1, 8, 7, 70000, 3, 5, {4}), "",
+       "korvep: korvep.cfg: line 7: integer overflow: 70000 does not fit in 16 bits (setting the "
+       "feature colour)\n"},
+      {"a highlight colour of the table over two lines",
+       "0\n1\n1\n1\n8\n7\n2\n3\n5\n3\n4 9\n70000\n", "1 2\n1 2\n1 2\n",
+       "korvep: korvep.cfg: lines 11 to 12: integer overflow: 70000 does not fit in 16 bits "
+       "(setting the highlight text colour)\n"},
+      {"a typed first number", testing::DefaultSettings(), "1 2\n\n3000000 1\n",
+       "korvep: standard input: line 3: integer overflow: 3000000 * 1000 leaves the 32-bit "
+       "range ("},
+      {"a typed second number", testing::DefaultSettings(), "2147483 2147483647\n",
+       "korvep: standard input: line 1: integer overflow: 2147483000 + 2147483647 leaves the "
+       "32-bit range ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBinaryFolder(folder);
+    folder.Write("korvep.cfg", c.settings);
+    RunSetup setup;
+    setup.workDir = folder.path();
+    setup.keyboard = c.keyboard;
+    RunResult result = RunInProcess(setup);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.substr(0, c.report.size()), c.report);
+  }
+}
+
+TEST(Surroundings, ReportsEscapeEveryControlCharacter) {
+  struct Case {
+    const char* name;
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"plain text and a backslash", "\\vasko.cfg", "\\vasko.cfg"},
+      {"a line end", "a\nb", "a\\x0ab"},
+      {"an escape sequence", "\x1b[31m", "\\x1b[31m"},
+      {"DEL", "a\x7f", "a\\x7f"},
+      {"a raw C1 control",
+       "a\x9b"
+       "1m",
+       "a\\x9b1m"},
+      {"a C1 control in UTF-8",
+       "a\xc2\x9b"
+       "1m",
+       "a\\xc2\\x9b1m"},
+      {"a letter in UTF-8", "caf\xc3\xa9", "caf\xc3\xa9"},
+      {"a Latin-1 letter, not UTF-8", "caf\xe9", "caf\\xe9"},
+      {"an overlong encoding", "\xc0\x80", "\\xc0\\x80"},
+      {"a sequence cut short", "\xe2\x82", "\\xe2\\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Escaped(c.text), c.shown);
+  }
+  // The screenshot's name and a usage report are escaped too: each stays one line.
+  TempFolder folder;
+  WriteBinaryFolder(folder);
+  RunSetup setup;
+  setup.workDir = folder.path();
+  setup.screenshot = folder.path() / "no such folder\n\x1b[2J" / "shot.png";
+  RunResult result = RunInProcess(setup);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "korvep: " + folder.path().string() +
+                            "/no such folder\\x0a\\x1b[2J/shot.png: cannot write the screenshot: "
+                            "cannot create a file beside it: No such file or directory\n");
+  RunEnd usage = testing::EndOf([] { ParseCommandLine({"--\x1b[2J\n"}); });
+  EXPECT_EQ(usage.err.substr(0, usage.err.find('\n') + 1),
+            "korvep: unknown option --\\x1b[2J\\x0a\n");
+}
+
+TEST(Surroundings, SmallOnes) {
+  RunEnd twice = testing::EndOf([] { ParseCommandLine({"--headless", "--headless"}); });
+  EXPECT_EQ(twice.err.substr(0, twice.err.find('\n')), "korvep: --headless is given twice");
+  RunEnd both = testing::EndOf([] { ParseCommandLine({"--window", "--headless"}); });
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+            "korvep: --headless and --window exclude each other");
+  // Nothing of the settings file stays mapped after it is read.
+  TempFolder folder;
+  WriteBinaryFolder(folder);
+  RunSetup setup;
+  setup.workDir = folder.path();
+  std::string maps;
+  setup.atEnd = [&](const GraphicsSession&) {
+    std::ifstream in("/proc/self/maps");
+    maps.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  RunResult result = RunInProcess(setup);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(maps.find("korvep.cfg"), std::string::npos);
+  EXPECT_EQ(maps.find("korvep.map"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvep
