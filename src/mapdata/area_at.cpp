@@ -100,8 +100,9 @@ void AreaPicker::Fail(std::string report) {
   if (end != std::string::npos) report.erase(end);
   problem_ = report.empty() ? "the search file cannot be read" : std::move(report);
   complete_ = true;
-  features_.clear();
-  features_.shrink_to_fit();
+  features_ = {};
+  areas_ = {};
+  lines_ = {};
 }
 
 // Each feature's size becomes that of its whole area code: the sum over its outlines.
@@ -114,6 +115,10 @@ void AreaPicker::Finish() {
     feature.size = static_cast<float>(sizes[KeyOf(feature.firstNumber, feature.secondNumber)]);
   }
   features_.shrink_to_fit();
+  for (Boxes* boxes : {&areas_, &lines_}) {
+    boxes->boxes.shrink_to_fit();
+    boxes->features.shrink_to_fit();
+  }
   complete_ = true;
 }
 
@@ -153,10 +158,13 @@ bool AreaPicker::Step(std::int64_t points) {
       ReadFeaturePoints(scope, feature.pointCount, latitudes_, longitudes_);
       const auto [latMin, latMax] = std::minmax_element(latitudes_.begin(), latitudes_.end());
       const auto [lonMin, lonMax] = std::minmax_element(longitudes_.begin(), longitudes_.end());
-      feature.latMin = *latMin;
-      feature.latMax = *latMax;
-      feature.lonMin = *lonMin;
-      feature.lonMax = *lonMax;
+      if (features_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        Fail("korvep: " + name_ + ": too many features to point at (reading the search file)");
+        return true;
+      }
+      Boxes& boxes = feature.firstNumber < FirstLineNumber ? areas_ : lines_;
+      boxes.boxes.push_back({*lonMin, *lonMax, *latMin, *latMax});
+      boxes.features.push_back(static_cast<std::uint32_t>(features_.size()));
       feature.size = feature.firstNumber < FirstLineNumber
                          ? static_cast<float>(EnclosedArea(latitudes_, longitudes_))
                          : 0.0f;
@@ -177,6 +185,18 @@ bool AreaPicker::Step(std::int64_t points) {
   return false;
 }
 
+// Every test is made, without a branch between them, so that the loop runs straight through.
+void AreaPicker::Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
+                         std::vector<std::size_t>& found) {
+  const Box* box = boxes.boxes.data();
+  for (std::size_t i = 0, n = boxes.boxes.size(); i < n; ++i) {
+    const bool holds = (lon >= box[i].lonMin - growLon) & (lon <= box[i].lonMax + growLon) &
+                       (lat >= box[i].latMin - growLat) & (lat <= box[i].latMax + growLat);
+    if (holds) [[unlikely]]
+      found.push_back(boxes.features[i]);
+  }
+}
+
 AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLat) {
   while (!complete_) {
     if (!Step(std::int64_t{1} << 20) && MapFileOpen()) return {};
@@ -188,16 +208,11 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
   const double reachLon = kLineReach * pixelLon, reachLat = kLineReach * pixelLat;
 
   std::vector<std::size_t> candidates;
-  for (std::size_t i = 0; i < features_.size(); ++i) {
-    const Feature& f = features_[i];
-    const bool line = f.firstNumber >= FirstLineNumber;
-    const double growLon = line ? reachLon : 0, growLat = line ? reachLat : 0;
-    if (lon >= f.lonMin - growLon && lon <= f.lonMax + growLon && lat >= f.latMin - growLat &&
-        lat <= f.latMax + growLat) {
-      candidates.push_back(i);
-    }
-  }
+  const auto x = static_cast<float>(lon), y = static_cast<float>(lat);
+  Holding(areas_, x, y, 0, 0, candidates);
+  Holding(lines_, x, y, static_cast<float>(reachLon), static_cast<float>(reachLat), candidates);
   if (candidates.empty()) return {};
+  std::sort(candidates.begin(), candidates.end());  // in file order, as the file is read
 
   struct Held {
     std::int64_t key;

@@ -45,6 +45,12 @@ class AreaPicker {
   // nothing.
   const std::string& problem() const { return problem_; }
   std::size_t featureCount() const { return features_.size(); }
+  // What the table keeps, in bytes.
+  std::size_t tableBytes() const {
+    return features_.capacity() * sizeof(Feature) +
+           (areas_.boxes.capacity() + lines_.boxes.capacity()) * sizeof(Box) +
+           (areas_.features.capacity() + lines_.features.capacity()) * sizeof(std::uint32_t);
+  }
 
   // The area at longitude `lon`, latitude `lat`; a pixel measures `pixelLon` by `pixelLat`
   // degrees. Reads the rest of the file first when Step has not finished.
@@ -52,7 +58,6 @@ class AreaPicker {
 
  private:
   struct Feature {
-    float lonMin, lonMax, latMin, latMax;
     std::int64_t start;  // the header: its record number (binary) or byte offset (text)
     std::int64_t line;   // text: the lines before the header
     std::int32_t firstNumber;
@@ -60,12 +65,24 @@ class AreaPicker {
     std::int32_t pointCount;
     float size;  // the enclosed area of the feature's area code, all its outlines
   };
+  // The boxes apart from the rest, so that a lookup scans them quickly: areas and lines, each
+  // with its feature.
+  struct Box {
+    float lonMin, lonMax, latMin, latMax;
+  };
+  struct Boxes {
+    std::vector<Box> boxes;
+    std::vector<std::uint32_t> features;
+  };
+  static void Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
+                      std::vector<std::size_t>& found);
   void Finish();
   void Fail(std::string report);
 
   bool binary_;
   std::string name_;
   std::vector<Feature> features_;
+  Boxes areas_, lines_;
   std::int64_t nextStart_ = 1;  // where the next piece starts
   std::int64_t nextLine_ = 0;
   bool complete_ = false;
