@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <variant>
 
 #include "draw/shared_records.h"
@@ -17,6 +16,9 @@ namespace {
 
 constexpr std::string_view kOpening = "opening the search file";
 constexpr bool kPlainPoints = false;
+// The points of a piece read in one go when a lookup finds the table unfinished: each piece
+// holds at most some hundreds of kilobytes of the file in memory.
+constexpr std::int64_t kPiecePoints = 1 << 16;
 
 std::int64_t KeyOf(std::int32_t firstNumber, std::int32_t secondNumber) {
   return std::int64_t{firstNumber} * 1000 + secondNumber;
@@ -105,21 +107,21 @@ void AreaPicker::Fail(std::string report) {
   lines_ = {};
 }
 
-// Each feature's size becomes that of its whole area code: the sum over its outlines.
+// The table keeps the room it grew to: giving it back would copy it, and for a moment hold it
+// twice.
 void AreaPicker::Finish() {
-  std::unordered_map<std::int64_t, double> sizes;
-  for (const Feature& feature : features_) {
-    sizes[KeyOf(feature.firstNumber, feature.secondNumber)] += feature.size;
-  }
-  for (Feature& feature : features_) {
-    feature.size = static_cast<float>(sizes[KeyOf(feature.firstNumber, feature.secondNumber)]);
-  }
-  features_.shrink_to_fit();
-  for (Boxes* boxes : {&areas_, &lines_}) {
-    boxes->boxes.shrink_to_fit();
-    boxes->features.shrink_to_fit();
-  }
   complete_ = true;
+}
+
+// The enclosed area of a code: the sum over all its outlines.
+double AreaPicker::SizeOf(std::int32_t firstNumber, std::int32_t secondNumber) const {
+  double size = 0;
+  for (const Feature& feature : features_) {
+    if (feature.firstNumber == firstNumber && feature.secondNumber == secondNumber) {
+      size += feature.size;
+    }
+  }
+  return size;
 }
 
 bool AreaPicker::Step(std::int64_t points) {
@@ -199,7 +201,7 @@ void AreaPicker::Holding(const Boxes& boxes, float lon, float lat, float growLon
 
 AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLat) {
   while (!complete_) {
-    if (!Step(std::int64_t{1} << 20) && MapFileOpen()) return {};
+    if (!Step(kPiecePoints) && MapFileOpen()) return {};
   }
   if (!problem_.empty() || !std::isfinite(lon) || !std::isfinite(lat)) return {};
   pixelLon = std::abs(pixelLon);
@@ -239,6 +241,12 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
         return {};
       }
       ReadFeaturePoints(scope, count, latitudes_, longitudes_);
+      // The features are far apart in a large file: each one's pages go once it is read.
+      if (binary_) {
+        std::get<FixedRecordFile>(OpenMapFile()).Forget(f.start, f.start + 3 + count);
+      } else {
+        std::get<TextMapFile>(OpenMapFile()).ForgetFrom(static_cast<std::size_t>(f.start));
+      }
       if (f.firstNumber < FirstLineNumber) {
         const std::int64_t key = KeyOf(f.firstNumber, f.secondNumber);
         auto at =
@@ -258,9 +266,21 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
     Fail(end.err);
     return {};
   }
+  // Of several areas that hold the point the smallest; the sizes are summed only then.
   const Feature* best = nullptr;
+  double bestSize = -1;  // not summed yet
   for (const Held& h : held) {
-    if (h.odd && (best == nullptr || h.feature->size < best->size)) best = h.feature;
+    if (!h.odd) continue;
+    if (best == nullptr) {
+      best = h.feature;
+      continue;
+    }
+    if (bestSize < 0) bestSize = SizeOf(best->firstNumber, best->secondNumber);
+    const double size = SizeOf(h.feature->firstNumber, h.feature->secondNumber);
+    if (size < bestSize) {
+      best = h.feature;
+      bestSize = size;
+    }
   }
   if (best != nullptr) return {true, false, best->firstNumber, best->secondNumber};
   if (nearestLine != nullptr && nearest <= kLineReach) {
