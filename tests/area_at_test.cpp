@@ -31,12 +31,12 @@ std::vector<WrittenPoint> Box(float lonMin, float latMin, float lonMax, float la
 }
 
 // 10 1: a country of lon 0..20, lat 40..60 with a lake at lon 5..10, lat 45..50 (a second
-// outline of the same code); 10 2: an enclave at lon 12..16, lat 52..56 that the country does
+// outline of the same code); 100 2: an enclave at lon 12..16, lat 52..56 that the country does
 // not cut out; 20 5: two islands; 150 1: a line at lat 35 from lon -10 to 10; 160 1: a line
 // across the country at lat 58. The enclave comes first, so that file order does not decide.
 std::vector<WrittenFeature> Features() {
   return {
-      MakeFeature(10, 2, Box(12, 52, 16, 56)),    MakeFeature(10, 1, Box(0, 40, 20, 60)),
+      MakeFeature(100, 2, Box(12, 52, 16, 56)),    MakeFeature(10, 1, Box(0, 40, 20, 60)),
       MakeFeature(150, 1, {{35, -10}, {35, 10}}), MakeFeature(20, 5, Box(30, 40, 32, 42)),
       MakeFeature(160, 1, {{58, 0}, {58, 20}}),   MakeFeature(10, 1, Box(5, 45, 10, 50)),
       MakeFeature(20, 5, Box(35, 44, 37, 46)),
@@ -52,7 +52,7 @@ struct PointCase {
 const PointCase kPoints[] = {
     {"the country", 2, 42, {true, false, 10, 1}},
     {"the lake in the country", 7, 47, {}},
-    {"the enclave over the country", 14, 54, {true, false, 10, 2}},
+    {"the enclave over the country", 14, 54, {true, false, 100, 2}},
     {"the first island", 31, 41, {true, false, 20, 5}},
     {"the second island", 36, 45, {true, false, 20, 5}},
     {"the sea between the islands", 33.5, 43, {}},
@@ -126,7 +126,7 @@ TEST(AreaAt, ABrokenSearchFileLeavesTheSearchAsItWas) {
                     IndexFileBytes(IndexOfSearchFile(features, layout.headerRecords)));
   auto search = [&] {
     session.graphics().trace->clear();
-    FindArea(10, 2, true, "korvep.dat", "korvep.ndx");
+    FindArea(100, 2, true, "korvep.dat", "korvep.ndx");
     return *session.graphics().trace;
   };
   const std::vector<std::string> before = search();

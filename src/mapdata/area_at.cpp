@@ -94,7 +94,7 @@ double EnclosedArea(const std::vector<float>& latitudes, const std::vector<float
 }  // namespace
 
 AreaPicker::AreaPicker(bool binaryVariant, std::string_view searchFileName)
-    : binary_(binaryVariant), name_(TrimName(searchFileName)) {}
+    : binary_(binaryVariant), name_(TrimName(searchFileName)), nextStart_(binaryVariant ? 1 : 0) {}
 
 void AreaPicker::Fail(std::string report) {
   if (!report.empty() && report.back() == '\n') report.pop_back();

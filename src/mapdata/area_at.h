@@ -84,7 +84,7 @@ class AreaPicker {
   std::string name_;
   std::vector<Feature> features_;
   Boxes areas_, lines_;
-  std::int64_t nextStart_ = 1;  // where the next piece starts
+  std::int64_t nextStart_;  // where the next piece starts: record 1, or byte 0 of a text file
   std::int64_t nextLine_ = 0;
   bool complete_ = false;
   std::string problem_;
