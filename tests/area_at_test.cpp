@@ -36,7 +36,7 @@ std::vector<WrittenPoint> Box(float lonMin, float latMin, float lonMax, float la
 // across the country at lat 58. The enclave comes first, so that file order does not decide.
 std::vector<WrittenFeature> Features() {
   return {
-      MakeFeature(100, 2, Box(12, 52, 16, 56)),    MakeFeature(10, 1, Box(0, 40, 20, 60)),
+      MakeFeature(100, 2, Box(12, 52, 16, 56)),   MakeFeature(10, 1, Box(0, 40, 20, 60)),
       MakeFeature(150, 1, {{35, -10}, {35, 10}}), MakeFeature(20, 5, Box(30, 40, 32, 42)),
       MakeFeature(160, 1, {{58, 0}, {58, 20}}),   MakeFeature(10, 1, Box(5, 45, 10, 50)),
       MakeFeature(20, 5, Box(35, 44, 37, 46)),
@@ -110,39 +110,52 @@ TEST(AreaAt, KorvepDumpAtGivesTheSameAnswers) {
   EXPECT_NE(refused.err.find("--at takes LON,LAT"), std::string::npos) << refused.err;
 }
 
-// The fifth feature's code is broken: the pick says why and finds nothing, the channel is free
-// again, and the search of an area before the fault draws as it would have.
+// The fifth feature is broken: the pick says why and finds nothing, the channel is free again,
+// and the search of an area before the fault draws as it would have.
 TEST(AreaAt, ABrokenSearchFileLeavesTheSearchAsItWas) {
-  std::vector<WrittenFeature> features = Features();
-  features[4].areaCode = "16x  1";
-  const FixedRecordLayout layout = FixedSearchFileBytes(features);
-  const std::string report = "korvep: korvep.dat: record " +
-                             std::to_string(layout.headerRecords[4]) +
-                             ": area code \"16x  1\": character 3 \"x\"";
-
-  testing::DrawSession session;
-  session.WriteFile("korvep.dat", layout.bytes);
-  session.WriteFile("korvep.ndx",
-                    IndexFileBytes(IndexOfSearchFile(features, layout.headerRecords)));
-  auto search = [&] {
-    session.graphics().trace->clear();
-    FindArea(100, 2, true, "korvep.dat", "korvep.ndx");
-    return *session.graphics().trace;
+  struct Case {
+    const char* name;
+    void (*breakIt)(WrittenFeature&);
+    const char* report;  // what the report says after the file and the record
   };
-  const std::vector<std::string> before = search();
+  const Case cases[] = {
+      {"a broken code", [](WrittenFeature& f) { f.areaCode = "16x  1"; },
+       "area code \"16x  1\": character 3 \"x\""},
+      {"a count past the end", [](WrittenFeature& f) { f.pointCount = 2'000'000'000; },
+       "record lies beyond the end of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<WrittenFeature> features = Features();
+    c.breakIt(features[4]);
+    const FixedRecordLayout layout = FixedSearchFileBytes(features);
 
-  AreaPicker picker(true, "korvep.dat");
-  EXPECT_EQ(Text(picker.At(14, 54, kPixelLon, kPixelLat)), "none");
-  EXPECT_TRUE(picker.complete());
-  EXPECT_EQ(picker.problem().rfind(report, 0), 0u) << picker.problem();
-  EXPECT_FALSE(MapFileOpen());
-  EXPECT_EQ(search(), before);
+    testing::DrawSession session;
+    session.WriteFile("korvep.dat", layout.bytes);
+    session.WriteFile("korvep.ndx",
+                      IndexFileBytes(IndexOfSearchFile(features, layout.headerRecords)));
+    auto search = [&] {
+      session.graphics().trace->clear();
+      FindArea(100, 2, true, "korvep.dat", "korvep.ndx");
+      return *session.graphics().trace;
+    };
+    const std::vector<std::string> before = search();
 
-  TempFolder folder;
-  folder.Write("data/korvep.dat", layout.bytes);
-  const ToolRun run = Dump("--at 14,54 data", folder);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, picker.problem() + "\n");
+    AreaPicker picker(true, "korvep.dat");
+    EXPECT_EQ(Text(picker.At(14, 54, kPixelLon, kPixelLat)), "none");
+    EXPECT_TRUE(picker.complete());
+    EXPECT_EQ(picker.problem().rfind("korvep: korvep.dat: record ", 0), 0u) << picker.problem();
+    EXPECT_NE(picker.problem().find(c.report), std::string::npos) << picker.problem();
+    EXPECT_EQ(picker.featureCount(), 0u);
+    EXPECT_FALSE(MapFileOpen());
+    EXPECT_EQ(search(), before);
+
+    TempFolder folder;
+    folder.Write("data/korvep.dat", layout.bytes);
+    const ToolRun run = Dump("--at 14,54 data", folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, picker.problem() + "\n");
+  }
 }
 
 }  // namespace

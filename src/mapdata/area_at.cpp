@@ -24,16 +24,20 @@ std::int64_t KeyOf(std::int32_t firstNumber, std::int32_t secondNumber) {
   return std::int64_t{firstNumber} * 1000 + secondNumber;
 }
 
-// The feature's points, as the search reads them.
+// The feature's points, as the search reads them. The room grows with the points read, so that
+// a broken count is met by the end of the file before it can size anything.
 void ReadFeaturePoints(MapDataScope& scope, std::int32_t count, std::vector<float>& latitudes,
                        std::vector<float>& longitudes) {
-  latitudes.resize(static_cast<std::size_t>(count));
-  longitudes.resize(static_cast<std::size_t>(count));
+  constexpr std::int32_t kChunk = 4096;
+  latitudes.clear();
+  longitudes.clear();
   std::int32_t read = 0;
   while (read < count) {
+    const std::int32_t chunk = std::min(kChunk, count - read);
     const std::size_t at = static_cast<std::size_t>(read);
-    const std::int32_t run =
-        scope.ReadPoints(kPlainPoints, &latitudes[at], &longitudes[at], count - read);
+    latitudes.resize(at + static_cast<std::size_t>(chunk));
+    longitudes.resize(at + static_cast<std::size_t>(chunk));
+    const std::int32_t run = scope.ReadPoints(kPlainPoints, &latitudes[at], &longitudes[at], chunk);
     if (run > 0) {
       read += run;
     } else {
@@ -41,6 +45,8 @@ void ReadFeaturePoints(MapDataScope& scope, std::int32_t count, std::vector<floa
       ++read;
     }
   }
+  latitudes.resize(static_cast<std::size_t>(count));
+  longitudes.resize(static_cast<std::size_t>(count));
 }
 
 // Even-odd: true when a ray from the point crosses the closed outline an odd number of times.
