@@ -130,10 +130,11 @@ TEST(AreaAt, ABrokenSearchFileLeavesTheSearchAsItWas) {
     c.breakIt(features[4]);
     const FixedRecordLayout layout = FixedSearchFileBytes(features);
 
+    // The index as it was made before the fault.
     testing::DrawSession session;
     session.WriteFile("korvep.dat", layout.bytes);
     session.WriteFile("korvep.ndx",
-                      IndexFileBytes(IndexOfSearchFile(features, layout.headerRecords)));
+                      IndexFileBytes(IndexOfSearchFile(Features(), layout.headerRecords)));
     auto search = [&] {
       session.graphics().trace->clear();
       FindArea(100, 2, true, "korvep.dat", "korvep.ndx");
