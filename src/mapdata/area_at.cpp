@@ -113,21 +113,27 @@ void AreaPicker::Fail(std::string report) {
   lines_ = {};
 }
 
-// The table keeps the room it grew to: giving it back would copy it, and for a moment hold it
-// twice.
+// Each feature's size becomes that of its whole area code, the sum over its outlines, summed
+// over the features in the order of their codes. The table keeps the room it grew to: giving it
+// back would copy it, and for a moment hold it twice.
 void AreaPicker::Finish() {
-  complete_ = true;
-}
-
-// The enclosed area of a code: the sum over all its outlines.
-double AreaPicker::SizeOf(std::int32_t firstNumber, std::int32_t secondNumber) const {
-  double size = 0;
-  for (const Feature& feature : features_) {
-    if (feature.firstNumber == firstNumber && feature.secondNumber == secondNumber) {
-      size += feature.size;
+  std::vector<std::uint32_t> order(features_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  const auto key = [&](std::uint32_t i) {
+    return KeyOf(features_[i].firstNumber, features_[i].secondNumber);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first;
+    double size = 0;
+    for (; last < order.size() && key(order[last]) == key(order[first]); ++last) {
+      size += features_[order[last]].size;
     }
+    for (std::size_t i = first; i < last; ++i) features_[order[i]].size = static_cast<float>(size);
+    first = last;
   }
-  return size;
+  complete_ = true;
 }
 
 bool AreaPicker::Step(std::int64_t points) {
@@ -247,12 +253,6 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
         return {};
       }
       ReadFeaturePoints(scope, count, latitudes_, longitudes_);
-      // The features are far apart in a large file: each one's pages go once it is read.
-      if (binary_) {
-        std::get<FixedRecordFile>(OpenMapFile()).Forget(f.start, f.start + 3 + count);
-      } else {
-        std::get<TextMapFile>(OpenMapFile()).ForgetFrom(static_cast<std::size_t>(f.start));
-      }
       if (f.firstNumber < FirstLineNumber) {
         const std::int64_t key = KeyOf(f.firstNumber, f.secondNumber);
         auto at =
@@ -272,21 +272,10 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
     Fail(end.err);
     return {};
   }
-  // Of several areas that hold the point the smallest; the sizes are summed only then.
+  // Of several areas that hold the point the smallest.
   const Feature* best = nullptr;
-  double bestSize = -1;  // not summed yet
   for (const Held& h : held) {
-    if (!h.odd) continue;
-    if (best == nullptr) {
-      best = h.feature;
-      continue;
-    }
-    if (bestSize < 0) bestSize = SizeOf(best->firstNumber, best->secondNumber);
-    const double size = SizeOf(h.feature->firstNumber, h.feature->secondNumber);
-    if (size < bestSize) {
-      best = h.feature;
-      bestSize = size;
-    }
+    if (h.odd && (best == nullptr || h.feature->size < best->size)) best = h.feature;
   }
   if (best != nullptr) return {true, false, best->firstNumber, best->secondNumber};
   if (nearestLine != nullptr && nearest <= kLineReach) {

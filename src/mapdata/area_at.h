@@ -63,7 +63,9 @@ class AreaPicker {
     std::int32_t firstNumber;
     std::int32_t secondNumber;
     std::int32_t pointCount;
-    float size;  // the area the outline encloses, in square degrees
+    // The area the outline encloses, in square degrees; once the table is complete, that of
+    // all the outlines of its code.
+    float size;
   };
   // The boxes apart from the rest, so that a lookup scans them quickly: areas and lines, each
   // with its feature.
@@ -77,7 +79,6 @@ class AreaPicker {
   static void Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
                       std::vector<std::size_t>& found);
   void Finish();
-  double SizeOf(std::int32_t firstNumber, std::int32_t secondNumber) const;
   void Fail(std::string report);
 
   bool binary_;

@@ -58,12 +58,6 @@ class FixedRecordFile {
     longitude = LoadReal(bytes + 4);
   }
   void SkipPoint(std::string_view operation) { SkipNext(operation); }
-  // Records `first` to `last` were read and are not wanted soon (see InputFile::Forget).
-  void Forget(std::int64_t first, std::int64_t last) {
-    if (first < 1 || last < first) return;
-    file_.Forget(static_cast<std::size_t>(first - 1) * kRecordSize,
-                 static_cast<std::size_t>(last - first + 1) * kRecordSize);
-  }
   // Points are read one by one here: they are few, read only for a search.
   std::int32_t ReadPoints(bool, float*, float*, std::int32_t) { return 0; }
 

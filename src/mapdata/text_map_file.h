@@ -38,12 +38,6 @@ class TextMapFile {
     long long line = 0;
   };
   Place place() const { return {lines_.offset(file_.text()), reader_.lineNumber()}; }
-  // The bytes from `offset` up to the next line were read and are not wanted soon (see
-  // InputFile::Forget).
-  void ForgetFrom(std::size_t offset) {
-    const std::size_t next = place().offset;
-    if (next > offset) file_.Forget(offset, next - offset);
-  }
   void ReadOnFrom(const Place& place) {
     lines_ = TextLines(file_.text().substr(std::min(place.offset, file_.text().size())));
     reader_.Restart(place.line);

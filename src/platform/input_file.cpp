@@ -4,9 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -62,14 +60,6 @@ InputFile::InputFile(std::string_view name, std::string_view operation) : name_(
 
 InputFile::~InputFile() {
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
-}
-
-void InputFile::Forget(std::size_t offset, std::size_t size) {
-  if (mapping_ == nullptr || offset >= size_) return;
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t start = offset / page * page;
-  const std::size_t end = std::min(size_, offset + std::min(size, size_ - offset));
-  ::madvise(static_cast<std::uint8_t*>(mapping_) + start, end - start, MADV_DONTNEED);
 }
 
 void InputFile::Release(std::size_t offset) {

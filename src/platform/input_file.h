@@ -26,10 +26,6 @@ class InputFile {
   // Tells the file that the bytes before `offset` will not be read again, so that a sequential
   // reader keeps only a little of a large file in memory. The bytes stay readable. Cheap to call
   // often: only every few megabytes does it do anything.
-  // Tells the file that the `size` bytes from `offset` were read and will not be wanted soon:
-  // their pages leave memory (and are read again from the file if they are touched), so that
-  // a reader that reads here and there keeps little of a large file in memory.
-  void Forget(std::size_t offset, std::size_t size);
   void Passed(std::size_t offset) {
     if (offset >= released_ + kReleaseStep) Release(offset);
   }
