@@ -2,7 +2,8 @@
 // In-process timings over the data sets that korvep-bench-gen wrote under FOLDER (one sub-folder
 // per size, named by its number of points): the whole run to the end of the map pass in the text
 // variant (only an injected root folder can hold vasko.cfg) and the binary one, the same for the
-// map whose every point is outside, and single searches: text, and binary through the index.
+// map whose every point is outside, and single searches: text, and binary through the index; the
+// pointer's pick: the first reading of the search file and a lookup after it.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include "control/settings.h"
 #include "draw/display.h"
 #include "draw/shared_records.h"
+#include "mapdata/area_at.h"
 #include "mapdata/map_routines.h"
 #include "platform/graphics.h"
 #include "platform/input_file.h"
@@ -94,6 +96,33 @@ void Search(benchmark::State& state, DataSet set, bool text, std::int32_t first,
   }
 }
 
+// The pick at the pointer in the binary search file: `first` makes a fresh table each time (the
+// first use reads the whole file); otherwise one table, and lookups at points spread over the
+// window, each of a pixel of the default screen.
+void Pick(benchmark::State& state, DataSet set, bool first) {
+  std::istringstream keyboard;
+  std::ostringstream mirror;
+  RunContext context = MakeContext(set.folder / "binary", set.folder / "no-root", keyboard, mirror);
+  RunScope scope(context);
+  constexpr double kPixelLon = 86.0 / 1023, kPixelLat = 41.0 / 767;
+  AreaPicker kept(true, "korvep.dat");
+  kept.At(10, 50, kPixelLon, kPixelLat);
+  int found = 0, asked = 0;
+  for (auto _ : state) {
+    const double lon = -24.0 + (asked * 37 % 85), lat = 33.0 + (asked * 11 % 39);
+    ++asked;
+    if (first) {
+      AreaPicker fresh(true, "korvep.dat");
+      found += fresh.At(lon, lat, kPixelLon, kPixelLat).found;
+    } else {
+      found += kept.At(lon, lat, kPixelLon, kPixelLat).found;
+    }
+  }
+  if (!kept.problem().empty()) state.SkipWithError(kept.problem().c_str());
+  state.counters["table MB"] = static_cast<double>(kept.tableBytes()) / 1048576.0;
+  state.counters["found"] = asked > 0 ? static_cast<double>(found) / asked : 0;
+}
+
 std::vector<DataSet> FindDataSets(const fs::path& data) {
   std::vector<DataSet> sets;
   std::error_code error;
@@ -146,6 +175,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("IndexSearchFirst/" + size).c_str(), Search, set, false, 0, 0)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("IndexSearchLast/" + size).c_str(), Search, set, false, 99, 999)
+        ->Unit(benchmark::kMicrosecond);
+    limit(benchmark::RegisterBenchmark(("PickFirstRead/" + size).c_str(), Pick, set, true));
+    benchmark::RegisterBenchmark(("PickLookup/" + size).c_str(), Pick, set, false)
         ->Unit(benchmark::kMicrosecond);
   }
   int count = static_cast<int>(rest.size());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -323,6 +325,123 @@ TEST_F(Window, TheDisplayGoingAwayEndsTheRunWithAReport) {
                            ": the connection to the X server was lost (showing the window)\n");
   EXPECT_EQ(Contents(folder), before);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "s.png"));
+}
+
+// Where a world point of the 320x240 screen lies in its window at kScale: "X Y" for xdotool.
+std::string WindowPoint(double lon, double lat) {
+  const double px = (lon + 25) * 319 / 86, py = (73 - lat) * 239 / 41;
+  return std::to_string(static_cast<int>((px + 0.5) * kScale)) + " " +
+         std::to_string(static_cast<int>((py + 0.5) * kScale));
+}
+
+// True when the title is "korvep - LON E|W LAT N|S" of a point within half a pixel of the
+// 320x240 screen from (lon, lat), and names nothing more.
+bool TitleNames(const std::string& title, double lon, double lat) {
+  double x = 0, y = 0;
+  char east = 0, north = 0;
+  int end = 0;
+  if (std::sscanf(title.c_str(), "korvep - %lf %c %lf %c%n", &x, &east, &y, &north, &end) != 4 ||
+      static_cast<std::size_t>(end) != title.size()) {
+    return false;
+  }
+  if (east == 'W') x = -x;
+  if (north == 'S') y = -y;
+  return (east == 'E' || east == 'W') && (north == 'N' || north == 'S') &&
+         std::abs(x - lon) <= 0.5 * 86 / 319 + 0.005 && std::abs(y - lat) <= 0.5 * 41 / 239 + 0.005;
+}
+
+std::string TitleOf(const VirtualDisplay& display, unsigned long window) {
+  std::string title = display.Run("xdotool getwindowname " + std::to_string(window));
+  while (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+// The pointer over 12 34 names it in the title; a click types it, and the search highlights
+// it; a click on the empty sea types nothing. In the long pass a click is kept for the prompt.
+TEST_F(Window, PointingNamesTheAreaAndAClickHighlightsIt) {
+  for (const bool longPass : {false, true}) {
+    SCOPED_TRACE(longPass ? "clicked during a long pass" : "clicked at the prompt");
+    TempFolder folder;
+    WriteFolder(folder, longPass ? 3'000'000 : 0);
+    ChildProcess run(Program({"--window", "--size", "320x240", "--screenshot", "s.png"}),
+                     folder.path(), display().name(), "/dev/null");
+    const unsigned long window = display().FindWindow(10);
+    ASSERT_NE(window, 0u) << run.err();
+    const VirtualDisplay::Geometry g = display().GeometryOf(window);
+    auto highlighted = [&](int colour) {
+      return CountIn(display().Grab(), g, kScale, 0, 3 * kCellHeight, 320, 240 - 3 * kCellHeight,
+                     Colour(colour));
+    };
+    const std::string id = std::to_string(window);
+    display().Run("xdotool mousemove --window " + id + " " + WindowPoint(17, 48.5) + " click 1");
+    if (longPass) {
+      // The pass goes on: the pointer is answered only at the prompt.
+      EXPECT_EQ(TitleOf(display(), window), "korvep");
+    } else {
+      EXPECT_TRUE(Within(5, [&] {
+        const std::string title = TitleOf(display(), window);
+        const std::string area = " - area 12 34";
+        return title.ends_with(area) &&
+               TitleNames(title.substr(0, title.size() - area.size()), 17, 48.5);
+      })) << TitleOf(display(), window);
+    }
+    EXPECT_TRUE(Within(longPass ? 60 : 5, [&] { return highlighted(kHighlight) > 20; }))
+        << "the click did not highlight 12 34";
+    // The next prompt is in the second colour; a click on the sea leaves it unanswered.
+    display().Run("xdotool mousemove --window " + id + " " + WindowPoint(-20, 68) + " click 1");
+    EXPECT_TRUE(Within(5, [&] { return TitleNames(TitleOf(display(), window), -20, 68); }))
+        << TitleOf(display(), window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(CountIn(display().Grab(), g, kScale, 15 * kCellWidth, kCellHeight, 10 * kCellWidth,
+                      kCellHeight, Colour(kSecondHighlight)),
+              0)
+        << "the click on the sea typed something";
+    display().RequestClose(window);
+    EXPECT_EQ(run.Wait(10), 0) << run.err();
+    EXPECT_EQ(run.err(), "");
+    PalettePng png;
+    ASSERT_EQ(testing::ReadPalettePng(folder.path() / "s.png", png), "");
+    int inArea = 0;
+    for (int y = 3 * kCellHeight; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) inArea += png.at(x, y) == kHighlight;
+    }
+    EXPECT_GT(inArea, 20);
+  }
+}
+
+// A search file broken after the area: the title says why the pick says nothing, and the
+// typed search of 12 34 draws as ever; the run ends as it would have.
+TEST_F(Window, ABrokenSearchFileLeavesTheRunAsItWas) {
+  TempFolder folder;
+  WriteFolder(folder);
+  std::vector<WrittenFeature> features = {
+      MakeFeature(12, 34, {{50, 10, 1}, {50, 20, 2}, {45, 20, 3}}),
+      MakeFeature(12, 35, {{40, 0, 4}, {40, 5, 5}, {38, 5, 6}}),
+      MakeFeature(150, 1, {{60, -10, 7}, {60, 0, 8}}),
+  };
+  features[2].areaCode = "15x  1";
+  folder.Write("korvep.dat", FixedSearchFileBytes(features).bytes);
+  ChildProcess run(Program({"--window", "--size", "320x240", "--screenshot", "s.png"}),
+                   folder.path(), display().name(), "/dev/null");
+  const unsigned long window = display().FindWindow(10);
+  ASSERT_NE(window, 0u) << run.err();
+  const VirtualDisplay::Geometry g = display().GeometryOf(window);
+  display().Run("xdotool mousemove --window " + std::to_string(window) + " " +
+                WindowPoint(17, 48.5) + " click 1");
+  EXPECT_TRUE(Within(5, [&] {
+    return TitleOf(display(), window).find(" - no pick: korvep.dat: record 15: area code") !=
+           std::string::npos;
+  })) << TitleOf(display(), window);
+  Type(window, "type '12 34'");
+  Type(window, "key Return");
+  EXPECT_TRUE(Within(5, [&] {
+    return CountIn(display().Grab(), g, kScale, 0, 3 * kCellHeight, 320, 240 - 3 * kCellHeight,
+                   Colour(kHighlight)) > 20;
+  })) << "12 34 typed was not highlighted";
+  display().RequestClose(window);
+  EXPECT_EQ(run.Wait(10), 0) << run.err();
+  EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+  EXPECT_EQ(run.err(), "");
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -37,6 +39,9 @@ constexpr std::string_view kUsage =
     "                    .geojson .gpkg .shp .fgb .csv ...)\n"
     "  -f FORMAT         the GDAL driver for --export (\"GPKG\", \"ESRI Shapefile\", ...)\n"
     "  --overwrite       replace an existing export file\n"
+    "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
+    "                    3 pixels of the default screen when no area holds it); exit status 1\n"
+    "                    when there is none\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "DIR holds korvep.map, korvep.dat and korvep.ndx; --text names the two files of the text\n"
@@ -52,7 +57,22 @@ struct Options {
   std::filesystem::path exportFile;
   std::string format;
   bool overwrite = false;
+  std::optional<std::pair<double, double>> at;
 };
+
+// "12.48,41.9": longitude, latitude.
+std::optional<std::pair<double, double>> ParsePoint(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const std::string parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+  double values[2];
+  for (int i = 0; i < 2; ++i) {
+    char* end = nullptr;
+    values[i] = std::strtod(parts[i].c_str(), &end);
+    if (parts[i].empty() || *end != 0 || !std::isfinite(values[i])) return std::nullopt;
+  }
+  return std::pair{values[0], values[1]};
+}
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "korvep-dump: " << problem << "\n" << kUsage;
@@ -84,6 +104,9 @@ Options ParseOptions(int argc, char** argv) {
       options.exportFile = value();
     } else if (arg == "-f") {
       options.format = value();
+    } else if (arg == "--at") {
+      options.at = ParsePoint(value());
+      if (!options.at) Usage("--at takes LON,LAT in degrees, e.g. 12.48,41.9");
     } else if (arg == "--overwrite") {
       options.overwrite = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -102,8 +125,8 @@ Options ParseOptions(int argc, char** argv) {
     options.folder = positional[0];
   }
   if (!options.format.empty() && options.exportFile.empty()) Usage("-f goes with --export");
-  if (options.check + options.index + !options.exportFile.empty() > 1) {
-    Usage("--check, --index and --export go one at a time");
+  if (options.check + options.index + !options.exportFile.empty() + options.at.has_value() > 1) {
+    Usage("--check, --index, --export and --at go one at a time");
   }
   return options;
 }
@@ -609,12 +632,34 @@ int Exporter::Run() {
   return 0;
 }
 
+// The default world window on the default 1024 x 768 screen: the size of a pixel in degrees.
+constexpr double kPixelLon = (61.0 - -25.0) / 1023;
+constexpr double kPixelLat = (73.0 - 32.0) / 767;
+
+int PickPoint(const FileSet& files, double lon, double lat) {
+  AreaFound found;
+  const std::string report =
+      PickAt(files.search, files.searchKind, lon, lat, kPixelLon, kPixelLat, found);
+  if (!report.empty()) {
+    std::cerr << report;
+    return 2;
+  }
+  if (!found.found) {
+    std::cout << "none\n";
+    return 1;
+  }
+  std::cout << CodeText(found.firstNumber, found.secondNumber) << (found.line ? " line" : "")
+            << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   FileSet files = FilesOf(options);
   if (options.check) return Checker(files).Run();
+  if (options.at) return PickPoint(files, options.at->first, options.at->second);
   if (options.index) return ListIndex(files);
   if (!options.exportFile.empty()) {
     InitGdal();

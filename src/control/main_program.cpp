@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "control/area_pick.h"
 #include "control/prompt.h"
 #include "control/settings.h"
 #include "draw/display.h"
@@ -91,6 +92,7 @@ void MainProgram() {
 
   DrawMap(View(MapFileName), UseBinaryFiles);
   ShowMessage(VersionText);
+  InstallAreaPick(UseBinaryFiles, View(SearchFileName));
 
   std::int32_t ColourIndex = 0;
   std::int32_t firstNumber = 0;

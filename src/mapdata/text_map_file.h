@@ -13,6 +13,8 @@
 //
 // The end of the file is an ordinary end only where line 1 of a header would start.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +31,17 @@ class TextMapFile {
   TextMapFile& operator=(const TextMapFile&) = delete;
 
   const std::string& name() const { return file_.name(); }
+  // Where the next line starts: its byte offset and the lines before it. A reader that closed
+  // the file opens it again and reads on from there.
+  struct Place {
+    std::size_t offset = 0;
+    long long line = 0;
+  };
+  Place place() const { return {lines_.offset(file_.text()), reader_.lineNumber()}; }
+  void ReadOnFrom(const Place& place) {
+    lines_ = TextLines(file_.text().substr(std::min(place.offset, file_.text().size())));
+    reader_.Restart(place.line);
+  }
   // Lines consumed so far; the line just read when a read fails.
   long long lineNumber() const { return reader_.lineNumber(); }
 

@@ -78,6 +78,11 @@ class FreeFormatReader {
 
   long long lineNumber() const { return lineNumber_; }
   const std::string& name() const { return name_; }
+  // Reads on from a source that was moved to a later line: `lineNumber` lines lie before it.
+  void Restart(long long lineNumber) {
+    lineNumber_ = lineNumber;
+    holding_ = false;
+  }
 
   [[noreturn]] void Fail(std::string_view what, std::string_view operation) const;
 

@@ -559,4 +559,13 @@ void putfonttext(std::string_view text) {
   }
 }
 
+bool WorldPoint(double px, double py, double& wx, double& wy) {
+  GraphicsSession* g = korvep::State().graphics;
+  if (g == nullptr) return false;
+  const WorldMapping& map = g->state().map;
+  wx = map.originX + px / map.scaleX;
+  wy = map.originY + py / map.scaleY;
+  return true;
+}
+
 }  // namespace korvep

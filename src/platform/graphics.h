@@ -54,6 +54,10 @@ std::int16_t loadfonts(std::string_view pattern);   // faces registered; negativ
 std::int16_t selectfont(std::string_view options);  // negative on failure
 void putfonttext(std::string_view text);            // selected font, pen colour, transparent
 
+// The inverse of the world mapping: the world point at pixel (px, py), fractions allowed (whole
+// numbers are pixel centres). False when no session is in progress.
+bool WorldPoint(double px, double py, double& wx, double& wy);
+
 // The library's state for one run. While a GraphicsSession lives, the calls above work on it.
 class GraphicsSession {
  public:

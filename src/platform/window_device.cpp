@@ -16,11 +16,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/free_format.h"
 #include "platform/graphics.h"
+#include "platform/pointer_answers.h"
 #include "platform/refresh_schedule.h"
 #include "platform/run_end.h"
 #include "platform/screen.h"
@@ -182,22 +184,31 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     return true;
   }
 
-  // The keyboard: waits for a line from either source, showing the picture first.
+  // The keyboard: waits for a line from either source, showing the picture first. The pointer
+  // is answered here, where the program waits at the prompt; lines wait behind a click that
+  // is not answered yet, and while the answers are being prepared the events are polled.
   bool Next(std::string_view& line) override {
     for (;;) {
       if (stdin_) stdin_->TakeInto(typed_);
-      switch (typed_.Next(line_, *this)) {
-        case TypedLines::Take::kLine:
-          line = line_;
-          return true;
-        case TypedLines::Take::kEnd:
-          return false;
-        case TypedLines::Take::kWaiting:
-          break;
+      const bool preparing = AnswerPointer();
+      if (clicks_.empty()) {
+        switch (typed_.Next(line_, *this)) {
+          case TypedLines::Take::kLine:
+            line = line_;
+            return true;
+          case TypedLines::Take::kEnd:
+            return false;
+          case TypedLines::Take::kWaiting:
+            break;
+        }
       }
       if (window_ == nullptr) return false;
       Show();
       SDL_Event event;
+      if (preparing) {
+        while (window_ != nullptr && SDL_PollEvent(&event) != 0) Handle(event);
+        continue;
+      }
       if (SDL_WaitEvent(&event) == 0) return false;
       Handle(event);
     }
@@ -215,6 +226,60 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     settextpos(at, back);
   }
 
+  // Where the pointer at (x, y) of the window lies on the screen, in pixels whose centres are
+  // whole numbers; false off the picture.
+  bool ScreenPoint(int x, int y, double& px, double& py) const {
+    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return false;
+    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    if (windowWidth <= 0 || windowHeight <= 0) return false;
+    // The renderer may have more pixels than the window has units (a high-density desktop).
+    const double ox = (x + 0.5) * outputWidth / windowWidth - shown_.x;
+    const double oy = (y + 0.5) * outputHeight / windowHeight - shown_.y;
+    if (ox < 0 || oy < 0 || ox >= shown_.w || oy >= shown_.h) return false;
+    px = ox * screen_->width() / shown_.w - 0.5;
+    py = oy * screen_->height() / shown_.h - 0.5;
+    return true;
+  }
+
+  // Answers the pointer: the title for where it stands, the typing for each click. True while
+  // the answers are still being prepared for something asked.
+  bool AnswerPointer() {
+    PointerAnswers* answers = CurrentPointerAnswers();
+    if (answers == nullptr || hidden_ || window_ == nullptr) {
+      clicks_.clear();
+      return false;
+    }
+    if (!pointerMoved_ && clicks_.empty()) return false;
+    if (!prepared_) prepared_ = answers->Prepare();
+    if (pointerMoved_) {
+      SetTitle(pointerOn_ ? Ask(*answers, pointerX_, pointerY_).title : "korvep");
+      if (prepared_) pointerMoved_ = false;
+    }
+    if (!prepared_) return true;
+    for (const auto& [px, py] : clicks_) {
+      const PointerAnswer answer = Ask(*answers, px, py);
+      if (answer.typed.empty()) continue;
+      typed_.Type(answer.typed);
+      typed_.Enter();
+    }
+    clicks_.clear();
+    return false;
+  }
+
+  static PointerAnswer Ask(PointerAnswers& answers, double px, double py) {
+    double wx = 0, wy = 0, nextX = 0, nextY = 0;
+    if (!WorldPoint(px, py, wx, wy) || !WorldPoint(px + 1, py + 1, nextX, nextY)) return {};
+    return answers.At(wx, wy, nextX - wx, nextY - wy);
+  }
+
+  void SetTitle(const std::string& title) {
+    if (title.empty() || title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title_.c_str());
+  }
+
   void Pump() {
     SDL_Event event;
     while (window_ != nullptr && SDL_PollEvent(&event) != 0) Handle(event);
@@ -230,6 +295,10 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
           case SDL_WINDOWEVENT_CLOSE:
             Hide();
             break;
+          case SDL_WINDOWEVENT_LEAVE:
+            pointerOn_ = false;
+            pointerMoved_ = true;
+            break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
@@ -241,6 +310,19 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
             break;
         }
         break;
+      case SDL_MOUSEMOTION:
+        pointerOn_ = ScreenPoint(event.motion.x, event.motion.y, pointerX_, pointerY_);
+        pointerMoved_ = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        // A click while the map is drawn is kept for the prompt; the mapping stays as it is.
+        double px = 0, py = 0;
+        if (event.button.button == SDL_BUTTON_LEFT &&
+            ScreenPoint(event.button.x, event.button.y, px, py)) {
+          clicks_.emplace_back(px, py);
+        }
+        break;
+      }
       case SDL_TEXTINPUT:
         typed_.Type(event.text.text);
         break;
@@ -316,6 +398,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    shown_ = to;
     SDL_RenderPresent(renderer_);
     changed_ = exposed_ = false;
     schedule_.Shown(start);
@@ -349,6 +432,15 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   TypedLines typed_;
   std::string line_;
   std::unique_ptr<InputThread> stdin_;
+  // The pointer: where the picture was last shown in the renderer's pixels, where the pointer
+  // is on the screen, the clicks not answered yet, and the title shown.
+  SDL_Rect shown_{0, 0, 0, 0};
+  bool pointerOn_ = false;
+  bool pointerMoved_ = false;
+  double pointerX_ = 0, pointerY_ = 0;
+  std::vector<std::pair<double, double>> clicks_;
+  bool prepared_ = false;
+  std::string title_ = "korvep";
 };
 
 // The window's size in the desktop's units: the largest whole scale that fits the usable area,

@@ -108,4 +108,16 @@ std::string SearchRange(const std::filesystem::path& file, std::int32_t firstNum
   });
 }
 
+std::string PickAt(const std::filesystem::path& file, DataFile kind, double lon, double lat,
+                   double pixelLon, double pixelLat, AreaFound& found) {
+  const std::string name = file.filename().string();
+  std::string problem;
+  const std::string report = Guarded(file, [&] {
+    AreaPicker picker(kind == DataFile::kFixedSearch, name);
+    found = picker.At(lon, lat, pixelLon, pixelLat);
+    problem = picker.problem();
+  });
+  return problem.empty() ? report : problem + "\n";
+}
+
 }  // namespace korvep::gis

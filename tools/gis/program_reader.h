@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/area_at.h"
+
 namespace korvep::gis {
 
 enum class DataFile {
@@ -57,5 +59,11 @@ struct SearchHit {
 std::string SearchRange(const std::filesystem::path& file, std::int32_t firstNumber,
                         std::int32_t secondNumber, std::int32_t firstRecord,
                         std::int32_t lastRecord, std::vector<SearchHit>& hits);
+
+// The area at longitude `lon`, latitude `lat` of the search file `file` (korvep.dat or a text
+// search file), as a run's window picks it; a pixel measures `pixelLon` by `pixelLat` degrees.
+// The report of the read that fails, or "".
+std::string PickAt(const std::filesystem::path& file, DataFile kind, double lon, double lat,
+                   double pixelLon, double pixelLat, AreaFound& found);
 
 }  // namespace korvep::gis

@@ -1,0 +1,287 @@
+#include "mapdata/area_at.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "draw/shared_records.h"
+#include "mapdata/map_data_channel.h"
+#include "mapdata/map_routines.h"
+#include "platform/run_context.h"
+#include "platform/run_end.h"
+
+namespace korvep {
+namespace {
+
+constexpr std::string_view kOpening = "opening the search file";
+constexpr bool kPlainPoints = false;
+// The points of a piece read in one go when a lookup finds the table unfinished: each piece
+// holds at most some hundreds of kilobytes of the file in memory.
+constexpr std::int64_t kPiecePoints = 1 << 16;
+
+std::int64_t KeyOf(std::int32_t firstNumber, std::int32_t secondNumber) {
+  return std::int64_t{firstNumber} * 1000 + secondNumber;
+}
+
+// The feature's points, as the search reads them. The room grows with the points read, so that
+// a broken count is met by the end of the file before it can size anything.
+void ReadFeaturePoints(MapDataScope& scope, std::int32_t count, std::vector<float>& latitudes,
+                       std::vector<float>& longitudes) {
+  constexpr std::int32_t kChunk = 4096;
+  latitudes.clear();
+  longitudes.clear();
+  std::int32_t read = 0;
+  while (read < count) {
+    const std::int32_t chunk = std::min(kChunk, count - read);
+    const std::size_t at = static_cast<std::size_t>(read);
+    latitudes.resize(at + static_cast<std::size_t>(chunk));
+    longitudes.resize(at + static_cast<std::size_t>(chunk));
+    const std::int32_t run = scope.ReadPoints(kPlainPoints, &latitudes[at], &longitudes[at], chunk);
+    if (run > 0) {
+      read += run;
+    } else {
+      scope.ReadPoint(kPlainPoints, latitudes[at], longitudes[at]);
+      ++read;
+    }
+  }
+  latitudes.resize(static_cast<std::size_t>(count));
+  longitudes.resize(static_cast<std::size_t>(count));
+}
+
+// Even-odd: true when a ray from the point crosses the closed outline an odd number of times.
+bool Inside(const std::vector<float>& latitudes, const std::vector<float>& longitudes, double lon,
+            double lat) {
+  bool inside = false;
+  const std::size_t n = latitudes.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double yi = latitudes[i], yj = latitudes[j];
+    if ((yi > lat) != (yj > lat)) {
+      const double x = longitudes[j] + (lat - yj) * (longitudes[i] - longitudes[j]) / (yi - yj);
+      if (lon < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// The shortest distance in pixels from the point to the open line through the points.
+double PixelDistance(const std::vector<float>& latitudes, const std::vector<float>& longitudes,
+                     double lon, double lat, double pixelLon, double pixelLat) {
+  double best = std::numeric_limits<double>::infinity();
+  const auto px = [&](std::size_t i) { return (longitudes[i] - lon) / pixelLon; };
+  const auto py = [&](std::size_t i) { return (latitudes[i] - lat) / pixelLat; };
+  for (std::size_t i = 0; i < latitudes.size(); ++i) {
+    double x = px(i), y = py(i);
+    if (i + 1 < latitudes.size()) {
+      const double dx = px(i + 1) - x, dy = py(i + 1) - y;
+      const double length = dx * dx + dy * dy;
+      if (length > 0) {
+        const double t = std::clamp(-(x * dx + y * dy) / length, 0.0, 1.0);
+        x += t * dx;
+        y += t * dy;
+      }
+    }
+    best = std::min(best, std::hypot(x, y));
+  }
+  return best;
+}
+
+// The area enclosed by one outline (the shoelace formula), in square degrees.
+double EnclosedArea(const std::vector<float>& latitudes, const std::vector<float>& longitudes) {
+  double twice = 0;
+  const std::size_t n = latitudes.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    twice += (static_cast<double>(longitudes[j]) * latitudes[i]) -
+             (static_cast<double>(longitudes[i]) * latitudes[j]);
+  }
+  return std::abs(twice) / 2;
+}
+
+}  // namespace
+
+AreaPicker::AreaPicker(bool binaryVariant, std::string_view searchFileName)
+    : binary_(binaryVariant), name_(TrimName(searchFileName)), nextStart_(binaryVariant ? 1 : 0) {}
+
+void AreaPicker::Fail(std::string report) {
+  if (!report.empty() && report.back() == '\n') report.pop_back();
+  const std::size_t end = report.find('\n');
+  if (end != std::string::npos) report.erase(end);
+  problem_ = report.empty() ? "the search file cannot be read" : std::move(report);
+  complete_ = true;
+  features_ = {};
+  areas_ = {};
+  lines_ = {};
+}
+
+// Each feature's size becomes that of its whole area code, the sum over its outlines, summed
+// over the features in the order of their codes. The table keeps the room it grew to: giving it
+// back would copy it, and for a moment hold it twice.
+void AreaPicker::Finish() {
+  std::vector<std::uint32_t> order(features_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  const auto key = [&](std::uint32_t i) {
+    return KeyOf(features_[i].firstNumber, features_[i].secondNumber);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first;
+    double size = 0;
+    for (; last < order.size() && key(order[last]) == key(order[first]); ++last) {
+      size += features_[order[last]].size;
+    }
+    for (std::size_t i = first; i < last; ++i) features_[order[i]].size = static_cast<float>(size);
+    first = last;
+  }
+  complete_ = true;
+}
+
+bool AreaPicker::Step(std::int64_t points) {
+  if (complete_) return true;
+  if (MapFileOpen()) return false;
+  try {
+    MapDataScope scope(binary_ ? MapLayout::kFixed : MapLayout::kText, name_, kOpening);
+    std::int32_t record = 0;
+    std::int32_t lastRecord = 0;
+    if (binary_) {
+      const std::int64_t count = std::get<FixedRecordFile>(OpenMapFile()).recordCount();
+      lastRecord = static_cast<std::int32_t>(
+          std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+      record = static_cast<std::int32_t>(nextStart_);
+    } else {
+      std::get<TextMapFile>(OpenMapFile())
+          .ReadOnFrom({static_cast<std::size_t>(nextStart_), nextLine_});
+    }
+    for (std::int64_t read = 0; read < points;) {
+      Feature feature{};
+      if (binary_) {
+        feature.start = record;
+      } else {
+        const TextMapFile::Place place = std::get<TextMapFile>(OpenMapFile()).place();
+        feature.start = static_cast<std::int64_t>(place.offset);
+        feature.line = place.line;
+      }
+      std::int32_t mark = 0;
+      bool end = false;
+      ReadFeatureHeader(feature.firstNumber, feature.secondNumber, feature.pointCount, end, binary_,
+                        mark, record, lastRecord, true);
+      if (end) {
+        Finish();
+        return true;
+      }
+      ReadFeaturePoints(scope, feature.pointCount, latitudes_, longitudes_);
+      const auto [latMin, latMax] = std::minmax_element(latitudes_.begin(), latitudes_.end());
+      const auto [lonMin, lonMax] = std::minmax_element(longitudes_.begin(), longitudes_.end());
+      if (features_.size() >= std::numeric_limits<std::uint32_t>::max()) {
+        Fail("korvep: " + name_ + ": too many features to point at (reading the search file)");
+        return true;
+      }
+      Boxes& boxes = feature.firstNumber < FirstLineNumber ? areas_ : lines_;
+      boxes.boxes.push_back({*lonMin, *lonMax, *latMin, *latMax});
+      boxes.features.push_back(static_cast<std::uint32_t>(features_.size()));
+      feature.size = feature.firstNumber < FirstLineNumber
+                         ? static_cast<float>(EnclosedArea(latitudes_, longitudes_))
+                         : 0.0f;
+      features_.push_back(feature);
+      read += feature.pointCount;
+    }
+    if (binary_) {
+      nextStart_ = record;
+    } else {
+      const TextMapFile::Place place = std::get<TextMapFile>(OpenMapFile()).place();
+      nextStart_ = static_cast<std::int64_t>(place.offset);
+      nextLine_ = place.line;
+    }
+  } catch (const RunEnd& end) {
+    Fail(end.err);
+    return true;
+  }
+  return false;
+}
+
+// Every test is made, without a branch between them, so that the loop runs straight through.
+void AreaPicker::Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
+                         std::vector<std::size_t>& found) {
+  const Box* box = boxes.boxes.data();
+  for (std::size_t i = 0, n = boxes.boxes.size(); i < n; ++i) {
+    const bool holds = (lon >= box[i].lonMin - growLon) & (lon <= box[i].lonMax + growLon) &
+                       (lat >= box[i].latMin - growLat) & (lat <= box[i].latMax + growLat);
+    if (holds) [[unlikely]]
+      found.push_back(boxes.features[i]);
+  }
+}
+
+AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLat) {
+  while (!complete_) {
+    if (!Step(kPiecePoints) && MapFileOpen()) return {};
+  }
+  if (!problem_.empty() || !std::isfinite(lon) || !std::isfinite(lat)) return {};
+  pixelLon = std::abs(pixelLon);
+  pixelLat = std::abs(pixelLat);
+  if (!(pixelLon > 0) || !(pixelLat > 0) || MapFileOpen()) return {};
+  const double reachLon = kLineReach * pixelLon, reachLat = kLineReach * pixelLat;
+
+  std::vector<std::size_t> candidates;
+  const auto x = static_cast<float>(lon), y = static_cast<float>(lat);
+  Holding(areas_, x, y, 0, 0, candidates);
+  Holding(lines_, x, y, static_cast<float>(reachLon), static_cast<float>(reachLat), candidates);
+  if (candidates.empty()) return {};
+  std::sort(candidates.begin(), candidates.end());  // in file order, as the file is read
+
+  struct Held {
+    std::int64_t key;
+    bool odd;
+    const Feature* feature;
+  };
+  std::vector<Held> held;
+  const Feature* nearestLine = nullptr;
+  double nearest = std::numeric_limits<double>::infinity();
+  try {
+    MapDataScope scope(binary_ ? MapLayout::kFixed : MapLayout::kText, name_, kOpening);
+    for (std::size_t i : candidates) {
+      const Feature& f = features_[i];
+      std::int32_t record = static_cast<std::int32_t>(f.start);
+      if (!binary_) {
+        std::get<TextMapFile>(OpenMapFile())
+            .ReadOnFrom({static_cast<std::size_t>(f.start), f.line});
+      }
+      std::int32_t first = 0, second = 0, count = 0, mark = 0;
+      bool end = false;
+      ReadFeatureHeader(first, second, count, end, binary_, mark, record, record, true);
+      if (end || first != f.firstNumber || second != f.secondNumber || count != f.pointCount) {
+        Fail("korvep: " + name_ + ": the file changed since it was read (looking up a point)");
+        return {};
+      }
+      ReadFeaturePoints(scope, count, latitudes_, longitudes_);
+      if (f.firstNumber < FirstLineNumber) {
+        const std::int64_t key = KeyOf(f.firstNumber, f.secondNumber);
+        auto at =
+            std::find_if(held.begin(), held.end(), [&](const Held& h) { return h.key == key; });
+        if (at == held.end()) at = held.insert(held.end(), {key, false, &f});
+        if (Inside(latitudes_, longitudes_, lon, lat)) at->odd = !at->odd;
+      } else {
+        const double distance =
+            PixelDistance(latitudes_, longitudes_, lon, lat, pixelLon, pixelLat);
+        if (distance < nearest) {
+          nearest = distance;
+          nearestLine = &f;
+        }
+      }
+    }
+  } catch (const RunEnd& end) {
+    Fail(end.err);
+    return {};
+  }
+  // Of several areas that hold the point the smallest.
+  const Feature* best = nullptr;
+  for (const Held& h : held) {
+    if (h.odd && (best == nullptr || h.feature->size < best->size)) best = h.feature;
+  }
+  if (best != nullptr) return {true, false, best->firstNumber, best->secondNumber};
+  if (nearestLine != nullptr && nearest <= kLineReach) {
+    return {true, true, nearestLine->firstNumber, nearestLine->secondNumber};
+  }
+  return {};
+}
+
+}  // namespace korvep

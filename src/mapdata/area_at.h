@@ -1,0 +1,96 @@
+#pragma once
+// The area at a point of the map, from the search file. The areas are the features whose first
+// number is below FirstLineNumber; a point lies in an area when it lies inside an odd number of
+// the area's outlines (all its features together, so holes and lakes are left out), and of
+// several areas that hold it the one of the smallest enclosed area wins (an enclave over the
+// country around it). Where no area holds the point, the nearest line (first number 142 and
+// up) within a few pixels is taken.
+//
+// The search file is read once, a piece at a time (Step), through the program's own readers;
+// each piece opens the file on the data channel and closes it again, so a piece is only taken
+// while no other data file is open. What stays is a table of each feature's box and where it
+// starts; a lookup reads again only the features whose box holds the point. A broken file
+// leaves the table unusable with the report that says why, and never ends the run.
+//
+// It does not track changes to the file after it was read: a lookup reads the points where
+// the table says they are.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvep {
+
+struct AreaFound {
+  bool found = false;
+  bool line = false;  // a line within reach rather than an area that holds the point
+  std::int32_t firstNumber = 0;
+  std::int32_t secondNumber = 0;
+};
+
+class AreaPicker {
+ public:
+  // Lines are taken within this many pixels.
+  static constexpr double kLineReach = 3.0;
+
+  // `searchFileName` as the program names it (a blank-filled field is fine).
+  AreaPicker(bool binaryVariant, std::string_view searchFileName);
+
+  // Reads on through the file for about `points` points; true when the whole file has been read
+  // or found broken. Reads nothing (false) while another data file is open.
+  bool Step(std::int64_t points);
+  bool complete() const { return complete_; }
+  // The report that stopped the reading or a lookup, "" when none; the lookups then find
+  // nothing.
+  const std::string& problem() const { return problem_; }
+  std::size_t featureCount() const { return features_.size(); }
+  // What the table keeps, in bytes.
+  std::size_t tableBytes() const {
+    return features_.capacity() * sizeof(Feature) +
+           (areas_.boxes.capacity() + lines_.boxes.capacity()) * sizeof(Box) +
+           (areas_.features.capacity() + lines_.features.capacity()) * sizeof(std::uint32_t);
+  }
+
+  // The area at longitude `lon`, latitude `lat`; a pixel measures `pixelLon` by `pixelLat`
+  // degrees. Reads the rest of the file first when Step has not finished.
+  AreaFound At(double lon, double lat, double pixelLon, double pixelLat);
+
+ private:
+  struct Feature {
+    std::int64_t start;  // the header: its record number (binary) or byte offset (text)
+    std::int64_t line;   // text: the lines before the header
+    std::int32_t firstNumber;
+    std::int32_t secondNumber;
+    std::int32_t pointCount;
+    // The area the outline encloses, in square degrees; once the table is complete, that of
+    // all the outlines of its code.
+    float size;
+  };
+  // The boxes apart from the rest, so that a lookup scans them quickly: areas and lines, each
+  // with its feature.
+  struct Box {
+    float lonMin, lonMax, latMin, latMax;
+  };
+  struct Boxes {
+    std::vector<Box> boxes;
+    std::vector<std::uint32_t> features;
+  };
+  static void Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
+                      std::vector<std::size_t>& found);
+  void Finish();
+  void Fail(std::string report);
+
+  bool binary_;
+  std::string name_;
+  std::vector<Feature> features_;
+  Boxes areas_, lines_;
+  std::int64_t nextStart_;  // where the next piece starts: record 1, or byte 0 of a text file
+  std::int64_t nextLine_ = 0;
+  bool complete_ = false;
+  std::string problem_;
+  // The points of one feature as read again for a lookup.
+  std::vector<float> latitudes_, longitudes_;
+};
+
+}  // namespace korvep
