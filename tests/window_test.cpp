@@ -261,6 +261,40 @@ TEST_F(Window, StandardInputAndTypingFeedOneReaderInTurnAndCtrlDEnds) {
 }
 
 // A pass long enough to act on the window while it runs: the window must follow at once.
+// Standard input read beside the window fails as the keyboard's own reading does: a read error or
+// a line without an end is a report naming standard input, never the end of the input.
+TEST_F(Window, AStandardInputThatCannotBeReadEndsTheRunWithAReport) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a folder", "/",
+       "korvep: standard input: line 1: cannot read: Is a directory "
+       "(reading the keyboard)\n"},
+      {"a line longer than any answer", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFolder(folder);
+    const std::string longLine = (folder.path() / "long-line").string();
+    folder.Write("long-line", std::string(100000, '7'));
+    ChildProcess run(Program({"--window"}), folder.path(), display().name(),
+                     c.input != nullptr ? c.input : longLine);
+    EXPECT_EQ(run.Wait(20), 2) << run.err();
+    EXPECT_EQ(run.out(), "");
+    if (c.report != nullptr) {
+      EXPECT_EQ(run.err(), c.report);
+    } else {
+      EXPECT_EQ(run.err(),
+                "korvep: standard input: line 1: the line holds more than 65536 characters "
+                "besides runs of blanks (reading the keyboard)\n");
+    }
+  }
+}
+
 TEST_F(Window, TheWindowStaysLiveDuringALongPass) {
   enum class Act { kResize, kClose };
   for (Act act : {Act::kResize, Act::kClose}) {

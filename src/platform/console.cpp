@@ -26,39 +26,26 @@ constexpr std::string_view kInputName = "standard input";
 constexpr std::string_view kReading = "reading the keyboard";
 
 // The keyboard's own lines, from the process's standard input descriptor or, in a test, from the
-// run's input stream, read in pieces. A run of blanks is kept as one blank, which the free-format
-// reading takes the same way, so that a line of any length of blanks costs nothing; what else a
-// line holds is kept up to kLongestLine characters: no answer comes near that, and a line without
-// an end (a device of endless bytes) must not take the memory. More, and a read error, end the
-// run with a report naming the line.
+// run's input stream, read in pieces as a KeyboardLine. A line too long, and a read error, end
+// the run with a report naming the line.
 class StreamLines final : public LineSource {
  public:
-  static constexpr std::size_t kLongestLine = 64 * 1024;
-
   bool Next(std::string_view& line) override {
     if (LineSource* window = State().Get<KeyboardLines>().lines) return window->Next(line);
-    line_.clear();
+    line_.text().clear();
     ++lineNumber_;
     const bool got = Context().inputDescriptor >= 0 ? FromDescriptor(Context().inputDescriptor)
                                                     : FromStream(Context().input);
     if (!got) return false;
-    line = line_;
+    line = line_.text();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   }
 
  private:
   void Append(const char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const char c = bytes[i] == '\t' ? ' ' : bytes[i];
-      if (c == ' ' && !line_.empty() && line_.back() == ' ') continue;
-      if (line_.size() == kLongestLine) {
-        ReportError(kInputName, LineWhere(lineNumber_),
-                    "the line holds more than " + std::to_string(kLongestLine) +
-                        " characters besides runs of blanks",
-                    kReading);
-      }
-      line_ += c;
+    if (!line_.Append(bytes, count)) {
+      ReportError(kInputName, LineWhere(lineNumber_), KeyboardLine::TooLong(), kReading);
     }
   }
 
@@ -117,7 +104,7 @@ class StreamLines final : public LineSource {
     }
   }
 
-  std::string line_;
+  KeyboardLine line_;
   long long lineNumber_ = 0;
   char buffer_[16 * 1024];
   std::size_t start_ = 0;
@@ -131,6 +118,21 @@ struct Keyboard {
 };
 
 }  // namespace
+
+bool KeyboardLine::Append(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = bytes[i] == '\t' ? ' ' : bytes[i];
+    if (c == ' ' && !text_.empty() && text_.back() == ' ') continue;
+    if (text_.size() == kLongest) return false;
+    text_ += c;
+  }
+  return true;
+}
+
+std::string KeyboardLine::TooLong() {
+  return "the line holds more than " + std::to_string(kLongest) +
+         " characters besides runs of blanks";
+}
 
 ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation) {
   return State().Get<Keyboard>().reader.Read(slots, operation, /*endAllowed=*/true);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/error_report.h"
 #include "platform/free_format.h"
 #include "platform/graphics.h"
 #include "platform/pointer_answers.h"
@@ -70,20 +72,33 @@ class InputThread {
   InputThread(const InputThread&) = delete;
   InputThread& operator=(const InputThread&) = delete;
 
-  // Hands what arrived to the typed lines, in order.
+  // Hands what arrived to the typed lines, in order. A read error or a line too long is
+  // reported here, on the run's own thread, once the lines before it are handed over.
   void TakeInto(TypedLines& typed) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::string& line : lines_) typed.StreamLine(std::move(line));
-    lines_.clear();
-    if (ended_ && !endTaken_) {
-      typed.StreamEnd(terminal_);
-      endTaken_ = true;
+    std::string problem;
+    long long problemLine = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::string& line : lines_) typed.StreamLine(std::move(line));
+      lines_.clear();
+      if (!problem_.empty()) {
+        problem = std::move(problem_);
+        problemLine = linesQueued_ + 1;
+        problem_.clear();
+      } else if (ended_ && !endTaken_) {
+        typed.StreamEnd(terminal_);
+        endTaken_ = true;
+      }
+    }
+    if (!problem.empty()) {
+      ReportError("standard input", LineWhere(problemLine), problem, "reading the keyboard");
     }
   }
 
  private:
+  // Lines are read as the keyboard reads them (console.h): bounded, blanks collapsed.
   void Run() {
-    std::string partial;
+    KeyboardLine partial;
     std::array<char, 4096> bytes;
     for (;;) {
       pollfd watched[2] = {{descriptor_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
@@ -95,19 +110,41 @@ class InputThread {
       if (watched[0].revents == 0) continue;
       const ssize_t got = read(descriptor_, bytes.data(), bytes.size());
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got <= 0) break;
-      partial.append(bytes.data(), static_cast<std::size_t>(got));
-      std::size_t start = 0;
-      for (std::size_t end; (end = partial.find('\n', start)) != std::string::npos;
-           start = end + 1) {
-        Queue(partial.substr(start, end - start));
+      if (got < 0) {
+        Fail(std::string("cannot read: ") + std::strerror(errno));
+        return;
       }
-      partial.erase(0, start);
+      if (got == 0) break;
+      const char* from = bytes.data();
+      const char* const end = from + got;
+      while (from != end) {
+        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end - from));
+        const char* const stop = newline != nullptr ? newline : end;
+        if (!partial.Append(from, static_cast<std::size_t>(stop - from))) {
+          Fail(KeyboardLine::TooLong());
+          return;
+        }
+        from = stop;
+        if (newline != nullptr) {
+          Queue(std::move(partial.text()));
+          partial.text().clear();
+          ++from;
+        }
+      }
     }
-    if (!partial.empty()) Queue(std::move(partial));  // a last line without its line end
+    // A last line without its line end.
+    if (!partial.text().empty()) Queue(std::move(partial.text()));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ended_ = true;
+    }
+    Wake();
+  }
+
+  void Fail(std::string problem) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      problem_ = std::move(problem);
     }
     Wake();
   }
@@ -117,6 +154,7 @@ class InputThread {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       lines_.push_back(std::move(line));
+      ++linesQueued_;
     }
     Wake();
   }
@@ -135,6 +173,8 @@ class InputThread {
   std::vector<std::string> lines_;
   bool ended_ = false;
   bool endTaken_ = false;
+  std::string problem_;        // a read error or a line too long, for the run's thread
+  long long linesQueued_ = 0;  // lines of standard input handed over so far
 };
 
 class WindowDevice final : public ScreenDevice, public LineSource, private TypingEcho {
@@ -461,14 +501,14 @@ SDL_Point WindowSize(int width, int height) {
 // process when this returns. The screenshot asked for is still written; the data files were only
 // ever read.
 int DisplayLost(Display* display) {
-  std::string report = "korvep: display " + std::string(DisplayString(display)) +
+  std::string report = "korvep: display " + Escaped(DisplayString(display)) +
                        ": the connection to the X server was lost (showing the window)\n";
   const std::filesystem::path& screenshot = Context().screen.screenshot;
   if (!screenshot.empty()) {
     std::string problem = Graphics().WriteScreenshot(screenshot);
     if (!problem.empty()) {
-      report +=
-          "korvep: " + screenshot.string() + ": cannot write the screenshot: " + problem + "\n";
+      report += "korvep: " + Escaped(screenshot.string()) +
+                ": cannot write the screenshot: " + Escaped(problem) + "\n";
     }
   }
   while (write(2, report.data(), report.size()) < 0 && errno == EINTR) {
