@@ -25,11 +25,17 @@ class LineSource {
 // The lines of a text held in memory.
 class TextLines final : public LineSource {
  public:
-  explicit TextLines(std::string_view text) : rest_(text) {}
+  explicit TextLines(std::string_view text) : begin_(text.data()), rest_(text) {}
   bool Next(std::string_view& line) override;
   std::size_t offset(std::string_view whole) const { return whole.size() - rest_.size(); }
+  // The text not yet read, and where the whole text begins; Take passes `size` bytes of it
+  // (whole lines with their ends) as read.
+  std::string_view rest() const { return rest_; }
+  const char* begin() const { return begin_; }
+  void Take(std::size_t size) { rest_.remove_prefix(size); }
 
  private:
+  const char* begin_;
   std::string_view rest_;
   bool ended_ = false;
 };
@@ -53,7 +59,7 @@ class FreeFormatReader {
  public:
   // `name` names the input in reports ("korvep.cfg", "standard input").
   FreeFormatReader(LineSource& source, std::string name)
-      : source_(source), name_(std::move(name)) {}
+      : source_(source), text_(dynamic_cast<TextLines*>(&source)), name_(std::move(name)) {}
 
   // Reads slots.size() values from the next line on. At the end of the input: kEnd when
   // `endAllowed`, else the run ends with an end-of-file report. A value of the wrong kind ends
@@ -90,6 +96,7 @@ class FreeFormatReader {
   bool NextLine(std::string_view& line);
 
   LineSource& source_;
+  TextLines* const text_;  // the source, when it is a text in memory: its lines read at once
   std::string name_;
   long long lineNumber_ = 0;
   bool emptyValuesAllowed_ = true;
