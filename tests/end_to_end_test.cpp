@@ -167,12 +167,9 @@ TEST(EndToEnd, TheTextVariantIsDrawnAndSearchedThroughTheSiblingFile) {
   setup.keyboard = "12 35\n";
   setup.width = kWidth;
   setup.height = kHeight;
-  std::vector<std::uint8_t> pixels;
-  setup.atEnd = [&](const GraphicsSession& graphics) {
-    const Screen& screen = graphics.screen();
-    pixels.assign(screen.pixels(), screen.pixels() + kWidth * kHeight);
-  };
+  setup.keepPixels = true;
   RunResult result = RunInProcess(setup);
+  const std::vector<std::uint8_t>& pixels = result.pixels;
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
   auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * kWidth + x)]; };

@@ -380,12 +380,9 @@ TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
     setup.keyboard = "12 34\n99 99\n";
     setup.width = kWidth;
     setup.height = kHeight;
-    std::vector<std::uint8_t> pixels;
-    setup.atEnd = [&](const GraphicsSession& graphics) {
-      const Screen& screen = graphics.screen();
-      pixels.assign(screen.pixels(), screen.pixels() + kWidth * kHeight);
-    };
+    setup.keepPixels = true;
     testing::RunResult result = RunInProcess(setup);
+    const std::vector<std::uint8_t>& pixels = result.pixels;
     ASSERT_EQ(result.status, 0) << result.err;
     // Found once (12 34), not found once (99 99); the lines near the equator lie outside the
     // window.

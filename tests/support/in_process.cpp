@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "control/main_program.h"
+#include "platform/graphics.h"
+#include "platform/screen.h"
 #include "writers/fnt_writer.h"
 
 namespace korvep::testing {
@@ -25,7 +27,15 @@ RunResult RunInProcess(const RunSetup& setup) {
   context.screen.screenshot = setup.screenshot;
   context.graphicsFailHook = setup.failHook;
   if (setup.traceGraphics) context.graphicsTrace = &result.trace;
-  context.atEnd = setup.atEnd;
+  context.atEnd = [&](const GraphicsSession& graphics) {
+    if (setup.keepPixels) {
+      const Screen& screen = graphics.screen();
+      result.pixels.assign(
+          screen.pixels(),
+          screen.pixels() + screen.pitch() * static_cast<std::ptrdiff_t>(screen.height()));
+    }
+    if (setup.atEnd) setup.atEnd(graphics);
+  };
   result.status = RunKorvep(context, out, err);
   result.out = out.str();
   result.err = err.str();

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the whole program in-process with a scripted keyboard in a test folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,10 +14,11 @@ namespace korvep::testing {
 
 struct RunResult {
   int status = -1;
-  std::string out;                 // standard output
-  std::string err;                 // standard error: the report of the ending
-  std::string mirror;              // standard error: the headless mirror of the screen texts
-  std::vector<std::string> trace;  // the graphics calls, when traced
+  std::string out;                   // standard output
+  std::string err;                   // standard error: the report of the ending
+  std::string mirror;                // standard error: the headless mirror of the screen texts
+  std::vector<std::string> trace;    // the graphics calls, when traced
+  std::vector<std::uint8_t> pixels;  // the screen as the run ended, row by row, when kept
 };
 
 struct RunSetup {
@@ -26,6 +28,7 @@ struct RunSetup {
   bool traceGraphics = false;
   std::function<bool(std::string_view call)> failHook;
   std::function<void(const GraphicsSession&)> atEnd;
+  bool keepPixels = false;  // the screen's pixels into RunResult::pixels
   int width = 1024;
   int height = 768;
   std::filesystem::path screenshot;
