@@ -518,7 +518,8 @@ int DisplayLost(Display* display) {
 
 }  // namespace
 
-std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded) {
+extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_device(
+    const ScreenOptions& options, bool demanded, std::string& problem) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A window is on a desktop, not a console's framebuffer: X11, and Wayland where its display
   // is named (else its library complains on standard error). SDL_VIDEODRIVER still rules.
@@ -530,7 +531,6 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
   // that is needed and starts in a few milliseconds, where an OpenGL context may take hundreds
   // (bench/RESULTS.md). SDL_RENDER_DRIVER still rules.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  std::string problem;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     problem = SDL_GetError();
   } else {
@@ -550,7 +550,7 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
       if (texture != nullptr) {
         if (driver == "x11") XSetIOErrorHandler(DisplayLost);
         const int input = Context().inputDescriptor;
-        return std::make_unique<WindowDevice>(window, renderer, texture, input);
+        return new WindowDevice(window, renderer, texture, input);
       }
       problem = SDL_GetError();
       if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -558,8 +558,7 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
     }
     SDL_Quit();
   }
-  if (!demanded) return nullptr;
-  throw RunEnd{kStatusError, "", "korvep: cannot open a window: " + problem + "\n"};
+  return nullptr;
 }
 
 }  // namespace korvep
