@@ -531,6 +531,11 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
   // that is needed and starts in a few milliseconds, where an OpenGL context may take hundreds
   // (bench/RESULTS.md). SDL_RENDER_DRIVER still rules.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The software renderer draws into the window's own surface, shown with X11's shared memory,
+  // not through a texture of a second (OpenGL) renderer: making that one loads the OpenGL
+  // driver (on a desktop without a graphics card, a compiler of shaders) and took some 110 of
+  // the window's 170 ms of start-up on Xvfb. SDL_FRAMEBUFFER_ACCELERATION still rules.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     problem = SDL_GetError();
   } else {
