@@ -435,8 +435,15 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     to.x = (width - to.w) / 2;
     to.y = (height - to.h) / 2;
+    // Black bars where the picture leaves room; the picture itself is copied over, not blended.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    const SDL_Rect bars[4] = {{0, 0, width, to.y},
+                              {0, to.y + to.h, width, height - to.y - to.h},
+                              {0, to.y, to.x, to.h},
+                              {to.x + to.w, to.y, width - to.x - to.w, to.h}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
     shown_ = to;
     SDL_RenderPresent(renderer_);
@@ -553,6 +560,7 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
                                        SDL_TEXTUREACCESS_STREAMING, options.width, options.height)
                    : nullptr;
       if (texture != nullptr) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         if (driver == "x11") XSetIOErrorHandler(DisplayLost);
         const int input = Context().inputDescriptor;
         return new WindowDevice(window, renderer, texture, input);
