@@ -225,12 +225,13 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   }
 
   // The keyboard: waits for a line from either source, showing the picture first. The pointer
-  // is answered here, where the program waits at the prompt; lines wait behind a click that
-  // is not answered yet, and while the answers are being prepared the events are polled.
+  // is answered here, where the program waits at the prompt: a line (or the end) that is there
+  // already is taken first, as the answers may read the whole search file. Lines wait behind
+  // a click that is not answered yet, and while the answers are being prepared the events are
+  // polled.
   bool Next(std::string_view& line) override {
     for (;;) {
       if (stdin_) stdin_->TakeInto(typed_);
-      const bool preparing = AnswerPointer();
       if (clicks_.empty()) {
         switch (typed_.Next(line_, *this)) {
           case TypedLines::Take::kLine:
@@ -242,6 +243,9 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
             break;
         }
       }
+      const bool clicked = !clicks_.empty();
+      const bool preparing = AnswerPointer();
+      if (clicked && clicks_.empty()) continue;  // the clicks are typed: take them
       if (window_ == nullptr) return false;
       Show();
       SDL_Event event;
