@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 
 install(TARGETS korvep korvep-text2bin korvep-fon korvep-pack korvep-dump
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window device, which korvep loads from ../lib/korvep beside its bin folder.
+install(TARGETS korvep-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvep)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Every example folder that exists, each as a whole.

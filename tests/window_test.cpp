@@ -222,6 +222,83 @@ TEST_F(Window, TheDeviceIsChosenByTheDisplayAndTheOptions) {
   }
 }
 
+// The window device is a module loaded beside the program or from the library folder of an
+// installed layout; a copy of the program shows where it is looked for and what a missing or
+// broken module does.
+TEST_F(Window, TheWindowModuleIsFoundByTheProgramsPlaceOrTheRunSaysWhy) {
+  enum Module { kNone, kBeside, kBroken, kInstalled };
+  struct Case {
+    const char* name;
+    Module module;
+    std::vector<std::string> options;
+    enum { kWindow, kHeadless, kRefused } device;
+  };
+  const Case cases[] = {
+      {"beside the program", kBeside, {"--window"}, Case::kWindow},
+      {"in the installed library folder", kInstalled, {"--window"}, Case::kWindow},
+      {"missing, --window", kNone, {"--window"}, Case::kRefused},
+      {"missing, no option", kNone, {}, Case::kHeadless},
+      {"broken, --window", kBroken, {"--window"}, Case::kRefused},
+      {"broken, no option", kBroken, {}, Case::kHeadless},
+  };
+  namespace fs = std::filesystem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder install;
+    const fs::path bin = install.path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(KORVEP_BINARY, bin / "korvep");
+    switch (c.module) {
+      case kNone:
+        break;
+      case kBeside:
+        fs::copy_file(KORVEP_WINDOW_MODULE, bin / "korvep-window.so");
+        break;
+      case kBroken:
+        install.Write("bin/korvep-window.so", "not a shared object\n");
+        break;
+      case kInstalled: {
+        const fs::path lib = (bin / KORVEP_WINDOW_MODULE_DIR).lexically_normal();
+        fs::create_directories(lib);
+        fs::copy_file(KORVEP_WINDOW_MODULE, lib / "korvep-window.so");
+        break;
+      }
+    }
+    TempFolder folder;
+    WriteFolder(folder);
+    const std::vector<std::string> contents = Contents(folder);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.begin(), (bin / "korvep").string());
+    ChildProcess run(arguments, folder.path(), display().name(), "/dev/null");
+    if (c.device == Case::kWindow) {
+      const unsigned long window = display().FindWindow(10);
+      ASSERT_NE(window, 0u);
+      display().RequestClose(window);
+    }
+    const std::optional<int> status = run.Wait(10);
+    EXPECT_EQ(display().FindWindow(0), 0u);
+    const std::string err = run.err();
+    switch (c.device) {
+      case Case::kWindow:
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(err, "");
+        break;
+      case Case::kHeadless:
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(err.find("polygon number?\n"), std::string::npos) << err;
+        break;
+      case Case::kRefused:
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(run.out(), "");
+        EXPECT_EQ(err.rfind("korvep: cannot open a window: ", 0), 0u) << err;
+        EXPECT_NE(err.find("korvep-window.so"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        break;
+    }
+    EXPECT_EQ(Contents(folder), contents);
+  }
+}
+
 TEST_F(Window, StandardInputAndTypingFeedOneReaderInTurnAndCtrlDEnds) {
   TempFolder folder;
   WriteFolder(folder);

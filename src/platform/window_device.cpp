@@ -225,12 +225,13 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   }
 
   // The keyboard: waits for a line from either source, showing the picture first. The pointer
-  // is answered here, where the program waits at the prompt; lines wait behind a click that
-  // is not answered yet, and while the answers are being prepared the events are polled.
+  // is answered here, where the program waits at the prompt: a line (or the end) that is there
+  // already is taken first, as the answers may read the whole search file. Lines wait behind
+  // a click that is not answered yet, and while the answers are being prepared the events are
+  // polled.
   bool Next(std::string_view& line) override {
     for (;;) {
       if (stdin_) stdin_->TakeInto(typed_);
-      const bool preparing = AnswerPointer();
       if (clicks_.empty()) {
         switch (typed_.Next(line_, *this)) {
           case TypedLines::Take::kLine:
@@ -242,6 +243,9 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
             break;
         }
       }
+      const bool clicked = !clicks_.empty();
+      const bool preparing = AnswerPointer();
+      if (clicked && clicks_.empty()) continue;  // the clicks are typed: take them
       if (window_ == nullptr) return false;
       Show();
       SDL_Event event;
@@ -435,8 +439,15 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     to.x = (width - to.w) / 2;
     to.y = (height - to.h) / 2;
+    // Black bars where the picture leaves room; the picture itself is copied over, not blended.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    const SDL_Rect bars[4] = {{0, 0, width, to.y},
+                              {0, to.y + to.h, width, height - to.y - to.h},
+                              {0, to.y, to.x, to.h},
+                              {to.x + to.w, to.y, width - to.x - to.w, to.h}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
     shown_ = to;
     SDL_RenderPresent(renderer_);
@@ -518,7 +529,8 @@ int DisplayLost(Display* display) {
 
 }  // namespace
 
-std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded) {
+extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_device(
+    const ScreenOptions& options, bool demanded, std::string& problem) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A window is on a desktop, not a console's framebuffer: X11, and Wayland where its display
   // is named (else its library complains on standard error). SDL_VIDEODRIVER still rules.
@@ -530,7 +542,11 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
   // that is needed and starts in a few milliseconds, where an OpenGL context may take hundreds
   // (bench/RESULTS.md). SDL_RENDER_DRIVER still rules.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  std::string problem;
+  // The software renderer draws into the window's own surface, shown with X11's shared memory,
+  // not through a texture of a second (OpenGL) renderer: making that one loads the OpenGL
+  // driver (on a desktop without a graphics card, a compiler of shaders) and took some 110 of
+  // the window's 170 ms of start-up on Xvfb. SDL_FRAMEBUFFER_ACCELERATION still rules.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     problem = SDL_GetError();
   } else {
@@ -548,9 +564,10 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
                                        SDL_TEXTUREACCESS_STREAMING, options.width, options.height)
                    : nullptr;
       if (texture != nullptr) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         if (driver == "x11") XSetIOErrorHandler(DisplayLost);
         const int input = Context().inputDescriptor;
-        return std::make_unique<WindowDevice>(window, renderer, texture, input);
+        return new WindowDevice(window, renderer, texture, input);
       }
       problem = SDL_GetError();
       if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -558,8 +575,7 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
     }
     SDL_Quit();
   }
-  if (!demanded) return nullptr;
-  throw RunEnd{kStatusError, "", "korvep: cannot open a window: " + problem + "\n"};
+  return nullptr;
 }
 
 }  // namespace korvep

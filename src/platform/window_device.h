@@ -14,15 +14,31 @@
 //   a terminal, so that answers piped in leave the window open for the operator.
 // It does not mirror the screen's texts: they are on the screen.
 
+//
+// The device is a module of its own (korvep-window.so, which alone links SDL2 and X11), loaded
+// only when a window is wanted, so that a headless run never loads them. It is looked for
+// beside the program (the build folder), then in the installed library folder relative to the
+// program's own (../lib/korvep from bin). The module uses the program's own functions (the
+// graphics calls, the keyboard, the run's context), which the program exports to it.
+
 #include <memory>
+#include <string>
 
 #include "platform/run_context.h"
 #include "platform/screen_device.h"
 
 namespace korvep {
 
-// A window device when a display can be opened. When none can be opened: nullptr if the window
-// is only wanted (`demanded` false), else the run ends with a usage report naming SDL's reason.
+// A window device when a display can be opened. When none can be opened, or the module cannot
+// be loaded: nullptr if the window is only wanted (`demanded` false), else the run ends with a
+// usage report naming the reason (SDL's, or the loader's).
 std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded);
+
+// The module's entry point, looked up by this name: a new window device, or nullptr with
+// `problem` set to the reason none can be had.
+extern "C" ScreenDevice* korvep_window_device(const ScreenOptions& options, bool demanded,
+                                              std::string& problem);
+inline constexpr char kWindowModule[] = "korvep-window.so";
+inline constexpr char kWindowEntry[] = "korvep_window_device";
 
 }  // namespace korvep
