@@ -11,6 +11,7 @@ FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_vi
     : file_(name, operation), data_(file_.data()), size_(file_.size()) {
   // An empty file has no start byte to check and no record.
   started_ = size_ == 0;
+  file_.ReadAhead();
 }
 
 void FramedSequentialFile::CheckStartByte(std::string_view operation) {
