@@ -241,7 +241,7 @@ void InputFile::ReportCut(std::string_view operation) const {
 }
 
 void InputFile::ReadAhead() {
-  if (toucher_ != nullptr || mapping_ == nullptr || size_ < 2 * kReleaseStep) return;
+  if (toucher_ != nullptr || mapping_ == nullptr || size_ < 2 * PageToucher::kAhead) return;
   cpu_set_t processors;
   CPU_ZERO(&processors);
   // On one processor the thread would only take turns with the reader for the same work.
