@@ -36,11 +36,11 @@ using testing::SettingsText;
 using testing::TempFolder;
 
 // Many features of a few areas, so that the files span many pages: area (1 + k % 50, 2).
-std::vector<WrittenFeature> ManyFeatures() {
+std::vector<WrittenFeature> ManyFeatures(int pointsEach = 8) {
   std::vector<WrittenFeature> features;
   for (int k = 0; k < 3000; ++k) {
     std::vector<WrittenPoint> points;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < pointsEach; ++i) {
       points.push_back({40.0f + static_cast<float>(i), 10.0f + static_cast<float>(k % 40), 1});
     }
     features.push_back(MakeFeature(1 + k % 50, 2, points));
@@ -127,7 +127,9 @@ TEST(Surroundings, TheLogIsOnlyEverTheLog) {
 }
 
 // Another process cuts a file short while the run reads it: here the graphics hook does, at the
-// first line drawn (of the map, or of the search when `duringSearch`).
+// first line drawn (of the map, or of the search when `duringSearch`). A map of some megabytes
+// has its pages mapped ahead of the reading by a thread of their own, which may be the first to
+// find a page cut off, whether it had mapped that page before the cut or not.
 TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
   struct Case {
     const char* name;
@@ -135,11 +137,15 @@ TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
     const char* file;
     bool duringSearch;
     std::size_t cutTo;
+    int pointsEach = 8;  // of the binary map's features
   };
   const Case cases[] = {
       {"the binary map, cut in half", false, "korvep.map", false, 150000},
       {"the binary map, cut to nothing", false, "korvep.map", false, 0},
       {"the binary map, cut inside its last page", false, "korvep.map", false, 0},
+      {"a map of 6 MB, cut inside the pages mapped ahead", false, "korvep.map", false, 300000, 140},
+      {"a map of 6 MB, cut behind the pages mapped ahead", false, "korvep.map", false, 4000000,
+       140},
       {"the search file, during a search", false, "korvep.dat", true, 4096},
       {"the text map, cut in half", true, "map.txt", false, 200000},
       {"the text search file, during a search", true, "search.txt", true, 5000},
@@ -148,6 +154,8 @@ TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     WriteBinaryFolder(folder);
+    if (c.pointsEach != 8)
+      folder.Write("korvep.map", FramedMapFileBytes(ManyFeatures(c.pointsEach)));
     RunSetup setup;
     setup.workDir = folder.path();
     if (c.text) {

@@ -11,6 +11,7 @@ FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_vi
     : file_(name, operation), data_(file_.data()), size_(file_.size()) {
   // An empty file has no start byte to check and no record.
   started_ = size_ == 0;
+  file_.ReadAhead();
 }
 
 void FramedSequentialFile::CheckStartByte(std::string_view operation) {
@@ -61,6 +62,14 @@ std::int32_t FramedSequentialFile::ReadPoints(bool numbered, float* latitudes, f
   }
   position_ = static_cast<std::size_t>(at - data_);
   recordsRead_ += read;
+  // While the points just read are drawn, the cache lines of the next run come in: the
+  // processor's own prefetch stops at each page's end, and the loop above waits on every new
+  // page otherwise. Each line is asked for once.
+  const std::size_t ahead = std::min(position_ + kPrefetchBytes, size_);
+  for (std::size_t line = std::max(prefetched_, position_); line < ahead; line += kCacheLine) {
+    __builtin_prefetch(data_ + line);
+  }
+  prefetched_ = std::max(prefetched_, ahead);
   return read;
 }
 

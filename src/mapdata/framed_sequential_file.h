@@ -112,12 +112,16 @@ class FramedSequentialFile {
   [[noreturn]] void Fail(std::size_t offset, const std::string& what,
                          std::string_view operation) const;
 
+  static constexpr std::size_t kCacheLine = 64;
+  static constexpr std::size_t kPrefetchBytes = 4096;  // a little more than a run of points
+
   InputFile file_;
   const std::uint8_t* data_;
   std::size_t size_;
   bool started_ = false;      // the start byte has been checked
   std::size_t position_ = 0;  // offset of the next record's first length byte
   std::int64_t recordsRead_ = 0;
+  std::size_t prefetched_ = 0;  // the bytes before it have been asked into the cache
 };
 
 }  // namespace korvep
