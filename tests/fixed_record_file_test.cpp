@@ -77,8 +77,8 @@ TEST(FixedRecordFile, ReadsOutsideTheFileEndTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MapDataFolder run;
-    run.Write("s.dat", std::string(c.fileBytes, '\0'));
-    FixedRecordFile file("s.dat", "opening");
+    const std::string bytes(c.fileBytes, '\0');
+    FixedRecordFile file("s.dat", bytes, "opening");
     EXPECT_EQ(ErrorOf([&] {
                 std::uint8_t bytes[12];
                 file.ReadRecord(c.record, bytes, c.ask, "searching");

@@ -65,8 +65,7 @@ TEST(FramedFile, TheEndOfTheDataAndTheAtEndTest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MapDataFolder run;
-    run.Write("a.map", c.bytes);
-    FramedSequentialFile file("a.map", "test");
+    FramedSequentialFile file("a.map", c.bytes, "test");  // the framing, not a file, is the point
     std::uint8_t value[4];
     for (int i = 0; i < c.records; ++i) {
       EXPECT_FALSE(file.AtEnd());

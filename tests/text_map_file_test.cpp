@@ -75,8 +75,7 @@ TEST(TextMapFile, BadValuesAndTheEndOfTheFileEndTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MapDataFolder run;
-    run.Write("m.txt", c.text);
-    TextMapFile file("m.txt", "opening");
+    TextMapFile file("m.txt", c.text, "opening");
     EXPECT_EQ(ErrorOf([&] {
                 float latitude;
                 float longitude;

@@ -9,6 +9,12 @@ FixedRecordFile::FixedRecordFile(std::string_view name, std::string_view operati
       data_(file_.data()),
       recordCount_(static_cast<std::int64_t>(file_.size() / kRecordSize)) {}
 
+FixedRecordFile::FixedRecordFile(std::string_view name, std::string_view bytes,
+                                 std::string_view operation)
+    : file_(name, bytes, operation),
+      data_(file_.data()),
+      recordCount_(static_cast<std::int64_t>(file_.size() / kRecordSize)) {}
+
 void FixedRecordFile::Fail(std::int64_t record, std::size_t size,
                            std::string_view operation) const {
   std::string where = RecordWhere(record);

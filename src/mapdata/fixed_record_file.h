@@ -29,6 +29,8 @@ class FixedRecordFile {
   static constexpr std::size_t kRecordSize = 8;
 
   FixedRecordFile(std::string_view name, std::string_view operation);
+  // The same layout from bytes in memory (which must outlive the reader), named `name`.
+  FixedRecordFile(std::string_view name, std::string_view bytes, std::string_view operation);
 
   const std::string& name() const { return file_.name(); }
   std::int64_t recordCount() const { return recordCount_; }

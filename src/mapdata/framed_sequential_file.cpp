@@ -14,6 +14,12 @@ FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_vi
   file_.ReadAhead();
 }
 
+FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_view bytes,
+                                           std::string_view operation)
+    : file_(name, bytes, operation), data_(file_.data()), size_(file_.size()) {
+  started_ = size_ == 0;
+}
+
 void FramedSequentialFile::CheckStartByte(std::string_view operation) {
   if (data_[0] != kStartByte) {
     ReportError(name(), ByteWhere(0),

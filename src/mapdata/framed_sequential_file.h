@@ -39,6 +39,8 @@ class FramedSequentialFile {
   static constexpr std::size_t kFullBlock = 128;
 
   FramedSequentialFile(std::string_view name, std::string_view operation);
+  // The same layout from bytes in memory (which must outlive the reader), named `name`.
+  FramedSequentialFile(std::string_view name, std::string_view bytes, std::string_view operation);
 
   const std::string& name() const { return file_.name(); }
 

@@ -7,6 +7,12 @@ TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
   reader_.RefuseEmptyValues();
 }
 
+TextMapFile::TextMapFile(std::string_view name, std::string_view bytes,
+                         std::string_view operation)
+    : file_(name, bytes, operation), lines_(file_.text()), reader_(lines_, file_.name()) {
+  reader_.RefuseEmptyValues();
+}
+
 bool TextMapFile::ReadCodeField(char (&field)[6], std::string_view operation) {
   file_.Passed(lines_.offset(file_.text()));
   if (reader_.ReadField(field, sizeof field, operation, true) == ReadResult::kRead) return true;

@@ -27,6 +27,8 @@ namespace korvep {
 class TextMapFile {
  public:
   TextMapFile(std::string_view name, std::string_view operation);
+  // The same layout from bytes in memory (which must outlive the reader), named `name`.
+  TextMapFile(std::string_view name, std::string_view bytes, std::string_view operation);
   TextMapFile(const TextMapFile&) = delete;
   TextMapFile& operator=(const TextMapFile&) = delete;
 

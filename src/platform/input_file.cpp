@@ -199,8 +199,15 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
   State().Get<InputFiles>().open.push_back(this);
 }
 
+InputFile::InputFile(std::string_view name, std::string_view bytes, std::string_view operation)
+    : name_(TrimName(name)),
+      operation_(operation),
+      data_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
+      size_(bytes.size()) {}
+
 InputFile::~InputFile() {
   toucher_.reset();
+  if (descriptor_ < 0) return;  // bytes in memory: nothing was opened
   InputFiles& files = State().Get<InputFiles>();
   std::erase(files.open, this);
   if (!Whole() && files.cutReport.empty()) {

@@ -24,6 +24,9 @@ class InputFile {
   // Opens an existing file by the program's name for it (resolved in the run's folders); a
   // missing or unreadable file ends the run with a report naming it and the operation.
   InputFile(std::string_view name, std::string_view operation);
+  // A file whose bytes are in memory already (they must outlive it), read as a file of that name
+  // would be: for tests and fuzzers, where a file on disk is not the point.
+  InputFile(std::string_view name, std::string_view bytes, std::string_view operation);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
