@@ -7,8 +7,7 @@ TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
   reader_.RefuseEmptyValues();
 }
 
-TextMapFile::TextMapFile(std::string_view name, std::string_view bytes,
-                         std::string_view operation)
+TextMapFile::TextMapFile(std::string_view name, std::string_view bytes, std::string_view operation)
     : file_(name, bytes, operation), lines_(file_.text()), reader_(lines_, file_.name()) {
   reader_.RefuseEmptyValues();
 }

@@ -1,6 +1,7 @@
 #include "platform/window_device.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -40,6 +41,13 @@ std::uint64_t Microseconds() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(
       duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A request about a window the server no longer has (one closed while the request was under way)
+// is no fault of the run: a protocol error is let pass, where Xlib's own handler would end the
+// process with status 1. A display that goes away is DisplayLost's.
+int ProtocolErrorPassed(Display*, XErrorEvent*) {
+  return 0;
 }
 
 // The event that wakes the window's event loop when standard input has something for it.
@@ -460,9 +468,20 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     if (window_ == nullptr) return;
     SetKeyboardLines(nullptr);
     SDL_StopTextInput();
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    Display* x11 = SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11
+                       ? system.info.x11.display
+                       : nullptr;
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
+    // The server's answers to the last requests (some about the window just gone) are taken
+    // while the run's handler is in place, not Xlib's, which would end the process.
+    if (x11 != nullptr) {
+      XSetErrorHandler(ProtocolErrorPassed);
+      XSync(x11, False);
+    }
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -547,6 +566,9 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
   // driver (on a desktop without a graphics card, a compiler of shaders) and took some 110 of
   // the window's 170 ms of start-up on Xvfb. SDL_FRAMEBUFFER_ACCELERATION still rules.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Before SDL's video: SDL keeps the handler it finds and hands the errors it does not want on
+  // to it, so this one stands for every X connection of the run in place of Xlib's.
+  XSetErrorHandler(ProtocolErrorPassed);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     problem = SDL_GetError();
   } else {
@@ -565,7 +587,10 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
                    : nullptr;
       if (texture != nullptr) {
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        if (driver == "x11") XSetIOErrorHandler(DisplayLost);
+        if (driver == "x11") {
+          XSetIOErrorHandler(DisplayLost);
+          XSetErrorHandler(ProtocolErrorPassed);
+        }
         const int input = Context().inputDescriptor;
         return new WindowDevice(window, renderer, texture, input);
       }
