@@ -227,6 +227,17 @@ TEST(FreeFormat, MapDataRefusesEmptyValues) {
 // float apart; 77 where nothing was stored), " | " and the report when the run ends, and "@"
 // the lines consumed. Through the line reader first, as a run of points is read, the line it
 // takes is marked "run: "; a line it leaves is then read by Read.
+// The slots of a read of `kinds`, each into its place in `integers` or `reals`.
+std::vector<ValueSlot> SlotsOf(const std::vector<ValueKind>& kinds,
+                               std::vector<std::int32_t>& integers, std::vector<float>& reals) {
+  std::vector<ValueSlot> slots;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    slots.push_back(kinds[i] == ValueKind::kInteger ? IntegerSlot(integers[i])
+                                                    : RealSlot(reals[i]));
+  }
+  return slots;
+}
+
 std::string ReadOneLine(const char* text, const std::vector<ValueKind>& kinds, bool refuseEmpty,
                         bool lineReaderFirst) {
   TextLines source(text);
@@ -234,11 +245,7 @@ std::string ReadOneLine(const char* text, const std::vector<ValueKind>& kinds, b
   if (refuseEmpty) reader.RefuseEmptyValues();
   std::vector<std::int32_t> integers(kinds.size(), 77);
   std::vector<float> reals(kinds.size(), 77.0f);
-  std::vector<ValueSlot> slots;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    slots.push_back(kinds[i] == ValueKind::kInteger ? IntegerSlot(integers[i])
-                                                    : RealSlot(reals[i]));
-  }
+  const std::vector<ValueSlot> slots = SlotsOf(kinds, integers, reals);
   const bool taken = lineReaderFirst && reader.ReadPlainLineIfAny(slots);
   RunEnd end;
   if (!taken) end = EndOf([&] { reader.Read(slots, "reading a point"); });
@@ -477,11 +484,7 @@ TEST(FreeFormat, PointLinesReadAtOnceAsReadReadsThem) {
     for (int read = 0; read < 2; ++read) {
       std::vector<std::int32_t> integers(kinds.size(), 77);
       std::vector<float> reals(kinds.size(), 77.0f);
-      std::vector<ValueSlot> slots;
-      for (std::size_t i = 0; i < kinds.size(); ++i) {
-        slots.push_back(kinds[i] == ValueKind::kInteger ? IntegerSlot(integers[i])
-                                                        : RealSlot(reals[i]));
-      }
+      const std::vector<ValueSlot> slots = SlotsOf(kinds, integers, reals);
       const bool taken = atOnce && reader.ReadPlainLineIfAny(slots);
       RunEnd end;
       if (!taken) end = EndOf([&] { reader.Read(slots, "reading a point"); });

@@ -21,6 +21,7 @@ using testing::CodeFields;
 using testing::Pack;
 using testing::ReadBack;
 using testing::ReadFile;
+using testing::ReadIndexOf;
 using testing::SourceFeature;
 using testing::SourceLayer;
 using testing::TempFolder;
@@ -82,12 +83,6 @@ std::vector<ReadBack> ExpectedSearch() {
 constexpr std::int64_t kSearchRecords[] = {1, 6, 11, 18, 25, 32, 38, 44};
 const std::vector<gis::IndexRecord> kIndex = {
     {12003, 1, 6}, {12034, 11, 25}, {150001, 32, 32}, {200007, 38, 44}};
-
-std::vector<gis::IndexRecord> ReadIndexOf(const std::filesystem::path& file) {
-  std::vector<gis::IndexRecord> entries;
-  EXPECT_EQ(gis::ReadIndex(file, entries), "");
-  return entries;
-}
 
 struct FormatCase {
   const char* name;

@@ -18,6 +18,7 @@ namespace {
 using gis::DataFile;
 using testing::ReadBack;
 using testing::ReadFile;
+using testing::ReadIndexOf;
 using testing::TempFolder;
 using testing::ToolRun;
 
@@ -57,12 +58,6 @@ std::vector<ReadBack> Read(const std::vector<Shape>& shapes) {
     features.push_back({shape.first, shape.second, shape.mark, shape.points, 0});
   }
   return features;
-}
-
-std::vector<gis::IndexRecord> ReadIndexOf(const std::filesystem::path& file) {
-  std::vector<gis::IndexRecord> entries;
-  EXPECT_EQ(gis::ReadIndex(file, entries), "");
-  return entries;
 }
 
 struct ConvertCase {

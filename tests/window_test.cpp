@@ -96,6 +96,9 @@ int CountIn(const VirtualDisplay::Capture& capture, const VirtualDisplay::Geomet
   return count;
 }
 
+// The device a run gets: a window, the headless screen, or none (refused with one line).
+enum class Device { kWindow, kHeadless, kRefused };
+
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +111,10 @@ class Window : public ::testing::Test {
   void Type(unsigned long window, const std::string& xdotoolArguments) {
     display().Run("xdotool windowfocus --sync " + std::to_string(window) + " " + xdotoolArguments);
   }
+
+  // How a run given no keyboard ends on the device it got: a window is closed by the test, a
+  // headless run mirrors its texts, a refused one says why in one line.
+  void ExpectDevice(ChildProcess& run, Device device);
 
   std::unique_ptr<VirtualDisplay> display_;
 };
@@ -175,18 +182,45 @@ TEST_F(Window, TypedCodeIsEchoedEditedHighlightedAndShownAsTheScreenshot) {
   EXPECT_EQ(differing, 0);
 }
 
+void Window::ExpectDevice(ChildProcess& run, Device device) {
+  if (device == Device::kWindow) {
+    const unsigned long window = display().FindWindow(10);
+    ASSERT_NE(window, 0u);
+    display().RequestClose(window);
+  }
+  const std::optional<int> status = run.Wait(10);
+  EXPECT_EQ(display().FindWindow(0), 0u);
+  const std::string err = run.err();
+  switch (device) {
+    case Device::kWindow:
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(err, "");
+      break;
+    case Device::kHeadless:
+      EXPECT_EQ(status, 0);
+      EXPECT_NE(err.find("polygon number?\n"), std::string::npos) << err;
+      break;
+    case Device::kRefused:
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(run.out(), "");
+      EXPECT_EQ(err.rfind("korvep: cannot open a window: ", 0), 0u) << err;
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+      break;
+  }
+}
+
 TEST_F(Window, TheDeviceIsChosenByTheDisplayAndTheOptions) {
   struct Case {
     const char* name;
     bool display;
     std::vector<std::string> options;
-    enum { kWindow, kHeadless, kRefused } device;
+    Device device;
   };
   const Case cases[] = {
-      {"a display, no option", true, {}, Case::kWindow},
-      {"no display, no option", false, {}, Case::kHeadless},
-      {"a display, --headless", true, {"--headless"}, Case::kHeadless},
-      {"no display, --window", false, {"--window"}, Case::kRefused},
+      {"a display, no option", true, {}, Device::kWindow},
+      {"no display, no option", false, {}, Device::kHeadless},
+      {"a display, --headless", true, {"--headless"}, Device::kHeadless},
+      {"no display, --window", false, {"--window"}, Device::kRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,31 +228,7 @@ TEST_F(Window, TheDeviceIsChosenByTheDisplayAndTheOptions) {
     WriteFolder(folder);
     ChildProcess run(Program(c.options), folder.path(),
                      c.display ? std::optional(display().name()) : std::nullopt, "/dev/null");
-    if (c.device == Case::kWindow) {
-      const unsigned long window = display().FindWindow(10);
-      ASSERT_NE(window, 0u);
-      display().RequestClose(window);
-    }
-    const std::optional<int> status = run.Wait(10);
-    EXPECT_EQ(display().FindWindow(0), 0u);
-    switch (c.device) {
-      case Case::kWindow:
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(run.err(), "");
-        break;
-      case Case::kHeadless:
-        EXPECT_EQ(status, 0);
-        EXPECT_NE(run.err().find("polygon number?\n"), std::string::npos) << run.err();
-        break;
-      case Case::kRefused: {
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(run.out(), "");
-        const std::string err = run.err();
-        EXPECT_EQ(err.rfind("korvep: cannot open a window: ", 0), 0u) << err;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-        break;
-      }
-    }
+    ExpectDevice(run, c.device);
   }
 }
 
@@ -231,15 +241,15 @@ TEST_F(Window, TheWindowModuleIsFoundByTheProgramsPlaceOrTheRunSaysWhy) {
     const char* name;
     Module module;
     std::vector<std::string> options;
-    enum { kWindow, kHeadless, kRefused } device;
+    Device device;
   };
   const Case cases[] = {
-      {"beside the program", kBeside, {"--window"}, Case::kWindow},
-      {"in the installed library folder", kInstalled, {"--window"}, Case::kWindow},
-      {"missing, --window", kNone, {"--window"}, Case::kRefused},
-      {"missing, no option", kNone, {}, Case::kHeadless},
-      {"broken, --window", kBroken, {"--window"}, Case::kRefused},
-      {"broken, no option", kBroken, {}, Case::kHeadless},
+      {"beside the program", kBeside, {"--window"}, Device::kWindow},
+      {"in the installed library folder", kInstalled, {"--window"}, Device::kWindow},
+      {"missing, --window", kNone, {"--window"}, Device::kRefused},
+      {"missing, no option", kNone, {}, Device::kHeadless},
+      {"broken, --window", kBroken, {"--window"}, Device::kRefused},
+      {"broken, no option", kBroken, {}, Device::kHeadless},
   };
   namespace fs = std::filesystem;
   for (const Case& c : cases) {
@@ -270,30 +280,9 @@ TEST_F(Window, TheWindowModuleIsFoundByTheProgramsPlaceOrTheRunSaysWhy) {
     std::vector<std::string> arguments = c.options;
     arguments.insert(arguments.begin(), (bin / "korvep").string());
     ChildProcess run(arguments, folder.path(), display().name(), "/dev/null");
-    if (c.device == Case::kWindow) {
-      const unsigned long window = display().FindWindow(10);
-      ASSERT_NE(window, 0u);
-      display().RequestClose(window);
-    }
-    const std::optional<int> status = run.Wait(10);
-    EXPECT_EQ(display().FindWindow(0), 0u);
-    const std::string err = run.err();
-    switch (c.device) {
-      case Case::kWindow:
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(err, "");
-        break;
-      case Case::kHeadless:
-        EXPECT_EQ(status, 0);
-        EXPECT_NE(err.find("polygon number?\n"), std::string::npos) << err;
-        break;
-      case Case::kRefused:
-        EXPECT_EQ(status, 2);
-        EXPECT_EQ(run.out(), "");
-        EXPECT_EQ(err.rfind("korvep: cannot open a window: ", 0), 0u) << err;
-        EXPECT_NE(err.find("korvep-window.so"), std::string::npos) << err;
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-        break;
+    ExpectDevice(run, c.device);
+    if (c.device == Device::kRefused) {
+      EXPECT_NE(run.err().find("korvep-window.so"), std::string::npos) << run.err();
     }
     EXPECT_EQ(Contents(folder), contents);
   }

@@ -77,22 +77,23 @@ inline void WriteSource(const std::filesystem::path& path, const char* driver,
   std::unique_ptr<GDALDataset> dataset(
       writer->Create(path.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   ASSERT_NE(dataset, nullptr) << path << ": " << CPLGetLastErrorMsg();
-  for (const SourceLayer& spec : layers) {
+  for (const SourceLayer& source : layers) {
     std::unique_ptr<OGRSpatialReference> srs;
-    if (spec.epsg != 0) {
+    if (source.epsg != 0) {
       srs = std::make_unique<OGRSpatialReference>();
-      srs->importFromEPSG(spec.epsg);
+      srs->importFromEPSG(source.epsg);
       srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     }
     CPLStringList options;
     if (std::string(driver) == "FlatGeobuf") options.SetNameValue("SPATIAL_INDEX", "NO");
-    OGRLayer* layer = dataset->CreateLayer(spec.name.c_str(), srs.get(), spec.type, options.List());
+    OGRLayer* layer =
+        dataset->CreateLayer(source.name.c_str(), srs.get(), source.type, options.List());
     ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
-    for (const SourceField& field : spec.fields) {
+    for (const SourceField& field : source.fields) {
       OGRFieldDefn definition(field.name.c_str(), field.type);
       ASSERT_EQ(layer->CreateField(&definition), OGRERR_NONE);
     }
-    for (const SourceFeature& feature : spec.features) {
+    for (const SourceFeature& feature : source.features) {
       OGRFeature out(layer->GetLayerDefn());
       for (std::size_t i = 0; i < feature.values.size(); ++i) {
         if (!feature.values[i].empty()) {
@@ -141,6 +142,13 @@ inline std::vector<ReadBack> ReadFile(const std::filesystem::path& file, gis::Da
   });
   EXPECT_EQ(report, "") << file;
   return features;
+}
+
+// The entries of an index file, read through the program's readers; none when it is broken.
+inline std::vector<gis::IndexRecord> ReadIndexOf(const std::filesystem::path& file) {
+  std::vector<gis::IndexRecord> entries;
+  EXPECT_EQ(gis::ReadIndex(file, entries), "");
+  return entries;
 }
 
 }  // namespace korvep::testing
