@@ -437,35 +437,40 @@ void TextPosition(int& row, int& column) {
   column = s.textColumn;
 }
 
-// Out of line, the state in locals: bench/RESULTS.md ("Points in runs") says why.
-[[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
-                                          float xMin, float xMax, float yMin, float yMax) {
-  GraphicsSession& g = Graphics();
+namespace {
+
+// The near lines through the points from the current position, while each point lies in the
+// box, maps onto the screen, is a near line away and is clear of text. With `kMapTest` off the
+// box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
+// point in the box maps between the corners' pixels.
+template <bool kMapTest>
+LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys,
+                            std::int32_t count, float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession::State& s = g.state();
-  if (!s.onScreen || !s.shortLines.hasNear()) return {};
-  Tick(s);
   const bool watched = Watched(g);
   // Locals: the pixel stores may alias the state for all the compiler knows.
   const WorldMapping map = s.map;
   const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
   const Screen& screen = s.screen;
   const int textBottom = screen.textBottom();
-  const std::ptrdiff_t pitch = s.screen.pitch();
   const std::uint8_t pen = s.pen;
-  const std::uint64_t* const near = s.shortLines.NearTable();
+  const ShortLines::NearLine* const near = s.shortLines.NearTable();
   int x = s.x;
   int y = s.y;
-  std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
+  std::uint8_t* at = s.screen.pixels() + y * s.screen.pitch() + x;  // the pixel at (x, y)
   const float* const end = xs + count;
   const float* next = xs;
   bool failed = false;
   for (; next != end; ++next, ++ys) {
     const float wx = *next;
     const float wy = *ys;
-    if (xMin > wx || wx > xMax || yMin > wy || wy > yMax) break;
+    // Written so that a coordinate that is not a number leaves the box.
+    if (!(wx >= xMin && wx <= xMax && wy >= yMin && wy <= yMax)) break;
     const double px = map.X(wx);
     const double py = map.Y(wy);
-    if (!(px >= lowX && px < highX && py >= lowY && py < highY)) break;
+    if constexpr (kMapTest) {
+      if (!(px >= lowX && px < highX && py >= lowY && py < highY)) break;
+    }
     const int nextX = static_cast<int>(px + 0.5);
     const int nextY = static_cast<int>(py + 0.5);
     const int dx = nextX - x;
@@ -479,8 +484,9 @@ void TextPosition(int& row, int& column) {
       failed = true;
       break;
     }
-    const std::ptrdiff_t step = dy * pitch + dx;
-    DrawNearLine(at, near + ShortLines::NearEntry(dx, dy), pen);
+    const ShortLines::NearLine& line = near[ShortLines::NearEntry(dx, dy)];
+    const std::ptrdiff_t step = line.step;
+    DrawNearLine(at, line, pen);
     at += step;
     x = nextX;
     y = nextY;
@@ -495,6 +501,30 @@ void TextPosition(int& row, int& column) {
     s.y = y;
   }
   return {taken, failed};
+}
+
+// True when every point of the box maps onto the screen (both corners do).
+bool MapsOntoScreen(const GraphicsSession::State& s, float xMin, float xMax, float yMin,
+                    float yMax) {
+  const double x0 = s.map.X(xMin), x1 = s.map.X(xMax);
+  const double y0 = s.map.Y(yMin), y1 = s.map.Y(yMax);
+  return std::min(x0, x1) >= s.lowX && std::max(x0, x1) < s.highX && std::min(y0, y1) >= s.lowY &&
+         std::max(y0, y1) < s.highY;
+}
+
+}  // namespace
+
+// Out of line, the state in locals: bench/RESULTS.md ("Points in runs") says why.
+[[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
+                                          float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (!s.onScreen || !s.shortLines.hasNear()) return {};
+  Tick(s);
+  if (MapsOntoScreen(s, xMin, xMax, yMin, yMax)) {
+    return NearLinesThrough<false>(g, xs, ys, count, xMin, xMax, yMin, yMax);
+  }
+  return NearLinesThrough<true>(g, xs, ys, count, xMin, xMax, yMin, yMax);
 }
 
 namespace {

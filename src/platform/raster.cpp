@@ -206,15 +206,13 @@ ShortLines::ShortLines(std::ptrdiff_t pitch)
   }
   if (pitch * kNearReach + kNearReach > INT16_MAX) return;
   // A near line has at most kNearPixels pixels: the first ones of its entry hold them all.
-  near_.resize(static_cast<std::size_t>(kNearSide) * kNearSide * 2);
+  near_.resize(static_cast<std::size_t>(kNearSide) * kNearSide);
   for (int dy = -kNearReach; dy <= kNearReach; ++dy) {
     for (int dx = -kNearReach; dx <= kNearReach; ++dx) {
       const std::int32_t* in = Offsets(dx, dy);
-      std::uint64_t* words = near_.data() + ((dy + kNearReach) * kNearSide + (dx + kNearReach)) * 2;
-      for (int i = 0; i < kNearPixels; ++i) {
-        const auto bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(in[i]));
-        words[i / 4] |= std::uint64_t{bits} << (16 * (i % 4));
-      }
+      NearLine& line = near_[static_cast<std::size_t>(NearEntry(dx, dy))];
+      for (int i = 0; i < kNearPixels; ++i) line.pixels[i] = static_cast<std::int16_t>(in[i]);
+      line.step = dy * pitch + dx;
     }
   }
 }

@@ -88,8 +88,10 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
 // no decision left, the last pixel repeated to fill the set. The pixels are DrawLine's.
 //
 // Lines of at most kNearReach, most segments of a map, have a second table when the pitch lets
-// their offsets fit 16 bits: kNearPixels offsets packed in two 64-bit words, read before the
-// first store (bench/RESULTS.md, "Near lines from packed offsets", says why).
+// their offsets fit 16 bits: an entry of 32 bytes holds the kNearPixels offsets and the step
+// from the line's first end to its last, so that a near line costs a load and a store per pixel
+// and no arithmetic (bench/RESULTS.md, "Near lines from packed offsets" and "Near lines of one
+// entry", says why).
 class ShortLines {
  public:
   static constexpr int kReach = 15;
@@ -112,29 +114,35 @@ class ShortLines {
     return offsets_.data() +
            ((dy + kReach) * kSide + (dx + kReach)) * static_cast<std::ptrdiff_t>(kPixels);
   }
+  // A near line: its pixels as offsets from its first end (the last one repeated to fill the
+  // set), and the offset of its last end.
+  struct alignas(32) NearLine {
+    std::int16_t pixels[kNearPixels];
+    std::int64_t step;
+  };
   // False when the pitch is too wide for the near table: every line goes to the other.
   bool hasNear() const { return !near_.empty(); }
-  // Four offsets to a word, the first in the low bits: the words of a near line lie at
-  // NearEntry from the table's start.
-  const std::uint64_t* NearTable() const { return near_.data(); }
+  // The near lines, NearEntry(dx, dy) from the table's start.
+  const NearLine* NearTable() const { return near_.data(); }
   static std::ptrdiff_t NearEntry(int dx, int dy) {
-    return ((dy + kNearReach) * kNearSide + (dx + kNearReach)) * std::ptrdiff_t{2};
+    return (dy + kNearReach) * kNearSide + (dx + kNearReach);
   }
-  const std::uint64_t* NearOffsets(int dx, int dy) const { return NearTable() + NearEntry(dx, dy); }
+  const NearLine& NearLineAt(int dx, int dy) const {
+    return near_[static_cast<std::size_t>(NearEntry(dx, dy))];
+  }
 
  private:
   static constexpr int kSide = 2 * kReach + 1;
   static constexpr int kNearSide = 2 * kNearReach + 1;
   std::vector<std::int32_t> offsets_;
-  std::vector<std::uint64_t> near_;
+  std::vector<NearLine> near_;
 };
 
-// The pixels of a near line from `start`, its first end, by its words of the near table.
-inline void DrawNearLine(std::uint8_t* start, const std::uint64_t* words, std::uint8_t colour) {
-  const std::uint64_t low = words[0];
-  const std::uint64_t high = words[1];
-  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(low >> (16 * i))] = colour;
-  for (int i = 0; i < 4; ++i) start[static_cast<std::int16_t>(high >> (16 * i))] = colour;
+// The pixels of a near line from `start`, its first end. The table is never written while a
+// line is drawn: with that said (restrict), each offset is read right before its store.
+inline void DrawNearLine(std::uint8_t* __restrict start,
+                         const ShortLines::NearLine& __restrict line, std::uint8_t colour) {
+  for (int i = 0; i < ShortLines::kNearPixels; ++i) start[line.pixels[i]] = colour;
 }
 
 // DrawLineInside through the table for lines beyond kNearReach, kept out of line so that the
@@ -153,7 +161,7 @@ inline void DrawLineInside(Screen& screen, const ShortLines& lines, int x0, int 
   }
   screen.Touch(x0, y0, x1, y1);
   std::uint8_t* start = screen.pixels() + y0 * static_cast<std::ptrdiff_t>(screen.pitch()) + x0;
-  DrawNearLine(start, lines.NearOffsets(dx, dy), colour);
+  DrawNearLine(start, lines.NearLineAt(dx, dy), colour);
 }
 
 }  // namespace korvep
