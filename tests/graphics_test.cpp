@@ -249,6 +249,52 @@ TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
   session.trace = nullptr;
 }
 
+TEST_F(GraphicsTest, LinesThroughStopsAtAPointOffTheScreenOrNotANumber) {
+  // One pixel a unit on 64x48. A box wider than the screen lets points off the screen through
+  // its own test; the screen's test stops them. A coordinate that is not a number stops the run
+  // in either box.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float xMin, xMax, yMin, yMax;
+    std::vector<float> xs, ys;
+    std::int32_t taken;
+  };
+  const Case cases[] = {
+      {"box on the screen", 0, 63, 0, 47, {12, 14, 16, 18}, {20, 21, 22, 23}, 4},
+      {"wide box, a point right of the screen",
+       -10,
+       80,
+       -10,
+       60,
+       {12, 14, 64, 60},
+       {20, 21, 22, 23},
+       2},
+      {"wide box, a point below the screen", -10, 80, -10, 60, {12, 14, 16}, {45, 47, 48}, 2},
+      {"wide box, not a number", -10, 80, -10, 60, {12, nan, 16}, {20, 21, 22}, 1},
+      {"box on the screen, not a number", 0, 63, 0, 47, {12, 14, 16}, {20, nan, 22}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setvideomode(kHighestResolutionMode);
+    ASSERT_NE(setwindow(0, 0, 0, 63, 47), 0);
+    setcolor(1);
+    setpos_w(10, c.ys[0] - 1);
+    const auto count = static_cast<std::int32_t>(c.xs.size());
+    const LinesTaken taken =
+        LinesThrough(c.xs.data(), c.ys.data(), count, c.xMin, c.xMax, c.yMin, c.yMax);
+    EXPECT_EQ(taken.points, c.taken);
+    EXPECT_FALSE(taken.failed);
+    const std::vector<std::string> picture = Picture(session.screen());
+    setvideomode(kHighestResolutionMode);
+    setcolor(1);
+    setpos_w(10, c.ys[0] - 1);
+    for (std::int32_t i = 0; i < c.taken; ++i)
+      lineto_w(c.xs[static_cast<std::size_t>(i)], c.ys[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(Joined(picture), Joined(Picture(session.screen())));
+  }
+}
+
 TEST_F(GraphicsTest, TextCellsAreOpaqueAndCutAtTheRightEdge) {
   setcolor(9);
   rectangle(kFillInterior, 0, 0, 63, 47);
