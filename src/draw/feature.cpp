@@ -26,9 +26,15 @@ PointSource& Source() {
 // Points read and drawn in one go where the file and the screen allow it.
 constexpr std::int32_t kRunPoints = 256;
 
+// The window test of ClippedLineTo (InRange on both coordinates), all four comparisons made
+// and joined without a branch: the side a point leaves the window by is as good as random, so
+// four branches would each guess wrong at times.
 bool InWindow(float longitude, float latitude) {
-  return InRange(longitude, WorldWindow.LonMin, WorldWindow.LonMax) &&
-         InRange(latitude, WorldWindow.LatMin, WorldWindow.LatMax);
+  const WorldWindowRecord& window = WorldWindow;
+  return (static_cast<unsigned>(!(window.LonMin > longitude)) &
+          static_cast<unsigned>(!(longitude > window.LonMax)) &
+          static_cast<unsigned>(!(window.LatMin > latitude)) &
+          static_cast<unsigned>(!(latitude > window.LatMax))) != 0;
 }
 
 // The drawing of the points after the first, in order. A point outside the window right after
@@ -52,7 +58,12 @@ class PointDrawing {
     const std::int32_t read =
         source.ReadPoints(numberedPoints, latitudes, longitudes, std::min(count, kRunPoints));
     for (std::int32_t i = 0; i < read;) {
-      if (InWindow(longitudes[i], latitudes[i])) {
+      const bool inside = InWindow(longitudes[i], latitudes[i]);
+      if (!inside && noticeStands_) {  // as Next: passed over
+        ++i;
+        continue;
+      }
+      if (inside) {
         const LinesTaken taken =
             LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
                          WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
