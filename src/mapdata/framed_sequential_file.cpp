@@ -49,23 +49,37 @@ bool FramedSequentialFile::AtEnd() const {
   return next >= size_ || data_[next] == kEndByte;
 }
 
+namespace {
+
+// The points of the blocks from `at` while each is one whole block of `kLength` data bytes, up
+// to `most` of them (which the file holds whole).
+template <std::uint8_t kLength>
+std::int32_t PointBlocks(const std::uint8_t* at, float* latitudes, float* longitudes,
+                         std::int32_t most) {
+  // A block: length byte, [label,] latitude, longitude, length byte.
+  constexpr std::size_t kBlock = kLength + 2u;
+  constexpr std::size_t kFirst = kLength == 12 ? 5 : 1;
+  std::int32_t read = 0;
+  for (; read < most; ++read, at += kBlock) {
+    if (at[0] != kLength || at[kBlock - 1] != kLength) break;
+    latitudes[read] = LoadReal(at + kFirst);
+    longitudes[read] = LoadReal(at + kFirst + 4);
+  }
+  return read;
+}
+
+}  // namespace
+
 std::int32_t FramedSequentialFile::ReadPoints(bool numbered, float* latitudes, float* longitudes,
                                               std::int32_t count) {
-  if (!started_) return 0;
-  // A block: length byte, [label,] latitude, longitude, length byte.
-  const std::uint8_t length = numbered ? 12 : 8;
-  const std::size_t block = length + 2u;
-  const std::size_t first = numbered ? 5 : 1;
+  if (!started_ || count <= 0) return 0;
+  const std::size_t block = numbered ? 14 : 10;
   const std::uint8_t* at = data_ + position_;
-  std::size_t left = size_ - position_;
-  std::int32_t read = 0;
-  while (read < count && left >= block && at[0] == length && at[block - 1] == length) {
-    latitudes[read] = LoadReal(at + first);
-    longitudes[read] = LoadReal(at + first + 4);
-    ++read;
-    at += block;
-    left -= block;
-  }
+  const auto whole = static_cast<std::int32_t>(
+      std::min<std::size_t>((size_ - position_) / block, static_cast<std::size_t>(count)));
+  const std::int32_t read = numbered ? PointBlocks<12>(at, latitudes, longitudes, whole)
+                                     : PointBlocks<8>(at, latitudes, longitudes, whole);
+  at += static_cast<std::size_t>(read) * block;
   position_ = static_cast<std::size_t>(at - data_);
   recordsRead_ += read;
   // While the points just read are drawn, the cache lines of the next run come in: the
