@@ -379,11 +379,13 @@ void puttext(std::string_view text) {
       s.textColumn = nextColumn;
       return;
     }
-    // Cells are opaque; the text is cut at the right edge of the screen.
+    // Cells are opaque; the text is cut at the right edge of the screen. A cell that still
+    // shows its character in this colour has those very pixels already.
     const int fits = std::max(0, screen.columns() - column + 1);
     const int count = static_cast<int>(std::min<std::size_t>(text.size(), fits));
     for (int i = 0; i < count; ++i) {
       const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+      if (screen.CellHolds(row, column + i, code, s.textColour)) continue;
       DrawCell(screen, row, column + i, code, s.textColour);
       screen.SetCell(row, column + i, code, s.textColour);
     }
