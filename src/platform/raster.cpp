@@ -206,7 +206,7 @@ ShortLines::ShortLines(std::ptrdiff_t pitch)
   }
   if (pitch * kNearReach + kNearReach > INT16_MAX) return;
   // A near line has at most kNearPixels pixels: the first ones of its entry hold them all.
-  near_.resize(static_cast<std::size_t>(kNearSide) * kNearSide);
+  near_.resize(static_cast<std::size_t>(kNearSide) * kNearRow);
   for (int dy = -kNearReach; dy <= kNearReach; ++dy) {
     for (int dx = -kNearReach; dx <= kNearReach; ++dx) {
       const std::int32_t* in = Offsets(dx, dy);

@@ -125,7 +125,7 @@ class ShortLines {
   // The near lines, NearEntry(dx, dy) from the table's start.
   const NearLine* NearTable() const { return near_.data(); }
   static std::ptrdiff_t NearEntry(int dx, int dy) {
-    return (dy + kNearReach) * kNearSide + (dx + kNearReach);
+    return (dy + kNearReach) * kNearRow + (dx + kNearReach);
   }
   const NearLine& NearLineAt(int dx, int dy) const {
     return near_[static_cast<std::size_t>(NearEntry(dx, dy))];
@@ -134,6 +134,7 @@ class ShortLines {
  private:
   static constexpr int kSide = 2 * kReach + 1;
   static constexpr int kNearSide = 2 * kNearReach + 1;
+  static constexpr int kNearRow = 16;  // entries to a row of the near table: a shift, not a product
   std::vector<std::int32_t> offsets_;
   std::vector<NearLine> near_;
 };
