@@ -394,6 +394,22 @@ TEST_F(Window, TheWindowStaysLiveDuringALongPass) {
   }
 }
 
+TEST_F(Window, AWindowDestroyedByAnotherProgramEndsTheInputAsACloseDoes) {
+  // Destroyed, not asked to close: while the map is drawn and at the prompt.
+  for (const bool longPass : {true, false}) {
+    SCOPED_TRACE(longPass ? "during the pass" : "at the prompt");
+    TempFolder folder;
+    WriteFolder(folder, longPass ? 3'000'000 : 0);
+    ChildProcess run(Program({"--window"}), folder.path(), display().name(), "");
+    const unsigned long window = display().FindWindow(10);
+    ASSERT_NE(window, 0u);
+    if (!longPass) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    display().Run("xdotool windowclose " + std::to_string(window));
+    EXPECT_EQ(run.Wait(60), 0) << run.err();
+    EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+  }
+}
+
 TEST_F(Window, AtThePromptTheProcessIsIdle) {
   TempFolder folder;
   WriteFolder(folder);

@@ -203,6 +203,14 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       colours_[i] = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
                     static_cast<std::uint32_t>(c.g) << 8 | c.b;
     }
+    // The X events come through as well, so that a window destroyed by another program (not
+    // asked to close) ends the input as a close does.
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11) {
+      x11Window_ = system.info.x11.window;
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     SDL_ShowWindow(window_);
     SDL_StartTextInput();
     SetKeyboardLines(this);
@@ -341,6 +349,13 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     switch (event.type) {
       case SDL_QUIT:
         Hide();
+        break;
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+            event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+            event.syswm.msg->msg.x11.event.xdestroywindow.window == x11Window_) {
+          Hide();
+        }
         break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -499,6 +514,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   bool changed_ = false;
   bool exposed_ = false;
   bool hidden_ = false;
+  Window x11Window_ = 0;  // the window's X window, 0 on another display system
   TypedLines typed_;
   std::string line_;
   std::unique_ptr<InputThread> stdin_;
