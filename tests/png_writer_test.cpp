@@ -41,6 +41,8 @@ ReadBack ReadPng(const std::filesystem::path& file) {
     int count = 0;
     png_get_PLTE(png, info, &colours, &count);
     result.palette.assign(colours, colours + count);
+    png_set_packing(png);  // one index a byte, whatever the depth
+    png_read_update_info(png, info);
     for (png_uint_32 y = 0; y < result.height; ++y) {
       std::vector<std::uint8_t> row(png_get_rowbytes(png, info));
       png_read_row(png, row.data(), nullptr);
@@ -54,27 +56,55 @@ ReadBack ReadPng(const std::filesystem::path& file) {
 
 TEST(PngWriter, WritesThePixelsAndThePalette) {
   testing::TempFolder folder;
-  // Three rows of five pixels, kept eight apart.
-  const std::uint8_t pixels[] = {0,   1,  2, 3,   4,  99, 99, 99,  //
-                                 5,   6,  7, 8,   9,  99, 99, 99,  //
-                                 250, 15, 0, 255, 40, 99, 99, 99};
-  std::filesystem::path file = folder.path() / "shot.png";
-  ASSERT_EQ(WritePalettePng(file, pixels, 5, 3, 8, DefaultPalette()), "");
-  ReadBack png = ReadPng(file);
-  EXPECT_EQ(png.width, 5u);
-  EXPECT_EQ(png.height, 3u);
-  EXPECT_EQ(png.bitDepth, 8);
-  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
-  ASSERT_EQ(png.palette.size(), 256u);
-  for (std::size_t i = 0; i < 256; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(png.palette[i].red, DefaultPalette()[i].r);
-    EXPECT_EQ(png.palette[i].green, DefaultPalette()[i].g);
-    EXPECT_EQ(png.palette[i].blue, DefaultPalette()[i].b);
-  }
-  ASSERT_EQ(png.rows.size(), 3u);
-  for (std::size_t y = 0; y < 3; ++y) {
-    EXPECT_EQ(png.rows[y], std::vector<std::uint8_t>(pixels + y * 8, pixels + y * 8 + 5));
+  // Rows of five pixels kept eight apart: the last packed byte of a row is part filled, and the
+  // bytes between rows (99) are not the picture's.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> pixels;  // three rows
+    int depth;                         // the fewest bits that name every index
+  };
+  const Case cases[] = {
+      {"colours above 15",
+       {0, 1, 2, 3, 4, 99, 99, 99, 5, 6, 7, 8, 9, 99, 99, 99, 250, 15, 0, 255, 40, 99, 99, 99},
+       8},
+      {"16 alone",
+       {0, 0, 0, 0, 0, 99, 99, 99, 0, 0, 16, 0, 0, 99, 99, 99, 0, 0, 0, 0, 0, 99, 99, 99},
+       8},
+      {"the sixteen text colours",
+       {0, 1, 2, 3, 4, 99, 99, 99, 5, 6, 7, 8, 9, 99, 99, 99, 10, 11, 12, 13, 15, 99, 99, 99},
+       4},
+      {"four colours",
+       {3, 2, 1, 0, 3, 99, 99, 99, 0, 0, 0, 0, 1, 99, 99, 99, 2, 2, 3, 3, 2, 99, 99, 99},
+       2},
+      {"two colours",
+       {1, 0, 1, 1, 0, 99, 99, 99, 0, 0, 0, 0, 1, 99, 99, 99, 1, 1, 1, 1, 1, 99, 99, 99},
+       1},
+      {"one colour, the background",
+       {0, 0, 0, 0, 0, 99, 99, 99, 0, 0, 0, 0, 0, 99, 99, 99, 0, 0, 0, 0, 0, 99, 99, 99},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.pixels.size(), 24u);
+    std::filesystem::path file = folder.path() / "shot.png";
+    ASSERT_EQ(WritePalettePng(file, c.pixels.data(), 5, 3, 8, DefaultPalette()), "");
+    ReadBack png = ReadPng(file);
+    EXPECT_EQ(png.width, 5u);
+    EXPECT_EQ(png.height, 3u);
+    EXPECT_EQ(png.bitDepth, c.depth);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), std::size_t{1} << c.depth);
+    for (std::size_t i = 0; i < png.palette.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(png.palette[i].red, DefaultPalette()[i].r);
+      EXPECT_EQ(png.palette[i].green, DefaultPalette()[i].g);
+      EXPECT_EQ(png.palette[i].blue, DefaultPalette()[i].b);
+    }
+    ASSERT_EQ(png.rows.size(), 3u);
+    for (std::size_t y = 0; y < 3; ++y) {
+      EXPECT_EQ(png.rows[y],
+                std::vector<std::uint8_t>(c.pixels.begin() + y * 8, c.pixels.begin() + y * 8 + 5));
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/input_file.h"
 
@@ -28,9 +29,41 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// The fewest bits per pixel that hold every index of the picture: 1, 2, 4 or 8.
+int BitDepthFor(const std::uint8_t* pixels, int width, int height, int pitch) {
+  std::uint8_t used = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) used |= row[x];
+  }
+  if (used < 2) return 1;
+  if (used < 4) return 2;
+  if (used < 16) return 4;
+  return 8;
+}
+
+// Packs a row of one index a byte into `depth` bits an index, the leftmost pixel in the high
+// bits; the last byte is filled with zero bits.
+template <int depth>
+void PackRow(const std::uint8_t* in, int width, std::uint8_t* out) {
+  constexpr int perByte = 8 / depth;
+  const int whole = width / perByte;
+  for (int i = 0; i < whole; ++i) {
+    unsigned byte = 0;
+    for (int k = 0; k < perByte; ++k) byte = byte << depth | in[i * perByte + k];
+    out[i] = static_cast<std::uint8_t>(byte);
+  }
+  const int left = width - whole * perByte;
+  if (left == 0) return;
+  unsigned byte = 0;
+  for (int k = 0; k < perByte; ++k)
+    byte = byte << depth | (k < left ? in[whole * perByte + k] : 0u);
+  out[whole] = static_cast<std::uint8_t>(byte);
+}
+
 // libpng leaves by longjmp; nothing with a destructor may live in the frame it leaves.
 bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int height, int pitch,
-               const png_color* palette, WriteError& error) {
+               const png_color* palette, std::uint8_t* packed, WriteError& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
   if (png == nullptr) {
     error.what = "libpng cannot start";
@@ -47,10 +80,13 @@ bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int heigh
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+  // A picture of the sixteen text colours (most maps) is written with four bits a pixel: half
+  // the bytes to deflate. The palette then holds as many entries as the depth can name.
+  const int depth = BitDepthFor(pixels, width, height, pitch);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 256);
+  png_set_PLTE(png, info, palette, 1 << depth);
   // Indexed pictures of lines and fills are mostly runs of one colour: run-length matches alone
   // make a smaller file than a low level's search, and in a third of its time.
   png_set_compression_level(png, 1);
@@ -58,7 +94,22 @@ bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int heigh
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+    const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    switch (depth) {
+      case 1:
+        PackRow<1>(row, width, packed);
+        break;
+      case 2:
+        PackRow<2>(row, width, packed);
+        break;
+      case 4:
+        PackRow<4>(row, width, packed);
+        break;
+      default:
+        png_write_row(png, row);
+        continue;
+    }
+    png_write_row(png, packed);
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -103,7 +154,8 @@ std::string WritePalettePng(const std::filesystem::path& file, const std::uint8_
     return std::string("cannot write: ") + std::strerror(error);
   }
   WriteError error;
-  bool written = WriteRows(out, pixels, width, height, pitch, colours, error);
+  std::vector<std::uint8_t> packed(static_cast<std::size_t>(width));
+  bool written = WriteRows(out, pixels, width, height, pitch, colours, packed.data(), error);
   bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
   int savedErrno = errno;
   bool closed = std::fclose(out) == 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Writes an 8-bit palette PNG.
+// Writes a palette PNG of 1, 2, 4 or 8 bits a pixel, the fewest that name every index.
 
 #include <array>
 #include <cstdint>
