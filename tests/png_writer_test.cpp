@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -108,6 +111,56 @@ TEST(PngWriter, WritesThePixelsAndThePalette) {
   }
 }
 
+// Pictures tall enough to be deflated in several bands: runs of random colours and lengths,
+// some crossing from row to row and across the bands' edges, decode row for row.
+TEST(PngWriter, ATallPictureDecodesRowForRow) {
+  testing::TempFolder folder;
+  struct Case {
+    const char* name;
+    int width, height;
+    int colours;  // indices drawn from 0 up to this
+    int depth;
+  };
+  const Case cases[] = {
+      {"four bands, the sixteen text colours", 333, 768, 16, 4},
+      {"four bands, colours above 15", 333, 600, 256, 8},
+      {"three bands of four colours", 70, 400, 4, 2},
+      {"two bands of two colours, one pixel wide", 1, 300, 2, 1},
+      {"a band of its own, one row", 1025, 1, 16, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int pitch = c.width + 3;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * c.height, 99);
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, state >> 8; };
+    std::uint8_t colour = 0;
+    int run = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (run-- <= 0) {
+          colour = static_cast<std::uint8_t>(next() % static_cast<std::uint32_t>(c.colours));
+          run = static_cast<int>(next() % 40);
+        }
+        pixels[static_cast<std::size_t>(y) * pitch + x] = colour;
+      }
+    }
+    pixels[static_cast<std::size_t>(c.height - 1) * pitch] =
+        static_cast<std::uint8_t>(c.colours - 1);  // the depth is the colours' own
+    std::filesystem::path file = folder.path() / "tall.png";
+    ASSERT_EQ(WritePalettePng(file, pixels.data(), c.width, c.height, pitch, DefaultPalette()), "");
+    ReadBack png = ReadPng(file);
+    EXPECT_EQ(png.bitDepth, c.depth);
+    ASSERT_EQ(png.rows.size(), static_cast<std::size_t>(c.height));
+    for (int y = 0; y < c.height; ++y) {
+      const auto* row = pixels.data() + static_cast<std::size_t>(y) * pitch;
+      ASSERT_EQ(png.rows[static_cast<std::size_t>(y)],
+                std::vector<std::uint8_t>(row, row + c.width))
+          << "row " << y;
+    }
+  }
+}
+
 TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
   testing::TempFolder folder;
   const std::uint8_t pixels[4] = {};
@@ -150,6 +203,27 @@ TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);  // the FIFO
+}
+
+// A write the system refuses part way (here: a file larger than the process may write) is
+// reported, and leaves neither the picture nor the file it was written to.
+TEST(PngWriter, AFailedWriteIsReported) {
+  testing::TempFolder folder;
+  const int width = 333, height = 600;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 % 13);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto* signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string why = WritePalettePng(folder.path() / "shot.png", pixels.data(), width, height,
+                                          width, DefaultPalette());
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, signalBefore);
+  EXPECT_EQ(why, "cannot write: Write Error");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 }  // namespace
