@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,53 @@ TEST(PngWriter, SaysWhyAFileCannotBeWritten) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);  // the FIFO
+}
+
+// What stood at the name is replaced by the picture: a link is not written through, and the
+// file it led to keeps its bytes; nothing is left beside the name.
+TEST(PngWriter, AnOldEntryAtTheNameIsReplacedNotWrittenThrough) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&, const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"an old picture",
+       [](const std::filesystem::path& shot, const std::filesystem::path&) {
+         std::FILE* f = std::fopen(shot.c_str(), "wb");
+         ASSERT_NE(f, nullptr);
+         std::fputs("old", f);
+         std::fclose(f);
+       }},
+      {"a symbolic link to another file",
+       [](const std::filesystem::path& shot, const std::filesystem::path& other) {
+         std::filesystem::create_symlink(other.filename(), shot);
+       }},
+      {"a hard link of another file",
+       [](const std::filesystem::path& shot, const std::filesystem::path& other) {
+         std::filesystem::create_hard_link(other, shot);
+       }},
+      {"a symbolic link that leads nowhere",
+       [](const std::filesystem::path& shot, const std::filesystem::path&) {
+         std::filesystem::create_symlink("nowhere", shot);
+       }},
+  };
+  const std::uint8_t pixels[4] = {1, 2, 3, 4};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempFolder folder;
+    const std::filesystem::path other = folder.Write("other.txt", "kept");
+    const std::filesystem::path shot = folder.path() / "shot.png";
+    c.make(shot, other);
+    ASSERT_EQ(WritePalettePng(shot, pixels, 2, 2, 2, DefaultPalette()), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(shot)));
+    EXPECT_EQ(ReadPng(shot).rows.size(), 2u);
+    EXPECT_EQ(folder.Read("other.txt"), "kept");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      ++entries;
+    }
+    EXPECT_EQ(entries, 2) << "the picture and the other file";
+  }
 }
 
 // A write the system refuses part way (here: a file larger than the process may write) is

@@ -1,5 +1,6 @@
 #include "platform/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,21 @@ bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int heigh
   return true;
 }
 
+// Puts the written file at the name in place of an old one, which is removed. Replacing a file
+// by a rename makes ext4 allocate the new file's blocks and start writing them out before the
+// rename returns (its guard for programs that never sync): a few tenths of a millisecond, up
+// to one on a busy machine. Exchanging the two names and removing the old file does not.
+// False where there is no old file, no such exchange, or an old entry that is no file.
+bool ReplaceByExchange(const std::string& written, const std::filesystem::path& file) {
+  if (::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) != 0) {
+    return false;
+  }
+  if (::unlink(written.c_str()) == 0) return true;
+  // A folder made at the name since it was looked at: the names go back.
+  ::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE);
+  return false;
+}
+
 }  // namespace
 
 std::string WritePalettePng(const std::filesystem::path& file, const std::uint8_t* pixels,
@@ -166,7 +182,8 @@ std::string WritePalettePng(const std::filesystem::path& file, const std::uint8_
     problem = "cannot write: " + error.what;
   } else if (!flushed || !closed) {
     problem = std::string("cannot write: ") + std::strerror(flushed ? errno : savedErrno);
-  } else if (::rename(temporary.c_str(), file.c_str()) != 0) {
+  } else if (!ReplaceByExchange(temporary, file) &&
+             ::rename(temporary.c_str(), file.c_str()) != 0) {
     problem = std::string("cannot rename the written file into place: ") + std::strerror(errno);
   }
   if (!problem.empty()) ::unlink(temporary.c_str());
