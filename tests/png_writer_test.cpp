@@ -123,11 +123,11 @@ TEST(PngWriter, ATallPictureDecodesRowForRow) {
     int depth;
   };
   const Case cases[] = {
-      {"four bands, the sixteen text colours", 333, 768, 16, 4},
-      {"four bands, colours above 15", 333, 600, 256, 8},
-      {"three bands of four colours", 70, 400, 4, 2},
-      {"two bands of two colours, one pixel wide", 1, 300, 2, 1},
-      {"a band of its own, one row", 1025, 1, 16, 4},
+      {"the sixteen text colours", 333, 768, 16, 4},
+      {"colours above 15", 333, 600, 256, 8},
+      {"four colours", 70, 400, 4, 2},
+      {"two colours, one pixel wide", 1, 300, 2, 1},
+      {"one row, one band", 1025, 1, 16, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
