@@ -93,7 +93,12 @@ TEST(EndToEnd, TheProgramDrawsAndHighlightsTheBinaryVariant) {
   ASSERT_EQ(testing::ReadPalettePng(folder.path() / "shot.png", png), "");
   ASSERT_EQ(png.width, kWidth);
   ASSERT_EQ(png.height, kHeight);
-  EXPECT_EQ(png.palette.size(), 256u);
+  // The picture's colours are all below 16: the palette holds the default's first sixteen.
+  ASSERT_EQ(png.palette.size(), 16u);
+  for (std::size_t i = 0; i < png.palette.size(); ++i) {
+    const Rgb& rgb = DefaultPalette()[i];
+    EXPECT_EQ(png.palette[i], (std::array<std::uint8_t, 3>{rgb.r, rgb.g, rgb.b})) << i;
+  }
   EXPECT_EQ(png.at(X(20), Y(50)), kHighlight) << "a vertex of the highlighted outline";
   EXPECT_EQ(png.at(X(5), Y(40)), kAreaColour) << "a vertex of the other outline";
   EXPECT_EQ(png.at(X(-5), Y(60)), kLineColour) << "a point of the line feature";

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -24,19 +25,23 @@ using GlyphTable = std::array<std::array<std::uint8_t, kCellHeight>, 256>;
 }
 
 // Copies a rendered 1-bit glyph into its cell: the baseline lies `ascender` rows below the top.
+// Each row's bits that land in the cell's eight columns are moved at once.
 void PlaceGlyph(const FT_Bitmap& bitmap, int left, int top, int ascender,
                 std::array<std::uint8_t, kCellHeight>& cell) {
+  const int width = static_cast<int>(bitmap.width);
+  const int first = std::max(0, -left);                // the first column in the cell
+  const int end = std::min(width, kCellWidth - left);  // and one past the last
+  if (first >= end) return;
+  const bool twoBytes = (end - 1) / 8 > first / 8;  // at most eight bits: two bytes at most
+  const unsigned keep = (0xFF00u >> (end - first)) & 0xFFu;
   for (unsigned r = 0; r < bitmap.rows; ++r) {
     int y = ascender - top + static_cast<int>(r);
     if (y < 0 || y >= kCellHeight) continue;
-    const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch;
-    for (unsigned c = 0; c < bitmap.width; ++c) {
-      int x = left + static_cast<int>(c);
-      if (x < 0 || x >= kCellWidth) continue;
-      if ((source[c / 8] & (0x80 >> (c % 8))) != 0) {
-        cell[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
-      }
-    }
+    const unsigned char* source =
+        bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch + first / 8;
+    const unsigned word = static_cast<unsigned>(source[0]) << 8 | (twoBytes ? source[1] : 0u);
+    const unsigned bits = (word << (first % 8) >> 8) & keep;  // column `first` in the high bit
+    cell[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(bits >> (left + first));
   }
 }
 

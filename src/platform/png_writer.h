@@ -1,5 +1,7 @@
 #pragma once
-// Writes an 8-bit palette PNG.
+// Writes a palette PNG of 1, 2, 4 or 8 bits a pixel, the fewest that name every index. The
+// image data is deflated by zlib in bands of rows, several bands at once on threads of their
+// own; libpng writes the chunks.
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,10 @@
 #include "platform/screen.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
+#include <new>
 
 namespace korvep {
 namespace {
@@ -72,6 +75,14 @@ std::array<Rgb, 256> MakeDefaultPalette() {
   return palette;
 }
 
+// Zeroed pixels, their pages mapped at once.
+std::uint8_t* MapPixels(std::size_t bytes) {
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<std::uint8_t*>(pages);
+}
+
 }  // namespace
 
 const std::array<Rgb, 256>& DefaultPalette() {
@@ -79,10 +90,15 @@ const std::array<Rgb, 256>& DefaultPalette() {
   return palette;
 }
 
+void Screen::Unmap::operator()(std::uint8_t* pixels) const {
+  ::munmap(pixels, bytes);
+}
+
 Screen::Screen(int width, int height)
     : width_(width),
       height_(height),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      pixels_(MapPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+              Unmap{static_cast<std::size_t>(width) * static_cast<std::size_t>(height)}),
       palette_(DefaultPalette()),
       cells_(static_cast<std::size_t>(width / kCellWidth) *
              static_cast<std::size_t>(height / kCellHeight)),
@@ -96,7 +112,7 @@ void Screen::Plot(int x, int y, std::uint8_t colour) {
 }
 
 void Screen::Clear() {
-  std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+  std::fill_n(pixels_.get(), pixels_.get_deleter().bytes, std::uint8_t{0});
   std::fill(cells_.begin(), cells_.end(), 0u);
   std::fill(textRight_.begin(), textRight_.end(), 0);
   ++cellChanges_;

@@ -4,7 +4,9 @@
 // knows which text cells are still intact, so that writing the same text again costs nothing.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvep {
@@ -26,12 +28,12 @@ class Screen {
   int width() const { return width_; }
   int height() const { return height_; }
   int pitch() const { return width_; }
-  std::uint8_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  std::uint8_t* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
   const std::uint8_t* row(int y) const {
-    return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    return pixels_.get() + static_cast<std::size_t>(y) * width_;
   }
-  std::uint8_t* pixels() { return pixels_.data(); }
-  const std::uint8_t* pixels() const { return pixels_.data(); }
+  std::uint8_t* pixels() { return pixels_.get(); }
+  const std::uint8_t* pixels() const { return pixels_.get(); }
   std::uint8_t at(int x, int y) const { return row(y)[x]; }
   // Plots one pixel; outside the screen nothing happens. Not for hot paths.
   void Plot(int x, int y, std::uint8_t colour);
@@ -78,7 +80,13 @@ class Screen {
 
   int width_;
   int height_;
-  std::vector<std::uint8_t> pixels_;
+  // The pixels have pages of their own, mapped whole when the screen is made: painted page by
+  // page, a screen of 1024x768 is some two hundred page faults, several times the cost.
+  struct Unmap {
+    std::size_t bytes;
+    void operator()(std::uint8_t* pixels) const;
+  };
+  std::unique_ptr<std::uint8_t[], Unmap> pixels_;
   std::array<Rgb, 256> palette_;
   // Per cell: glyph | foreground << 8 | kIntact; 0 when unknown.
   std::vector<std::uint32_t> cells_;

@@ -17,10 +17,11 @@ std::string ReadPalettePng(const std::filesystem::path& file, PalettePng& png) {
   } else {
     png_init_io(reader, in);
     png_read_info(reader, info);
-    if (png_get_color_type(reader, info) != PNG_COLOR_TYPE_PALETTE ||
-        png_get_bit_depth(reader, info) != 8) {
-      problem = "not an 8-bit palette PNG";
+    if (png_get_color_type(reader, info) != PNG_COLOR_TYPE_PALETTE) {
+      problem = "not a palette PNG";
     } else {
+      png_set_packing(reader);  // one index a byte, whatever the depth
+      png_read_update_info(reader, info);
       png.width = static_cast<int>(png_get_image_width(reader, info));
       png.height = static_cast<int>(png_get_image_height(reader, info));
       png_colorp colours = nullptr;

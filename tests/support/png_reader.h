@@ -1,5 +1,5 @@
 #pragma once
-// Reads a palette PNG back for checks: size, palette and indexed pixels.
+// Reads a palette PNG of any depth back for checks: size, palette and indexed pixels.
 
 #include <array>
 #include <cstdint>
