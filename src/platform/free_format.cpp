@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "platform/error_report.h"
@@ -402,6 +406,203 @@ std::size_t ReadLineAtOnce(std::string_view, const char*, std::span<const ValueS
 
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVEP_WIDE_LINES 1
+
+// Many point lines read in one call, with AVX2 and BMI where the processor has them (see
+// bench/RESULTS.md, "Text pass at binary speed"). The same lines as ReadPointLineAtOnce are
+// taken, apart from a whole part of eight digits, and every value is exactly what ScanNumber
+// reads from it; any other line ends the call, before it, for the line reading.
+//
+// A block of 64 characters is classified at once (blanks, points, minus signs, and what is
+// none of those nor a digit), and each line that ends in it is read from its masks. The digits
+// of a real are put in place by one byte shuffle: the whole part right-aligned in eight bytes,
+// the places left-aligned in the next eight, so that both reals of a line are converted side by
+// side and the decimal m / 10^k is read as (m * 10^(8-k)) / 10^8, the same quotient: exact in
+// double while m * 10^(8-k) stays below 2^53 (seven whole digits at most), correctly rounded
+// by the one division, and refused where the double lies half-way between two floats.
+#define KORVEP_WIDE [[gnu::target("avx2,bmi,bmi2")]]
+
+struct BlockMasks {
+  std::uint64_t blanks, points, minus, others;
+};
+
+// The masks of 32 characters: blanks, points, minus signs, and those of the four or a digit.
+struct HalfMasks {
+  std::uint32_t blanks, points, minus, known;
+};
+KORVEP_WIDE [[gnu::always_inline]] inline HalfMasks ClassifyHalf(const char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i blank = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '));
+  const __m256i point = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+  const __m256i sign = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-'));
+  // '0'..'9' become -128..-119, and nothing else does.
+  const __m256i digit = _mm256_cmpgt_epi8(
+      _mm256_set1_epi8(-118), _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(0x50))));
+  auto bits = [](int mask) { return static_cast<std::uint32_t>(mask); };
+  return {bits(_mm256_movemask_epi8(blank)), bits(_mm256_movemask_epi8(point)),
+          bits(_mm256_movemask_epi8(sign)),
+          bits(_mm256_movemask_epi8(
+              _mm256_or_si256(_mm256_or_si256(blank, point), _mm256_or_si256(sign, digit))))};
+}
+
+KORVEP_WIDE [[gnu::always_inline]] inline BlockMasks ClassifyBlock(const char* p) {
+  const HalfMasks low = ClassifyHalf(p), high = ClassifyHalf(p + 32);
+  auto join = [](std::uint32_t first, std::uint32_t second) {
+    return static_cast<std::uint64_t>(first) | static_cast<std::uint64_t>(second) << 32;
+  };
+  return {join(low.blanks, high.blanks), join(low.points, high.points), join(low.minus, high.minus),
+          ~join(low.known, high.known)};
+}
+
+// The byte shuffles that put a real's digits in place, by whether it has a point, its whole
+// digits (0..7) and its places (0..8); the source is the 16 bytes that end at its last
+// character.
+struct DigitShuffles {
+  alignas(16) std::uint8_t control[2][8][9][16];
+  constexpr DigitShuffles() : control{} {
+    for (int point = 0; point < 2; ++point) {
+      for (int whole = 0; whole < 8; ++whole) {
+        for (int places = 0; places < 9; ++places) {
+          std::uint8_t* c = control[point][whole][places];
+          for (int i = 0; i < 16; ++i) c[i] = 0x80;  // a zero byte
+          const int lastWhole = 15 - places - point;
+          for (int i = 0; i < whole; ++i) c[7 - i] = static_cast<std::uint8_t>(lastWhole - i);
+          for (int i = 0; i < places; ++i) c[8 + i] = static_cast<std::uint8_t>(16 - places + i);
+        }
+      }
+    }
+  }
+};
+constexpr DigitShuffles kDigitShuffles;
+
+// A real of the line: from its first character `start` to its last `last` (positions in the
+// block at `p`). Its shuffle and sign; false when it is not [-]digits[.digits] of the lengths
+// above.
+struct RealShape {
+  const std::uint8_t* control;
+  std::uint64_t span;  // its characters after the sign
+  bool negative;
+};
+KORVEP_WIDE [[gnu::always_inline]] inline bool ShapeOfReal(const BlockMasks& block, unsigned start,
+                                                           unsigned last, RealShape& shape) {
+  shape.negative = ((block.minus >> start) & 1) != 0;
+  const unsigned first = start + (shape.negative ? 1 : 0);
+  shape.span = (std::uint64_t{2} << last) - (std::uint64_t{1} << first);
+  const std::uint64_t point = block.points & shape.span;
+  if ((point & (point - 1)) != 0) return false;
+  const bool hasPoint = point != 0;
+  // Without a point, the position after the last character.
+  const auto at = static_cast<unsigned>(std::countr_zero(point | (std::uint64_t{2} << last)));
+  const unsigned whole = at - first;
+  const unsigned places = hasPoint ? last - at : 0;
+  if (whole > 7 || places > 8 || whole + places == 0) return false;
+  shape.control = kDigitShuffles.control[hasPoint ? 1 : 0][whole][places];
+  return true;
+}
+
+// Reads point lines from `cursor` on, up to `count`, while 64 characters are left from a line's
+// start; the number read, with `cursor` moved past them. At least 16 characters of the text lie
+// before `cursor`.
+template <bool kLabelled>
+KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end, float* latitudes,
+                                           float* longitudes, std::size_t count) {
+  constexpr int kValues = kLabelled ? 3 : 2;
+  const __m256i tens = _mm256_set1_epi16(0x010A);  // the bytes 10, 1
+  const __m256i hundreds = _mm256_set1_epi32(0x00010064);
+  const __m256i tenThousands = _mm256_set1_epi32(0x00012710);
+  const __m128d scale = _mm_set1_pd(1e8);
+  const char* p = cursor;
+  std::size_t read = 0;
+  bool stopped = false;
+  while (!stopped && read < count && end - p >= 64) {
+    const BlockMasks block = ClassifyBlock(p);
+    unsigned from = 0;  // where the next line starts in the block
+    for (;;) {
+      const std::uint64_t ahead = block.others & (~std::uint64_t{0} << from);
+      if (ahead == 0) {
+        stopped = from == 0;  // a line longer than the block
+        break;
+      }
+      stopped = true;  // until the line is read
+      const auto feed = static_cast<unsigned>(std::countr_zero(ahead));
+      if (p[feed] != '\n') break;
+      const std::uint64_t line = (std::uint64_t{1} << feed) - (std::uint64_t{1} << from);
+      const std::uint64_t fields = line & ~block.blanks;
+      std::uint64_t starts = fields & ~(fields << 1);
+      std::uint64_t lasts = fields & ~(fields >> 1);
+      if ((block.minus & line & ~starts) != 0) break;
+      std::uint64_t beyond = starts;  // as many values as slots
+      for (int value = 1; value < kValues; ++value) beyond &= beyond - 1;
+      if (beyond == 0 || (beyond & (beyond - 1)) != 0) break;
+      if constexpr (kLabelled) {
+        // Read and dropped: only its form is checked (no point in it, below).
+        const auto start = static_cast<unsigned>(std::countr_zero(starts));
+        const auto last = static_cast<unsigned>(std::countr_zero(lasts));
+        starts &= starts - 1;
+        lasts &= lasts - 1;
+        const unsigned digits =
+            last + 1 - start - static_cast<unsigned>((block.minus >> start) & 1);
+        if (digits - 1 > 7) break;  // 1..8 digits
+      }
+      const auto start1 = static_cast<unsigned>(std::countr_zero(starts));
+      const auto last1 = static_cast<unsigned>(std::countr_zero(lasts));
+      starts &= starts - 1;
+      lasts &= lasts - 1;
+      const auto start2 = static_cast<unsigned>(std::countr_zero(starts));
+      const auto last2 = static_cast<unsigned>(std::countr_zero(lasts));
+      RealShape first, second;
+      if (!ShapeOfReal(block, start1, last1, first) || !ShapeOfReal(block, start2, last2, second)) {
+        break;
+      }
+      if ((block.points & line & ~(first.span | second.span)) != 0) break;
+      const __m256i source = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last1 - 15))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last2 - 15)), 1);
+      const __m256i control = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.control))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(second.control)), 1);
+      __m256i v = _mm256_subs_epu8(_mm256_shuffle_epi8(source, control), _mm256_set1_epi8('0'));
+      v = _mm256_madd_epi16(_mm256_maddubs_epi16(v, tens), hundreds);
+      v = _mm256_madd_epi16(_mm256_packs_epi32(v, v), tenThousands);
+      // The whole parts of the two reals, then their places times 10^(8-k).
+      const __m128i parts =
+          _mm_unpacklo_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+      const __m128d wide = _mm_div_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(parts), scale),
+                                                 _mm_cvtepi32_pd(_mm_srli_si128(parts, 8))),
+                                      scale);
+      // The double's 29 bits below a float's precision: 1 followed by zeros is half-way.
+      const __m128i below =
+          _mm_and_si128(_mm_castpd_si128(wide), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
+      if (_mm_movemask_pd(_mm_castsi128_pd(
+              _mm_cmpeq_epi64(below, _mm_set1_epi64x(std::int64_t{1} << 28)))) != 0) {
+        break;
+      }
+      constexpr int kSign = std::numeric_limits<std::int32_t>::min();
+      const __m128i signs =
+          _mm_set_epi32(0, 0, second.negative ? kSign : 0, first.negative ? kSign : 0);
+      const __m128 nearest = _mm_xor_ps(_mm_cvtpd_ps(wide), _mm_castsi128_ps(signs));
+      _mm_store_ss(latitudes + read, nearest);
+      _mm_store_ss(longitudes + read, _mm_shuffle_ps(nearest, nearest, 1));
+      ++read;
+      stopped = false;
+      from = feed + 1;
+      if (from == 64 || read == count) break;
+    }
+    p += from;
+  }
+  cursor = p;
+  return read;
+}
+
+bool WideLinesAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2");
+  return available;
+}
+
+#endif
+
 }  // namespace
 
 bool ParseInteger(std::string_view text, std::int32_t& value) {
@@ -450,6 +651,26 @@ bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
   }
   ++lineNumber_;
   return true;
+}
+
+std::size_t FreeFormatReader::ReadPointLines(bool labelled, float* latitudes, float* longitudes,
+                                             std::size_t count) {
+#if defined(KORVEP_WIDE_LINES)
+  if (holding_ || text_ == nullptr || !WideLinesAvailable()) return 0;
+  const std::string_view rest = text_->rest();
+  if (rest.size() < 64 || rest.data() - text_->begin() < 16) return 0;
+  const char* cursor = rest.data();
+  const char* const end = rest.data() + rest.size();
+  const std::size_t read =
+      labelled ? ReadPointLinesWide<true>(cursor, end, latitudes, longitudes, count)
+               : ReadPointLinesWide<false>(cursor, end, latitudes, longitudes, count);
+  text_->Take(static_cast<std::size_t>(cursor - rest.data()));
+  lineNumber_ += static_cast<long long>(read);
+  return read;
+#else
+  (void)labelled, (void)latitudes, (void)longitudes, (void)count;
+  return 0;
+#endif
 }
 
 void FreeFormatReader::Fail(std::string_view what, std::string_view operation) const {

@@ -82,6 +82,12 @@ class FreeFormatReader {
   // false, nothing consumed (the end must then be found again by the source).
   bool ReadPlainLineIfAny(std::span<const ValueSlot> slots);
 
+  // Reads point lines (a label and two reals when `labelled`, else two reals), up to `count`,
+  // into the two arrays, as long as each is a line that ReadPlainLineIfAny would take and the
+  // quick reading of many lines knows (see the .cpp); stops before any other line, and near the
+  // end of the text, leaving the rest to ReadPlainLineIfAny and Read. The number read.
+  std::size_t ReadPointLines(bool labelled, float* latitudes, float* longitudes, std::size_t count);
+
   long long lineNumber() const { return lineNumber_; }
   const std::string& name() const { return name_; }
   // Reads on from a source that was moved to a later line: `lineNumber` lines lie before it.
