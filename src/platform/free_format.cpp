@@ -455,50 +455,52 @@ KORVEP_WIDE [[gnu::always_inline]] inline BlockMasks ClassifyBlock(const char* p
           ~join(low.known, high.known)};
 }
 
-// The byte shuffles that put a real's digits in place, by whether it has a point, its whole
-// digits (0..7) and its places (0..8); the source is the 16 bytes that end at its last
-// character.
+// The byte shuffles that put a real's digits in place, by its tail (the characters from its
+// point to its end: 0 without a point, so its places are the tail less one, or none) and its
+// whole digits; the source is the 16 bytes that end at its last character.
 struct DigitShuffles {
-  alignas(16) std::uint8_t control[2][8][9][16];
+  static constexpr unsigned kTails = 10, kWholes = 8;  // up to 8 places and 7 whole digits
+  alignas(16) std::uint8_t control[kTails][kWholes][16];
   constexpr DigitShuffles() : control{} {
-    for (int point = 0; point < 2; ++point) {
-      for (int whole = 0; whole < 8; ++whole) {
-        for (int places = 0; places < 9; ++places) {
-          std::uint8_t* c = control[point][whole][places];
-          for (int i = 0; i < 16; ++i) c[i] = 0x80;  // a zero byte
-          const int lastWhole = 15 - places - point;
-          for (int i = 0; i < whole; ++i) c[7 - i] = static_cast<std::uint8_t>(lastWhole - i);
-          for (int i = 0; i < places; ++i) c[8 + i] = static_cast<std::uint8_t>(16 - places + i);
-        }
+    for (unsigned tail = 0; tail < kTails; ++tail) {
+      const unsigned places = tail > 0 ? tail - 1 : 0;
+      for (unsigned whole = 0; whole < kWholes; ++whole) {
+        std::uint8_t* c = control[tail][whole];
+        for (unsigned i = 0; i < 16; ++i) c[i] = 0x80;  // a zero byte
+        for (unsigned i = 0; i < whole; ++i) c[7 - i] = static_cast<std::uint8_t>(15 - tail - i);
+        for (unsigned i = 0; i < places; ++i) c[8 + i] = static_cast<std::uint8_t>(16 - places + i);
       }
     }
   }
 };
 constexpr DigitShuffles kDigitShuffles;
 
-// A real of the line: from its first character `start` to its last `last` (positions in the
-// block at `p`). Its shuffle and sign; false when it is not [-]digits[.digits] of the lengths
-// above.
+// A real of the line from its first character `start` to its last `last` (positions in the
+// block): its shuffle, its characters after the sign and whether it has one. `bad` is set when
+// it is not [-]digits[.digits] of the lengths above.
 struct RealShape {
   const std::uint8_t* control;
-  std::uint64_t span;  // its characters after the sign
-  bool negative;
+  std::uint64_t span;
+  std::uint32_t sign;  // the float's sign bit
 };
-KORVEP_WIDE [[gnu::always_inline]] inline bool ShapeOfReal(const BlockMasks& block, unsigned start,
-                                                           unsigned last, RealShape& shape) {
-  shape.negative = ((block.minus >> start) & 1) != 0;
-  const unsigned first = start + (shape.negative ? 1 : 0);
-  shape.span = (std::uint64_t{2} << last) - (std::uint64_t{1} << first);
-  const std::uint64_t point = block.points & shape.span;
-  if ((point & (point - 1)) != 0) return false;
-  const bool hasPoint = point != 0;
+KORVEP_WIDE [[gnu::always_inline]] inline RealShape ShapeOfReal(const BlockMasks& block,
+                                                                unsigned start, unsigned last,
+                                                                bool& bad) {
+  const auto negative = static_cast<unsigned>((block.minus >> start) & 1);
+  const unsigned first = start + negative;
+  const std::uint64_t span = _bzhi_u64(~std::uint64_t{0} << first, last + 1);
+  const std::uint64_t point = block.points & span;
   // Without a point, the position after the last character.
   const auto at = static_cast<unsigned>(std::countr_zero(point | (std::uint64_t{2} << last)));
+  const unsigned tail = last + 1 - at;
   const unsigned whole = at - first;
-  const unsigned places = hasPoint ? last - at : 0;
-  if (whole > 7 || places > 8 || whole + places == 0) return false;
-  shape.control = kDigitShuffles.control[hasPoint ? 1 : 0][whole][places];
-  return true;
+  bad |= (point & (point - 1)) != 0;
+  bad |= (whole >= DigitShuffles::kWholes) | (tail >= DigitShuffles::kTails) |
+         ((whole == 0) & (tail <= 1));  // no digit
+  const unsigned entry = tail < DigitShuffles::kTails && whole < DigitShuffles::kWholes
+                             ? tail * DigitShuffles::kWholes + whole
+                             : 0;
+  return {kDigitShuffles.control[0][0] + 16 * entry, span, negative << 31};
 }
 
 // Reads point lines from `cursor` on, up to `count`, while 64 characters are left from a line's
@@ -511,7 +513,10 @@ KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end,
   const __m256i tens = _mm256_set1_epi16(0x010A);  // the bytes 10, 1
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);
   const __m256i tenThousands = _mm256_set1_epi32(0x00012710);
+  const __m256i zeros = _mm256_set1_epi8('0');
   const __m128d scale = _mm_set1_pd(1e8);
+  const __m128i belowFloat = _mm_set1_epi64x((std::int64_t{1} << 29) - 1);
+  const __m128i halfWay = _mm_set1_epi64x(std::int64_t{1} << 28);
   const char* p = cursor;
   std::size_t read = 0;
   bool stopped = false;
@@ -524,17 +529,19 @@ KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end,
         stopped = from == 0;  // a line longer than the block
         break;
       }
-      stopped = true;  // until the line is read
       const auto feed = static_cast<unsigned>(std::countr_zero(ahead));
-      if (p[feed] != '\n') break;
-      const std::uint64_t line = (std::uint64_t{1} << feed) - (std::uint64_t{1} << from);
+      const std::uint64_t line = _bzhi_u64(~std::uint64_t{0} << from, feed);
       const std::uint64_t fields = line & ~block.blanks;
       std::uint64_t starts = fields & ~(fields << 1);
       std::uint64_t lasts = fields & ~(fields >> 1);
-      if ((block.minus & line & ~starts) != 0) break;
       std::uint64_t beyond = starts;  // as many values as slots
       for (int value = 1; value < kValues; ++value) beyond &= beyond - 1;
-      if (beyond == 0 || (beyond & (beyond - 1)) != 0) break;
+      if (p[feed] != '\n' || beyond == 0 || (beyond & (beyond - 1)) != 0 ||
+          (block.minus & line & ~starts) != 0) {
+        stopped = true;
+        break;
+      }
+      bool bad = false;
       if constexpr (kLabelled) {
         // Read and dropped: only its form is checked (no point in it, below).
         const auto start = static_cast<unsigned>(std::countr_zero(starts));
@@ -543,26 +550,22 @@ KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end,
         lasts &= lasts - 1;
         const unsigned digits =
             last + 1 - start - static_cast<unsigned>((block.minus >> start) & 1);
-        if (digits - 1 > 7) break;  // 1..8 digits
+        bad |= digits - 1 > 7;  // 1..8 digits
       }
-      const auto start1 = static_cast<unsigned>(std::countr_zero(starts));
       const auto last1 = static_cast<unsigned>(std::countr_zero(lasts));
-      starts &= starts - 1;
-      lasts &= lasts - 1;
-      const auto start2 = static_cast<unsigned>(std::countr_zero(starts));
-      const auto last2 = static_cast<unsigned>(std::countr_zero(lasts));
-      RealShape first, second;
-      if (!ShapeOfReal(block, start1, last1, first) || !ShapeOfReal(block, start2, last2, second)) {
-        break;
-      }
-      if ((block.points & line & ~(first.span | second.span)) != 0) break;
+      const auto last2 = static_cast<unsigned>(std::countr_zero(lasts & (lasts - 1)));
       const __m256i source = _mm256_inserti128_si256(
           _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last1 - 15))),
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last2 - 15)), 1);
+      const RealShape first =
+          ShapeOfReal(block, static_cast<unsigned>(std::countr_zero(starts)), last1, bad);
+      const RealShape second = ShapeOfReal(
+          block, static_cast<unsigned>(std::countr_zero(starts & (starts - 1))), last2, bad);
+      bad |= (block.points & line & ~(first.span | second.span)) != 0;  // none but in the reals
       const __m256i control = _mm256_inserti128_si256(
           _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(first.control))),
           _mm_load_si128(reinterpret_cast<const __m128i*>(second.control)), 1);
-      __m256i v = _mm256_subs_epu8(_mm256_shuffle_epi8(source, control), _mm256_set1_epi8('0'));
+      __m256i v = _mm256_subs_epu8(_mm256_shuffle_epi8(source, control), zeros);
       v = _mm256_madd_epi16(_mm256_maddubs_epi16(v, tens), hundreds);
       v = _mm256_madd_epi16(_mm256_packs_epi32(v, v), tenThousands);
       // The whole parts of the two reals, then their places times 10^(8-k).
@@ -572,20 +575,18 @@ KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end,
                                                  _mm_cvtepi32_pd(_mm_srli_si128(parts, 8))),
                                       scale);
       // The double's 29 bits below a float's precision: 1 followed by zeros is half-way.
-      const __m128i below =
-          _mm_and_si128(_mm_castpd_si128(wide), _mm_set1_epi64x((std::int64_t{1} << 29) - 1));
-      if (_mm_movemask_pd(_mm_castsi128_pd(
-              _mm_cmpeq_epi64(below, _mm_set1_epi64x(std::int64_t{1} << 28)))) != 0) {
+      bad |= _mm_movemask_pd(_mm_castsi128_pd(
+                 _mm_cmpeq_epi64(_mm_and_si128(_mm_castpd_si128(wide), belowFloat), halfWay))) != 0;
+      if (bad) {
+        stopped = true;
         break;
       }
-      constexpr int kSign = std::numeric_limits<std::int32_t>::min();
-      const __m128i signs =
-          _mm_set_epi32(0, 0, second.negative ? kSign : 0, first.negative ? kSign : 0);
+      const __m128i signs = _mm_cvtsi64_si128(
+          static_cast<long long>(first.sign | static_cast<std::uint64_t>(second.sign) << 32));
       const __m128 nearest = _mm_xor_ps(_mm_cvtpd_ps(wide), _mm_castsi128_ps(signs));
       _mm_store_ss(latitudes + read, nearest);
       _mm_store_ss(longitudes + read, _mm_shuffle_ps(nearest, nearest, 1));
       ++read;
-      stopped = false;
       from = feed + 1;
       if (from == 64 || read == count) break;
     }
