@@ -419,8 +419,11 @@ std::size_t ReadLineAtOnce(std::string_view, const char*, std::span<const ValueS
 // of a real are put in place by one byte shuffle: the whole part right-aligned in eight bytes,
 // the places left-aligned in the next eight, so that both reals of a line are converted side by
 // side and the decimal m / 10^k is read as (m * 10^(8-k)) / 10^8, the same quotient: exact in
-// double while m * 10^(8-k) stays below 2^53 (seven whole digits at most), correctly rounded
-// by the one division, and refused where the double lies half-way between two floats.
+// double while m * 10^(8-k) stays below 2^53 (seven whole digits at most), and correctly
+// rounded by the one division. The double needs no test for lying half-way between two floats:
+// with k <= 8 it can only do so where the decimal itself does, and then rounds as the decimal.
+// (A decimal x below 2^24, in the binade of 2^e, lies at least 2^(e-24) / 10^k from a half-way
+// point it is not on, more than the 2^(e-53) by which the division can move it.)
 #define KORVEP_WIDE [[gnu::target("avx2,bmi,bmi2")]]
 
 struct BlockMasks {
@@ -515,8 +518,6 @@ KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end,
   const __m256i tenThousands = _mm256_set1_epi32(0x00012710);
   const __m256i zeros = _mm256_set1_epi8('0');
   const __m128d scale = _mm_set1_pd(1e8);
-  const __m128i belowFloat = _mm_set1_epi64x((std::int64_t{1} << 29) - 1);
-  const __m128i halfWay = _mm_set1_epi64x(std::int64_t{1} << 28);
   const char* p = cursor;
   std::size_t read = 0;
   bool stopped = false;
@@ -574,9 +575,6 @@ KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end,
       const __m128d wide = _mm_div_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(parts), scale),
                                                  _mm_cvtepi32_pd(_mm_srli_si128(parts, 8))),
                                       scale);
-      // The double's 29 bits below a float's precision: 1 followed by zeros is half-way.
-      bad |= _mm_movemask_pd(_mm_castsi128_pd(
-                 _mm_cmpeq_epi64(_mm_and_si128(_mm_castpd_si128(wide), belowFloat), halfWay))) != 0;
       if (bad) {
         stopped = true;
         break;
@@ -671,6 +669,14 @@ std::size_t FreeFormatReader::ReadPointLines(bool labelled, float* latitudes, fl
 #else
   (void)labelled, (void)latitudes, (void)longitudes, (void)count;
   return 0;
+#endif
+}
+
+bool PointLinesReadManyAtOnce() {
+#if defined(KORVEP_WIDE_LINES)
+  return WideLinesAvailable();
+#else
+  return false;
 #endif
 }
 

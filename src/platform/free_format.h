@@ -111,6 +111,10 @@ class FreeFormatReader {
   bool holding_ = false;
 };
 
+// Whether FreeFormatReader::ReadPointLines reads lines on this processor (it needs AVX2 and
+// BMI); where not, it reads none and every point line is read one by one.
+bool PointLinesReadManyAtOnce();
+
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
 bool ParseInteger(std::string_view text, std::int32_t& value);
 bool ParseReal(std::string_view text, float& value);
