@@ -1,14 +1,19 @@
 #include "platform/free_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +21,8 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include <sched.h>
 
 #include "platform/error_report.h"
 
@@ -511,7 +518,9 @@ KORVEP_WIDE [[gnu::always_inline]] inline RealShape ShapeOfReal(const BlockMasks
 // before `cursor`.
 template <bool kLabelled>
 KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end, float* latitudes,
-                                           float* longitudes, std::size_t count) {
+                                           float* longitudes, std::size_t count,
+                                           std::uint16_t* ends = nullptr) {
+  const char* const base = cursor;
   constexpr int kValues = kLabelled ? 3 : 2;
   const __m256i tens = _mm256_set1_epi16(0x010A);  // the bytes 10, 1
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);
@@ -584,6 +593,7 @@ KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end,
       const __m128 nearest = _mm_xor_ps(_mm_cvtpd_ps(wide), _mm_castsi128_ps(signs));
       _mm_store_ss(latitudes + read, nearest);
       _mm_store_ss(longitudes + read, _mm_shuffle_ps(nearest, nearest, 1));
+      if (ends != nullptr) ends[read] = static_cast<std::uint16_t>(p + feed + 1 - base);
       ++read;
       from = feed + 1;
       if (from == 64 || read == count) break;
@@ -603,6 +613,139 @@ bool WideLinesAvailable() {
 #endif
 
 }  // namespace
+
+#if defined(KORVEP_WIDE_LINES)
+
+// The point lines of a text read ahead of its reader on a thread of its own, in chunks of lines
+// that the quick reading takes one after the other, kept in a ring until the reader has passed
+// them. The reader never waits for the thread: lines not read ahead yet it reads itself, and a
+// thread that finds itself behind the reader goes on a step ahead of it. The thread waits only
+// when the ring is full, napping.
+class PointLinesAhead {
+ public:
+  PointLinesAhead(const char* from, const char* end, bool labelled)
+      : chunks_(new Chunk[kChunks]),
+        reader_(from),
+        from_(from),
+        end_(end),
+        labelled_(labelled),
+        thread_([this] { Run(); }) {}
+  ~PointLinesAhead() {
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.join();
+  }
+  PointLinesAhead(const PointLinesAhead&) = delete;
+  PointLinesAhead& operator=(const PointLinesAhead&) = delete;
+
+  bool labelled() const { return labelled_; }
+
+  // Up to `count` of the lines read ahead from `at` (a line's start) on, into the arrays; the
+  // number taken, with `at` moved past them.
+  std::size_t Take(const char*& at, float* latitudes, float* longitudes, std::size_t count) {
+    reader_.store(at, std::memory_order_relaxed);
+    const std::uint64_t written = written_.load(std::memory_order_acquire);
+    std::size_t taken = 0;
+    while (taken < count && next_ < written) {
+      const Chunk& chunk = chunks_[next_ % kChunks];
+      if (chunk.end <= at) {
+        released_.store(++next_, std::memory_order_release);
+        continue;
+      }
+      if (chunk.begin > at) break;  // the lines at `at` were not read ahead
+      std::size_t line = 0;
+      if (at != chunk.begin) {
+        const auto offset = static_cast<std::uint16_t>(at - chunk.begin);
+        line = static_cast<std::size_t>(
+            std::upper_bound(chunk.ends, chunk.ends + chunk.lines, offset) - chunk.ends);
+        if (line == 0 || chunk.ends[line - 1] != offset) break;  // not a line's start
+      }
+      const std::size_t n = std::min(count - taken, chunk.lines - line);
+      std::memcpy(latitudes + taken, chunk.latitudes + line, n * sizeof(float));
+      std::memcpy(longitudes + taken, chunk.longitudes + line, n * sizeof(float));
+      taken += n;
+      at = chunk.begin + chunk.ends[line + n - 1];
+    }
+    return taken;
+  }
+
+ private:
+  static constexpr std::size_t kLines = 256;     // the most in a chunk
+  static constexpr std::uint64_t kChunks = 128;  // in the ring: some 32000 lines
+  // How far ahead of the reader a thread that fell behind it goes on.
+  static constexpr std::ptrdiff_t kLead = std::ptrdiff_t{64} << 10;
+  static constexpr auto kNap = std::chrono::microseconds(50);
+
+  struct Chunk {
+    const char* begin;
+    const char* end;
+    std::size_t lines;
+    float latitudes[kLines];
+    float longitudes[kLines];
+    std::uint16_t ends[kLines];  // of each line, after its line feed, from `begin`
+  };
+
+  // The start of the line after the one that holds `at`; null when there is none.
+  const char* LineAfter(const char* at) const {
+    const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end_ - at));
+    return feed != nullptr ? static_cast<const char*>(feed) + 1 : nullptr;
+  }
+
+  void Run() {
+    const char* at = from_;
+    std::uint64_t next = 0;  // the chunk to be written
+    while (at != nullptr && end_ - at >= 64 && !stop_.load(std::memory_order_relaxed)) {
+      const char* reader = reader_.load(std::memory_order_relaxed);
+      if (at < reader) {
+        at = end_ - reader > kLead ? LineAfter(reader + kLead - 1) : nullptr;
+        continue;
+      }
+      if (next - released_.load(std::memory_order_acquire) >= kChunks) {
+        std::this_thread::sleep_for(kNap);
+        continue;
+      }
+      Chunk& chunk = chunks_[next % kChunks];
+      const char* cursor = at;
+      chunk.lines = labelled_ ? ReadPointLinesWide<true>(cursor, end_, chunk.latitudes,
+                                                         chunk.longitudes, kLines, chunk.ends)
+                              : ReadPointLinesWide<false>(cursor, end_, chunk.latitudes,
+                                                          chunk.longitudes, kLines, chunk.ends);
+      if (chunk.lines == 0) {
+        at = LineAfter(at);  // a line of another kind, for the reader
+        continue;
+      }
+      chunk.begin = at;
+      chunk.end = cursor;
+      written_.store(++next, std::memory_order_release);
+      at = cursor;
+    }
+  }
+
+  std::unique_ptr<Chunk[]> chunks_;
+  // Each on a cache line of its own: each is written by one side and read by the other.
+  alignas(64) std::atomic<std::uint64_t> written_{0};   // chunks written, by the thread
+  alignas(64) std::atomic<std::uint64_t> released_{0};  // chunks passed, by the reader
+  alignas(64) std::atomic<const char*> reader_;         // where the reader was last
+  std::atomic<bool> stop_{false};
+  std::uint64_t next_ = 0;  // the reader's: the first chunk not passed
+  const char* const from_;
+  const char* const end_;
+  const bool labelled_;
+  std::thread thread_;  // last: it starts when made
+};
+
+#else
+
+class PointLinesAhead {
+ public:
+  bool labelled() const { return false; }
+};
+
+#endif
+
+FreeFormatReader::FreeFormatReader(LineSource& source, std::string name)
+    : source_(source), text_(dynamic_cast<TextLines*>(&source)), name_(std::move(name)) {}
+
+FreeFormatReader::~FreeFormatReader() = default;
 
 bool ParseInteger(std::string_view text, std::int32_t& value) {
   std::int32_t parsed;
@@ -660,15 +803,44 @@ std::size_t FreeFormatReader::ReadPointLines(bool labelled, float* latitudes, fl
   if (rest.size() < 64 || rest.data() - text_->begin() < 16) return 0;
   const char* cursor = rest.data();
   const char* const end = rest.data() + rest.size();
-  const std::size_t read =
-      labelled ? ReadPointLinesWide<true>(cursor, end, latitudes, longitudes, count)
-               : ReadPointLinesWide<false>(cursor, end, latitudes, longitudes, count);
+  std::size_t read = 0;
+  if (ahead_ != nullptr && ahead_->labelled() == labelled) {
+    read = ahead_->Take(cursor, latitudes, longitudes, count);
+    linesReadAhead_ += read;
+  }
+  if (read < count) {
+    read += labelled ? ReadPointLinesWide<true>(cursor, end, latitudes + read, longitudes + read,
+                                                count - read)
+                     : ReadPointLinesWide<false>(cursor, end, latitudes + read, longitudes + read,
+                                                 count - read);
+  }
   text_->Take(static_cast<std::size_t>(cursor - rest.data()));
   lineNumber_ += static_cast<long long>(read);
   return read;
 #else
   (void)labelled, (void)latitudes, (void)longitudes, (void)count;
   return 0;
+#endif
+}
+
+void FreeFormatReader::ReadPointLinesAhead(bool labelled) {
+#if defined(KORVEP_WIDE_LINES)
+  if (ahead_ != nullptr || text_ == nullptr || !WideLinesAvailable()) return;
+  const std::string_view rest = text_->rest();
+  if (rest.size() < kAheadAtLeast || rest.data() - text_->begin() < 16) return;
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  // On one processor the thread would only take turns with the reader for the same work.
+  if (::sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2) {
+    return;
+  }
+  try {
+    ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled);
+  } catch (const std::system_error&) {
+    // No thread to be had: the reader reads every line itself.
+  }
+#else
+  (void)labelled;
 #endif
 }
 
