@@ -1,14 +1,18 @@
 #include "platform/free_format.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/test_run.h"
@@ -588,11 +592,15 @@ TEST(FreeFormat, ManyPointLinesReadAsReadReadsEach) {
     return line + std::string(1 + next(3), ' ') + real() + std::string(1 + next(3), ' ') + real();
   };
   // Each point read: its two reals' bits; then the report, if any, and the lines consumed.
-  auto outcome = [&](const std::string& text, bool labelled, bool manyAtOnce, std::size_t& taken) {
+  // With `ahead`, the lines are also read ahead on a thread, and the reading takes its time
+  // until it has taken some from there (`fromAhead`), then reads on at its own speed.
+  auto outcome = [&](const std::string& text, bool labelled, bool manyAtOnce, std::size_t& taken,
+                     bool ahead = false, std::size_t* fromAhead = nullptr) {
     TextLines source(text);
     FreeFormatReader reader(source, "map.txt");
     reader.RefuseEmptyValues();
     reader.SkipLine("t");
+    if (ahead) reader.ReadPointLinesAhead(labelled);
     std::int32_t label = 0;
     float latitude = 0, longitude = 0;
     const std::vector<ValueSlot> slots =
@@ -612,6 +620,9 @@ TEST(FreeFormat, ManyPointLinesReadAsReadReadsEach) {
             reader.ReadPointLines(labelled, latitudes, longitudes, 1 + next(300));
         for (std::size_t i = 0; i < read; ++i) add(latitudes[i], longitudes[i]);
         taken += read;
+        if (ahead && reader.linesReadAhead() == 0 && taken < 2000) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
       }
       ReadResult read = ReadResult::kRead;
       const RunEnd end = EndOf([&] { read = reader.Read(slots, "reading a point", true); });
@@ -619,6 +630,7 @@ TEST(FreeFormat, ManyPointLinesReadAsReadReadsEach) {
       if (end.status != -1 || read == ReadResult::kEnd) break;
       add(latitude, longitude);
     }
+    if (fromAhead != nullptr) *fromAhead = reader.linesReadAhead();
     return result + "@" + std::to_string(reader.lineNumber());
   };
   for (const bool labelled : {true, false}) {
@@ -637,6 +649,37 @@ TEST(FreeFormat, ManyPointLinesReadAsReadReadsEach) {
     EXPECT_EQ(outcome(text, labelled, true, taken), outcome(text, labelled, false, none));
     if (PointLinesReadManyAtOnce()) {
       EXPECT_GT(taken, 2000u);
+    }
+    // A text long enough to be read ahead, the odd lines that do not end the run among its
+    // plain ones.
+    std::vector<std::string> readable;
+    for (const char* line : odd) {
+      const std::string text = std::string("a line before\n") + line + "\n1 2 3\n";
+      if (outcome(text, labelled, false, none).find("map.txt") == std::string::npos) {
+        readable.push_back(line);
+      }
+    }
+    std::string longText = "a line before the points\n";
+    while (longText.size() <= FreeFormatReader::kAheadAtLeast) {
+      for (std::uint64_t n = next(400); n > 0; --n) longText += plain(labelled) + "\n";
+      longText += readable[next(readable.size())] + "\n";
+    }
+    for (int n = 0; n < 50; ++n) longText += plain(labelled) + "\n";
+    std::size_t fromAhead = 0;
+    const std::string read = outcome(longText, labelled, true, taken, true, &fromAhead);
+    const std::string expected = outcome(longText, labelled, false, none);
+    // Where they part (the whole outcomes are too long to be shown).
+    const auto [parts, partsToo] =
+        std::mismatch(read.begin(), read.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(parts == read.end() && partsToo == expected.end())
+        << "after " << std::count(read.begin(), parts, '\n')
+        << " points: " << std::string(parts, read.end()).substr(0, 80) << " | expected "
+        << std::string(partsToo, expected.end()).substr(0, 80);
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (PointLinesReadManyAtOnce() && ::sched_getaffinity(0, sizeof processors, &processors) == 0 &&
+        CPU_COUNT(&processors) > 1) {
+      EXPECT_GT(fromAhead, 0u);
     }
   }
 }
