@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -515,12 +516,12 @@ KORVEP_WIDE [[gnu::always_inline]] inline RealShape ShapeOfReal(const BlockMasks
 
 // Reads point lines from `cursor` on, up to `count`, while 64 characters are left from a line's
 // start; the number read, with `cursor` moved past them. At least 16 characters of the text lie
-// before `cursor`.
+// before `cursor`. With `ends`, the end of each line read (after its line feed) from `base`.
 template <bool kLabelled>
 KORVEP_WIDE std::size_t ReadPointLinesWide(const char*& cursor, const char* end, float* latitudes,
                                            float* longitudes, std::size_t count,
-                                           std::uint16_t* ends = nullptr) {
-  const char* const base = cursor;
+                                           std::uint16_t* ends = nullptr,
+                                           const char* base = nullptr) {
   constexpr int kValues = kLabelled ? 3 : 2;
   const __m256i tens = _mm256_set1_epi16(0x010A);  // the bytes 10, 1
   const __m256i hundreds = _mm256_set1_epi32(0x00010064);
@@ -616,23 +617,22 @@ bool WideLinesAvailable() {
 
 #if defined(KORVEP_WIDE_LINES)
 
-// The point lines of a text read ahead of its reader on a thread of its own, in chunks of lines
-// that the quick reading takes one after the other, kept in a ring until the reader has passed
-// them. The reader never waits for the thread: lines not read ahead yet it reads itself, and a
-// thread that finds itself behind the reader goes on a step ahead of it. The thread waits only
-// when the ring is full, napping.
+// The point lines of a text read ahead of its reader on threads of their own. The text is cut
+// into segments of kSegment bytes; a thread takes the next segment not taken, reads the point
+// lines that start in it as the reader would read them (any other line it passes over), and
+// keeps them in the segment's slot of a ring until the reader has passed the segment. The
+// reader never waits: a line not read ahead yet it reads itself, and the threads go on from
+// the segment after the reader's when they find themselves behind it. A thread waits only
+// while the ring is full, napping.
 class PointLinesAhead {
  public:
-  PointLinesAhead(const char* from, const char* end, bool labelled)
-      : chunks_(new Chunk[kChunks]),
-        reader_(from),
-        from_(from),
-        end_(end),
-        labelled_(labelled),
-        thread_([this] { Run(); }) {}
+  PointLinesAhead(const char* from, const char* end, bool labelled, int threads)
+      : slots_(new Slot[kSlots]), from_(from), end_(end), labelled_(labelled) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+  }
   ~PointLinesAhead() {
     stop_.store(true, std::memory_order_relaxed);
-    thread_.join();
+    for (std::thread& thread : threads_) thread.join();
   }
   PointLinesAhead(const PointLinesAhead&) = delete;
   PointLinesAhead& operator=(const PointLinesAhead&) = delete;
@@ -642,46 +642,55 @@ class PointLinesAhead {
   // Up to `count` of the lines read ahead from `at` (a line's start) on, into the arrays; the
   // number taken, with `at` moved past them.
   std::size_t Take(const char*& at, float* latitudes, float* longitudes, std::size_t count) {
-    reader_.store(at, std::memory_order_relaxed);
-    const std::uint64_t written = written_.load(std::memory_order_acquire);
     std::size_t taken = 0;
-    while (taken < count && next_ < written) {
-      const Chunk& chunk = chunks_[next_ % kChunks];
-      if (chunk.end <= at) {
-        released_.store(++next_, std::memory_order_release);
-        continue;
+    while (taken < count && at >= from_) {
+      const auto segment = static_cast<std::uint64_t>(at - from_) / kSegment;
+      if (segment > readerSegment_) {
+        // The slots of the segments before it are free from here on.
+        readerSegment_ = segment;
+        reader_.store(segment, std::memory_order_release);
       }
-      if (chunk.begin > at) break;  // the lines at `at` were not read ahead
-      std::size_t line = 0;
-      if (at != chunk.begin) {
-        const auto offset = static_cast<std::uint16_t>(at - chunk.begin);
+      const Slot& slot = slots_[segment % kSlots];
+      if (segment < readerSegment_ || slot.segment.load(std::memory_order_acquire) != segment) {
+        break;
+      }
+      const char* const base = from_ + segment * kSegment;
+      const auto offset = static_cast<std::uint16_t>(at - base);
+      std::size_t line = hint_;
+      if (line >= slot.lines || slot.starts[line] != offset) {
         line = static_cast<std::size_t>(
-            std::upper_bound(chunk.ends, chunk.ends + chunk.lines, offset) - chunk.ends);
-        if (line == 0 || chunk.ends[line - 1] != offset) break;  // not a line's start
+            std::lower_bound(slot.starts, slot.starts + slot.lines, offset) - slot.starts);
+        if (line == slot.lines || slot.starts[line] != offset) break;
       }
-      const std::size_t n = std::min(count - taken, chunk.lines - line);
-      std::memcpy(latitudes + taken, chunk.latitudes + line, n * sizeof(float));
-      std::memcpy(longitudes + taken, chunk.longitudes + line, n * sizeof(float));
+      std::size_t last = line;  // of the lines that follow each other from there
+      const std::size_t most = std::min(slot.lines, line + count - taken);
+      while (last + 1 < most && slot.starts[last + 1] == slot.ends[last]) ++last;
+      const std::size_t n = last + 1 - line;
+      std::memcpy(latitudes + taken, slot.latitudes + line, n * sizeof(float));
+      std::memcpy(longitudes + taken, slot.longitudes + line, n * sizeof(float));
       taken += n;
-      at = chunk.begin + chunk.ends[line + n - 1];
+      at = base + slot.ends[last];
+      hint_ = last + 1;
     }
     return taken;
   }
 
  private:
-  static constexpr std::size_t kLines = 256;     // the most in a chunk
-  static constexpr std::uint64_t kChunks = 128;  // in the ring: some 32000 lines
-  // How far ahead of the reader a thread that fell behind it goes on.
-  static constexpr std::ptrdiff_t kLead = std::ptrdiff_t{64} << 10;
+  static constexpr std::size_t kSegment = std::size_t{16} << 10;
+  static constexpr std::uint64_t kSlots = 64;  // a megabyte of text ahead at most
+  static constexpr std::size_t kLines = 1024;  // kept of a segment; the rest left to the reader
   static constexpr auto kNap = std::chrono::microseconds(50);
 
-  struct Chunk {
-    const char* begin;
-    const char* end;
-    std::size_t lines;
+  struct Slot {
+    // The segment whose lines the slot holds, once they are all there.
+    std::atomic<std::uint64_t> segment{~std::uint64_t{0}};
+    std::atomic<bool> busy{false};  // a thread is writing it
+    std::size_t lines = 0;
+    // Of each line, from the segment's start: where it starts and where the next one does.
+    std::uint16_t starts[kLines];
+    std::uint16_t ends[kLines];
     float latitudes[kLines];
     float longitudes[kLines];
-    std::uint16_t ends[kLines];  // of each line, after its line feed, from `begin`
   };
 
   // The start of the line after the one that holds `at`; null when there is none.
@@ -690,47 +699,69 @@ class PointLinesAhead {
     return feed != nullptr ? static_cast<const char*>(feed) + 1 : nullptr;
   }
 
-  void Run() {
-    const char* at = from_;
-    std::uint64_t next = 0;  // the chunk to be written
-    while (at != nullptr && end_ - at >= 64 && !stop_.load(std::memory_order_relaxed)) {
-      const char* reader = reader_.load(std::memory_order_relaxed);
-      if (at < reader) {
-        at = end_ - reader > kLead ? LineAfter(reader + kLead - 1) : nullptr;
-        continue;
-      }
-      if (next - released_.load(std::memory_order_acquire) >= kChunks) {
-        std::this_thread::sleep_for(kNap);
-        continue;
-      }
-      Chunk& chunk = chunks_[next % kChunks];
+  void Read(std::uint64_t segment, Slot& slot) {
+    const char* const base = from_ + segment * kSegment;
+    const char* const until = base + std::min(kSegment, static_cast<std::size_t>(end_ - base));
+    // The lines that start in the segment; the reading may go on into the next one.
+    const char* const stop = end_ - until > 64 ? until + 64 : end_;
+    const char* at = segment == 0 ? from_ : LineAfter(base - 1);
+    std::size_t lines = 0;
+    while (at != nullptr && at < until && lines < kLines) {
       const char* cursor = at;
-      chunk.lines = labelled_ ? ReadPointLinesWide<true>(cursor, end_, chunk.latitudes,
-                                                         chunk.longitudes, kLines, chunk.ends)
-                              : ReadPointLinesWide<false>(cursor, end_, chunk.latitudes,
-                                                          chunk.longitudes, kLines, chunk.ends);
-      if (chunk.lines == 0) {
+      const std::size_t read =
+          labelled_ ? ReadPointLinesWide<true>(cursor, stop, slot.latitudes + lines,
+                                               slot.longitudes + lines, kLines - lines,
+                                               slot.ends + lines, base)
+                    : ReadPointLinesWide<false>(cursor, stop, slot.latitudes + lines,
+                                                slot.longitudes + lines, kLines - lines,
+                                                slot.ends + lines, base);
+      if (read == 0) {
         at = LineAfter(at);  // a line of another kind, for the reader
         continue;
       }
-      chunk.begin = at;
-      chunk.end = cursor;
-      written_.store(++next, std::memory_order_release);
+      slot.starts[lines] = static_cast<std::uint16_t>(at - base);
+      for (std::size_t i = 1; i < read; ++i) slot.starts[lines + i] = slot.ends[lines + i - 1];
+      lines += read;
       at = cursor;
+    }
+    slot.lines = lines;
+  }
+
+  void Run() {
+    while (!stop_.load(std::memory_order_relaxed)) {
+      const std::uint64_t reader = reader_.load(std::memory_order_acquire);
+      std::uint64_t next = next_.load(std::memory_order_relaxed);
+      // Behind the reader, the segment after its own.
+      const std::uint64_t segment = next < reader ? reader + 1 : next;
+      if (segment >= reader + kSlots) {
+        std::this_thread::sleep_for(kNap);
+        continue;
+      }
+      if (!next_.compare_exchange_weak(next, segment + 1, std::memory_order_relaxed)) continue;
+      if (segment * kSegment >= static_cast<std::size_t>(end_ - from_)) return;
+      Slot& slot = slots_[segment % kSlots];
+      // A thread slow to write a segment the reader has passed may hold the slot still.
+      while (slot.busy.exchange(true, std::memory_order_acquire)) {
+        if (stop_.load(std::memory_order_relaxed)) return;
+        std::this_thread::sleep_for(kNap);
+      }
+      Read(segment, slot);
+      slot.segment.store(segment, std::memory_order_release);
+      slot.busy.store(false, std::memory_order_release);
     }
   }
 
-  std::unique_ptr<Chunk[]> chunks_;
-  // Each on a cache line of its own: each is written by one side and read by the other.
-  alignas(64) std::atomic<std::uint64_t> written_{0};   // chunks written, by the thread
-  alignas(64) std::atomic<std::uint64_t> released_{0};  // chunks passed, by the reader
-  alignas(64) std::atomic<const char*> reader_;         // where the reader was last
-  std::atomic<bool> stop_{false};
-  std::uint64_t next_ = 0;  // the reader's: the first chunk not passed
+  std::unique_ptr<Slot[]> slots_;
+  // Each on a cache line of its own: one is written by the reader, the other by the threads.
+  alignas(64) std::atomic<std::uint64_t> reader_{0};  // the reader's segment
+  alignas(64) std::atomic<std::uint64_t> next_{0};    // the next segment to be taken
+  alignas(64) std::atomic<bool> stop_{false};
+  std::uint64_t readerSegment_ = 0;  // the reader's own
+  std::size_t hint_ = 0;             // where in its slot the reader's next line may be
   const char* const from_;
   const char* const end_;
   const bool labelled_;
-  std::thread thread_;  // last: it starts when made
+  std::vector<std::thread> threads_;  // last: they start when made
 };
 
 #else
@@ -835,7 +866,8 @@ void FreeFormatReader::ReadPointLinesAhead(bool labelled) {
     return;
   }
   try {
-    ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled);
+    ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled,
+                                               std::min(kThreadsAhead, CPU_COUNT(&processors) - 1));
   } catch (const std::system_error&) {
     // No thread to be had: the reader reads every line itself.
   }

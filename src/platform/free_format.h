@@ -99,6 +99,7 @@ class FreeFormatReader {
   // The text must not change while this reader lives.
   void ReadPointLinesAhead(bool labelled);
   static constexpr std::size_t kAheadAtLeast = std::size_t{1} << 20;
+  static constexpr int kThreadsAhead = 2;  // at most
   // Lines ReadPointLines took from that thread (for the tests).
   std::size_t linesReadAhead() const { return linesReadAhead_; }
 
