@@ -680,6 +680,7 @@ class PointLinesAhead {
   static constexpr std::uint64_t kSlots = 64;  // a megabyte of text ahead at most
   static constexpr std::size_t kLines = 1024;  // kept of a segment; the rest left to the reader
   static constexpr auto kNap = std::chrono::microseconds(50);
+  static constexpr int kNapsAtMost = 4000;  // some 0.2 s
 
   struct Slot {
     // The segment whose lines the slot holds, once they are all there.
@@ -728,15 +729,19 @@ class PointLinesAhead {
   }
 
   void Run() {
+    int naps = 0;  // one after the other
     while (!stop_.load(std::memory_order_relaxed)) {
       const std::uint64_t reader = reader_.load(std::memory_order_acquire);
       std::uint64_t next = next_.load(std::memory_order_relaxed);
       // Behind the reader, the segment after its own.
       const std::uint64_t segment = next < reader ? reader + 1 : next;
       if (segment >= reader + kSlots) {
+        // A reader that has stopped for long is left to read on by itself.
+        if (++naps > kNapsAtMost) return;
         std::this_thread::sleep_for(kNap);
         continue;
       }
+      naps = 0;
       if (!next_.compare_exchange_weak(next, segment + 1, std::memory_order_relaxed)) continue;
       if (segment * kSegment >= static_cast<std::size_t>(end_ - from_)) return;
       Slot& slot = slots_[segment % kSlots];
