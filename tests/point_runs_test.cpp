@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "draw/feature.h"
+#include "platform/free_format.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "support/in_process.h"
@@ -196,6 +197,12 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
     for (int i = 0; i < n; ++i) at = map.text.find('\n', at) + 1;
     return at;
   };
+  // A text map long enough for its point lines to be read ahead on a thread of their own.
+  auto longText = [](const Map& m, bool alone) {
+    std::string text;
+    while (text.size() <= FreeFormatReader::kAheadAtLeast) text += alone ? m.textAlone : m.text;
+    return text;
+  };
   struct Case {
     const char* name;
     bool binary;
@@ -244,6 +251,18 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
          const std::string& text = alone ? m.textAlone : m.text;
          return text.substr(0, pointLine(100)) + (alone ? "7,4x.5,1\n" : "7 4x.5 1\n") +
                 text.substr(pointLine(101));
+       },
+       2, "(reading a point)"},
+      {"a long text map", false, longText, 0, ""},
+      {"a bad number far into a long text map", false,
+       [&](const Map& m, bool alone) {
+         // The tenth point line of the copy of the map that starts past half the text.
+         const std::string text = longText(m, alone);
+         const std::size_t copy = (alone ? m.textAlone : m.text).size();
+         std::size_t at = (text.size() / 2 / copy + 1) * copy;
+         for (int line = 0; line < 4 + 10; ++line) at = text.find('\n', at) + 1;
+         return text.substr(0, at) + (alone ? "7,4x.5,1\n" : "7 4x.5 1\n") +
+                text.substr(text.find('\n', at) + 1);
        },
        2, "(reading a point)"},
   };

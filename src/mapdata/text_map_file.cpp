@@ -46,8 +46,16 @@ std::int32_t TextMapFile::ReadPoints(bool numbered, float* latitudes, float* lon
   const ValueSlot plainSlots[] = {RealSlot(latitude), RealSlot(longitude)};
   const std::span<const ValueSlot> slots =
       numbered ? std::span<const ValueSlot>(numberedSlots) : std::span<const ValueSlot>(plainSlots);
+  // The first run starts the reading ahead: a map's point lines are all of one kind.
+  if (!readingAhead_) {
+    readingAhead_ = true;
+    reader_.ReadPointLinesAhead(numbered);
+  }
   std::int32_t read = 0;
-  while (read < count && reader_.ReadPlainLineIfAny(slots)) {
+  while (read < count) {
+    read += static_cast<std::int32_t>(reader_.ReadPointLines(
+        numbered, latitudes + read, longitudes + read, static_cast<std::size_t>(count - read)));
+    if (read == count || !reader_.ReadPlainLineIfAny(slots)) break;
     latitudes[read] = latitude;
     longitudes[read] = longitude;
     ++read;

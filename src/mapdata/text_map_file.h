@@ -61,6 +61,7 @@ class TextMapFile {
   InputFile file_;
   TextLines lines_;
   FreeFormatReader reader_;
+  bool readingAhead_ = false;
 };
 
 }  // namespace korvep

@@ -7,7 +7,9 @@
 //    variable unchanged, and a slash ends the read, leaving the rest unchanged;
 //  - integers are optionally signed digits; reals may have a point, an exponent with E or D.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,11 +57,15 @@ inline ValueSlot RealSlot(float& value) {
 
 enum class ReadResult { kRead, kEnd };
 
+class PointLinesAhead;
+
 class FreeFormatReader {
  public:
   // `name` names the input in reports ("korvep.cfg", "standard input").
-  FreeFormatReader(LineSource& source, std::string name)
-      : source_(source), text_(dynamic_cast<TextLines*>(&source)), name_(std::move(name)) {}
+  FreeFormatReader(LineSource& source, std::string name);
+  ~FreeFormatReader();
+  FreeFormatReader(const FreeFormatReader&) = delete;
+  FreeFormatReader& operator=(const FreeFormatReader&) = delete;
 
   // Reads slots.size() values from the next line on. At the end of the input: kEnd when
   // `endAllowed`, else the run ends with an end-of-file report. A value of the wrong kind ends
@@ -82,6 +88,21 @@ class FreeFormatReader {
   // false, nothing consumed (the end must then be found again by the source).
   bool ReadPlainLineIfAny(std::span<const ValueSlot> slots);
 
+  // Reads point lines (a label and two reals when `labelled`, else two reals), up to `count`,
+  // into the two arrays, as long as each is a line that ReadPlainLineIfAny would take and the
+  // quick reading of many lines knows (see the .cpp); stops before any other line, and near the
+  // end of the text, leaving the rest to ReadPlainLineIfAny and Read. The number read.
+  std::size_t ReadPointLines(bool labelled, float* latitudes, float* longitudes, std::size_t count);
+  // From here on, where the text left is long (kAheadAtLeast) and the process may run on more
+  // than one processor, the point lines of that kind are read on a thread of their own ahead of
+  // the reading, and ReadPointLines takes them from there: the same lines, read the same way.
+  // The text must not change while this reader lives.
+  void ReadPointLinesAhead(bool labelled);
+  static constexpr std::size_t kAheadAtLeast = std::size_t{1} << 20;
+  static constexpr int kThreadsAhead = 2;  // at most
+  // Lines ReadPointLines took from that thread (for the tests).
+  std::size_t linesReadAhead() const { return linesReadAhead_; }
+
   long long lineNumber() const { return lineNumber_; }
   const std::string& name() const { return name_; }
   // Reads on from a source that was moved to a later line: `lineNumber` lines lie before it.
@@ -103,7 +124,13 @@ class FreeFormatReader {
   // A line taken from the source and left for the next read.
   std::string_view heldLine_;
   bool holding_ = false;
+  std::unique_ptr<PointLinesAhead> ahead_;
+  std::size_t linesReadAhead_ = 0;
 };
+
+// Whether FreeFormatReader::ReadPointLines reads lines on this processor (it needs AVX2 and
+// BMI); where not, it reads none and every point line is read one by one.
+bool PointLinesReadManyAtOnce();
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
 bool ParseInteger(std::string_view text, std::int32_t& value);
