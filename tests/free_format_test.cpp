@@ -593,7 +593,8 @@ TEST(FreeFormat, ManyPointLinesReadAsReadReadsEach) {
   };
   // Each point read: its two reals' bits; then the report, if any, and the lines consumed.
   // With `ahead`, the lines are also read ahead on a thread, and the reading takes its time
-  // until it has taken some from there (`fromAhead`), then reads on at its own speed.
+  // until it has taken some from there (`fromAhead`), however slow the thread is to start on a
+  // busy machine, then reads on at its own speed.
   auto outcome = [&](const std::string& text, bool labelled, bool manyAtOnce, std::size_t& taken,
                      bool ahead = false, std::size_t* fromAhead = nullptr) {
     TextLines source(text);
@@ -620,7 +621,7 @@ TEST(FreeFormat, ManyPointLinesReadAsReadReadsEach) {
             reader.ReadPointLines(labelled, latitudes, longitudes, 1 + next(300));
         for (std::size_t i = 0; i < read; ++i) add(latitudes[i], longitudes[i]);
         taken += read;
-        if (ahead && reader.linesReadAhead() == 0 && taken < 2000) {
+        if (ahead && reader.linesReadAhead() == 0) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       }

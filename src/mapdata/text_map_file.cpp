@@ -3,7 +3,9 @@
 namespace korvep {
 
 TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
-    : file_(name, operation), lines_(file_.text()), reader_(lines_, file_.name()) {
+    : file_(name, operation),
+      lines_(file_.text(), file_.descriptor()),
+      reader_(lines_, file_.name()) {
   reader_.RefuseEmptyValues();
 }
 

@@ -24,6 +24,7 @@
 #endif
 
 #include <sched.h>
+#include <unistd.h>
 
 #include "platform/error_report.h"
 
@@ -626,9 +627,21 @@ bool WideLinesAvailable() {
 // while the ring is full, napping.
 class PointLinesAhead {
  public:
-  PointLinesAhead(const char* from, const char* end, bool labelled, int threads)
-      : slots_(new Slot[kSlots]), from_(from), end_(end), labelled_(labelled) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+  // With a `descriptor` (`begin`, the file's first byte, at offset 0), the threads read the
+  // bytes of a segment by offset into buffers of their own instead of through the text: only
+  // the reader maps pages of the text, and so only pages it gives back as it passes them.
+  PointLinesAhead(const char* from, const char* end, bool labelled, int threads, int descriptor,
+                  const char* begin)
+      : slots_(new Slot[kSlots]),
+        from_(from),
+        end_(end),
+        labelled_(labelled),
+        descriptor_(descriptor),
+        begin_(begin) {
+    if (descriptor_ >= 0) {
+      for (int i = 0; i < threads; ++i) buffers_.emplace_back(new char[kBuffer]);
+    }
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Run(i); });
   }
   ~PointLinesAhead() {
     stop_.store(true, std::memory_order_relaxed);
@@ -677,8 +690,11 @@ class PointLinesAhead {
 
  private:
   static constexpr std::size_t kSegment = std::size_t{16} << 10;
-  static constexpr std::uint64_t kSlots = 64;  // a megabyte of text ahead at most
-  static constexpr std::size_t kLines = 1024;  // kept of a segment; the rest left to the reader
+  static constexpr std::uint64_t kSlots = 64;      // a megabyte of text ahead at most
+  static constexpr std::size_t kLines = 1024;      // kept of a segment; the rest left to the reader
+  static constexpr std::size_t kLinesAtOnce = 64;  // between two looks at the reader
+  static constexpr std::size_t kBefore = 16;  // bytes the quick reading may look at before a line
+  static constexpr std::size_t kBuffer = kBefore + kSegment + 64;
   static constexpr auto kNap = std::chrono::microseconds(50);
   static constexpr int kNapsAtMost = 4000;  // some 0.2 s
 
@@ -694,30 +710,52 @@ class PointLinesAhead {
     float longitudes[kLines];
   };
 
-  // The start of the line after the one that holds `at`; null when there is none.
-  const char* LineAfter(const char* at) const {
-    const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end_ - at));
+  // The start of the line after the one that holds `at`, if it starts before `stop`.
+  static const char* LineAfter(const char* at, const char* stop) {
+    const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
     return feed != nullptr ? static_cast<const char*>(feed) + 1 : nullptr;
   }
 
-  void Read(std::uint64_t segment, Slot& slot) {
-    const char* const base = from_ + segment * kSegment;
-    const char* const until = base + std::min(kSegment, static_cast<std::size_t>(end_ - base));
-    // The lines that start in the segment; the reading may go on into the next one.
-    const char* const stop = end_ - until > 64 ? until + 64 : end_;
-    const char* at = segment == 0 ? from_ : LineAfter(base - 1);
+  // Whether the reader has gone on past the segment: its lines are no longer wanted.
+  bool Passed(std::uint64_t segment) const {
+    return reader_.load(std::memory_order_relaxed) > segment;
+  }
+
+  // Reads the segment's lines a few at a time, and stops as soon as the reader has passed it.
+  // `buffer`, of kBuffer bytes, is the thread's own where the file is read by offset.
+  void Read(std::uint64_t segment, Slot& slot, char* buffer) {
+    slot.lines = 0;
+    if (Passed(segment)) return;
+    const std::size_t offset = segment * kSegment;
+    const std::size_t length = std::min(kSegment, static_cast<std::size_t>(end_ - from_) - offset);
+    // The lines that start in the segment; the reading may go on into the next one. The bytes
+    // from kBefore before the segment (the text has as many before its reading began) to `stop`.
+    const std::size_t stopAt = static_cast<std::size_t>(end_ - from_) - (offset + length) > 64
+                                   ? offset + length + 64
+                                   : offset + length;
+    const char* low = from_ + offset - kBefore;
+    if (buffer != nullptr) {
+      const auto bytes = static_cast<std::size_t>(stopAt + kBefore - offset);
+      const ::ssize_t got = ::pread(descriptor_, buffer, bytes, low - begin_);
+      if (got < 0 || static_cast<std::size_t>(got) != bytes) return;  // left to the reader
+      low = buffer;
+    }
+    const char* const base = low + kBefore;
+    const char* const until = base + length;
+    const char* const stop = base + (stopAt - offset);
+    const char* at = segment == 0 ? base : LineAfter(base - 1, stop);
     std::size_t lines = 0;
-    while (at != nullptr && at < until && lines < kLines) {
+    while (at != nullptr && at < until && lines < kLines && !Passed(segment)) {
       const char* cursor = at;
+      const std::size_t most = std::min(kLinesAtOnce, kLines - lines);
       const std::size_t read =
-          labelled_ ? ReadPointLinesWide<true>(cursor, stop, slot.latitudes + lines,
-                                               slot.longitudes + lines, kLines - lines,
-                                               slot.ends + lines, base)
-                    : ReadPointLinesWide<false>(cursor, stop, slot.latitudes + lines,
-                                                slot.longitudes + lines, kLines - lines,
-                                                slot.ends + lines, base);
+          labelled_
+              ? ReadPointLinesWide<true>(cursor, stop, slot.latitudes + lines,
+                                         slot.longitudes + lines, most, slot.ends + lines, base)
+              : ReadPointLinesWide<false>(cursor, stop, slot.latitudes + lines,
+                                          slot.longitudes + lines, most, slot.ends + lines, base);
       if (read == 0) {
-        at = LineAfter(at);  // a line of another kind, for the reader
+        at = LineAfter(at, stop);  // a line of another kind, for the reader
         continue;
       }
       slot.starts[lines] = static_cast<std::uint16_t>(at - base);
@@ -728,7 +766,9 @@ class PointLinesAhead {
     slot.lines = lines;
   }
 
-  void Run() {
+  void Run(int index) {
+    char* const buffer =
+        buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(index)].get();
     int naps = 0;  // one after the other
     while (!stop_.load(std::memory_order_relaxed)) {
       const std::uint64_t reader = reader_.load(std::memory_order_acquire);
@@ -750,7 +790,7 @@ class PointLinesAhead {
         if (stop_.load(std::memory_order_relaxed)) return;
         std::this_thread::sleep_for(kNap);
       }
-      Read(segment, slot);
+      Read(segment, slot, buffer);
       slot.segment.store(segment, std::memory_order_release);
       slot.busy.store(false, std::memory_order_release);
     }
@@ -766,7 +806,10 @@ class PointLinesAhead {
   const char* const from_;
   const char* const end_;
   const bool labelled_;
-  std::vector<std::thread> threads_;  // last: they start when made
+  const int descriptor_;
+  const char* const begin_;
+  std::vector<std::unique_ptr<char[]>> buffers_;  // one a thread, where the file is read
+  std::vector<std::thread> threads_;              // last: they start when made
 };
 
 #else
@@ -872,7 +915,8 @@ void FreeFormatReader::ReadPointLinesAhead(bool labelled) {
   }
   try {
     ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled,
-                                               std::min(kThreadsAhead, CPU_COUNT(&processors) - 1));
+                                               std::min(kThreadsAhead, CPU_COUNT(&processors) - 1),
+                                               text_->descriptor(), text_->begin());
   } catch (const std::system_error&) {
     // No thread to be had: the reader reads every line itself.
   }

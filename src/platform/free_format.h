@@ -28,6 +28,9 @@ class LineSource {
 class TextLines final : public LineSource {
  public:
   explicit TextLines(std::string_view text) : begin_(text.data()), rest_(text) {}
+  // The text of an open file, read also by offset from `descriptor` (the text's offsets).
+  TextLines(std::string_view text, int descriptor)
+      : begin_(text.data()), rest_(text), descriptor_(descriptor) {}
   bool Next(std::string_view& line) override;
   std::size_t offset(std::string_view whole) const { return whole.size() - rest_.size(); }
   // The text not yet read, and where the whole text begins; Take passes `size` bytes of it
@@ -35,10 +38,12 @@ class TextLines final : public LineSource {
   std::string_view rest() const { return rest_; }
   const char* begin() const { return begin_; }
   void Take(std::size_t size) { rest_.remove_prefix(size); }
+  int descriptor() const { return descriptor_; }  // -1 when there is none
 
  private:
   const char* begin_;
   std::string_view rest_;
+  int descriptor_ = -1;
   bool ended_ = false;
 };
 

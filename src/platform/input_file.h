@@ -35,6 +35,8 @@ class InputFile {
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
+  // The open file, for reading it by offset (text()'s offsets); -1 for bytes in memory.
+  int descriptor() const { return descriptor_; }
 
   // For a reader that goes once from the start to the end and tells its way with Passed: the
   // pages a little ahead of it are brought into the mapping on a thread of their own, which
