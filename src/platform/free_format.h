@@ -99,13 +99,16 @@ class FreeFormatReader {
   // end of the text, leaving the rest to ReadPlainLineIfAny and Read. The number read.
   std::size_t ReadPointLines(bool labelled, float* latitudes, float* longitudes, std::size_t count);
   // From here on, where the text left is long (kAheadAtLeast) and the process may run on more
-  // than one processor, the point lines of that kind are read on a thread of their own ahead of
-  // the reading, and ReadPointLines takes them from there: the same lines, read the same way.
-  // The text must not change while this reader lives.
+  // than one processor, the point lines of that kind are read on threads of their own ahead of
+  // the reading (one fewer than the processors, kThreadsAhead at most), and ReadPointLines takes
+  // them from there: the same lines, read the same way. The text must not change while this
+  // reader lives.
   void ReadPointLinesAhead(bool labelled);
   static constexpr std::size_t kAheadAtLeast = std::size_t{1} << 20;
-  static constexpr int kThreadsAhead = 2;  // at most
-  // Lines ReadPointLines took from that thread (for the tests).
+  // Each thread reads about as fast as the reader takes lines and draws them; with four the
+  // reader seldom meets a line not read yet (bench/RESULTS.md, "Text pass at binary speed").
+  static constexpr int kThreadsAhead = 4;
+  // Lines ReadPointLines took from those threads (for the tests).
   std::size_t linesReadAhead() const { return linesReadAhead_; }
 
   long long lineNumber() const { return lineNumber_; }
