@@ -66,6 +66,22 @@ struct Header {
   const std::string* file = nullptr;
 };
 
+// The binary header after its place is known: the code field's six bytes (decoded at once),
+// then the mark, the spare value (never used) and the point count, four bytes each, each read
+// by `readNext`.
+template <typename ReadNext>
+void DecodeBinaryHeader(const std::uint8_t (&bytes)[6], Header& header, ReadNext readNext) {
+  char code[6];
+  for (std::size_t i = 0; i < sizeof code; ++i) code[i] = static_cast<char>(bytes[i]);
+  DecodeCodeField(code, *header.file, header.place, header.firstNumber, header.secondNumber);
+  std::uint8_t value[4];
+  readNext(value);
+  header.mark = LoadInt32(value);
+  readNext(value);  // SpareValue, never used
+  readNext(value);
+  header.count = LoadInt32(value);
+}
+
 // The header reading of each layout; false at the end of the data. The code field is decoded
 // as soon as it is read, so that a broken code is reported before anything after it.
 bool ReadHeaderOf(TextMapFile& text, Header& header, std::int32_t&, const std::int32_t&) {
@@ -87,14 +103,8 @@ bool ReadHeaderOf(FixedRecordFile& fixed, Header& header, std::int32_t& recordNu
   header.file = &fixed.name();
   std::uint8_t bytes[6];
   fixed.ReadRecord(recordNumber, bytes, sizeof bytes, kOperation);
-  char code[6];
-  for (std::size_t i = 0; i < sizeof code; ++i) code[i] = static_cast<char>(bytes[i]);
-  DecodeCodeField(code, *header.file, header.place, header.firstNumber, header.secondNumber);
-  fixed.ReadNext(bytes, 4, kOperation);
-  header.mark = LoadInt32(bytes);
-  fixed.ReadNext(bytes, 4, kOperation);  // SpareValue, never used
-  fixed.ReadNext(bytes, 4, kOperation);
-  header.count = LoadInt32(bytes);
+  DecodeBinaryHeader(bytes, header,
+                     [&](std::uint8_t(&value)[4]) { fixed.ReadNext(value, 4, kOperation); });
   return true;
 }
 
@@ -105,14 +115,8 @@ bool ReadHeaderOf(FramedSequentialFile& framed, Header& header, std::int32_t&,
   header.file = &framed.name();
   std::uint8_t bytes[6];
   if (!framed.ReadRecord(bytes, sizeof bytes, kOperation, true)) return false;
-  char code[6];
-  for (std::size_t i = 0; i < sizeof code; ++i) code[i] = static_cast<char>(bytes[i]);
-  DecodeCodeField(code, *header.file, header.place, header.firstNumber, header.secondNumber);
-  framed.ReadRecord(bytes, 4, kOperation);
-  header.mark = LoadInt32(bytes);
-  framed.ReadRecord(bytes, 4, kOperation);  // SpareValue, never used
-  framed.ReadRecord(bytes, 4, kOperation);
-  header.count = LoadInt32(bytes);
+  DecodeBinaryHeader(bytes, header,
+                     [&](std::uint8_t(&value)[4]) { framed.ReadRecord(value, 4, kOperation); });
   return true;
 }
 
