@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "support/in_process.h"
 #include "support/png_reader.h"
+#include "support/tenths_screen.h"
 #include "support/test_run.h"
 #include "writers/layout_writer.h"
 
@@ -25,16 +26,12 @@ using testing::RunSetup;
 using testing::SettingsText;
 using testing::TempFolder;
 
-// A screen of 861x411 pixels puts each tenth of a degree of the default window on a pixel:
-// x = (lon + 25) * 10, y = (73 - lat) * 10.
-constexpr int kWidth = 861;
-constexpr int kHeight = 411;
-int X(float lon) {
-  return static_cast<int>((lon + 25.0f) * 10.0f + 0.5f);
-}
-int Y(float lat) {
-  return static_cast<int>((73.0f - lat) * 10.0f + 0.5f);
-}
+// Each tenth of a degree on a pixel.
+constexpr int kWidth = testing::kTenthsWidth;
+constexpr int kHeight = testing::kTenthsHeight;
+using testing::TenthsPixel;
+using testing::TenthsX;
+using testing::TenthsY;
 
 constexpr int kAreaColour = 2;
 constexpr int kLineColour = 3;
@@ -99,11 +96,12 @@ TEST(EndToEnd, TheProgramDrawsAndHighlightsTheBinaryVariant) {
     const Rgb& rgb = DefaultPalette()[i];
     EXPECT_EQ(png.palette[i], (std::array<std::uint8_t, 3>{rgb.r, rgb.g, rgb.b})) << i;
   }
-  EXPECT_EQ(png.at(X(20), Y(50)), kHighlight) << "a vertex of the highlighted outline";
-  EXPECT_EQ(png.at(X(5), Y(40)), kAreaColour) << "a vertex of the other outline";
-  EXPECT_EQ(png.at(X(-5), Y(60)), kLineColour) << "a point of the line feature";
-  EXPECT_EQ(png.at(X(30), Y(55)), kLineColour) << "the point site, drawn in the line colour";
-  EXPECT_EQ(png.at(X(-20), Y(35)), 1) << "the background";
+  EXPECT_EQ(png.at(TenthsX(20), TenthsY(50)), kHighlight) << "a vertex of the highlighted outline";
+  EXPECT_EQ(png.at(TenthsX(5), TenthsY(40)), kAreaColour) << "a vertex of the other outline";
+  EXPECT_EQ(png.at(TenthsX(-5), TenthsY(60)), kLineColour) << "a point of the line feature";
+  EXPECT_EQ(png.at(TenthsX(30), TenthsY(55)), kLineColour)
+      << "the point site, drawn in the line colour";
+  EXPECT_EQ(png.at(TenthsX(-20), TenthsY(35)), 1) << "the background";
 }
 
 TEST(EndToEnd, TheScreenshotShowsTheVersionTextOnRowThree) {
@@ -177,10 +175,9 @@ TEST(EndToEnd, TheTextVariantIsDrawnAndSearchedThroughTheSiblingFile) {
   const std::vector<std::uint8_t>& pixels = result.pixels;
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
-  auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * kWidth + x)]; };
-  EXPECT_EQ(at(X(5), Y(40)), kHighlight);
-  EXPECT_EQ(at(X(20), Y(50)), kAreaColour);
-  EXPECT_EQ(at(X(-5), Y(60)), kLineColour);
+  EXPECT_EQ(TenthsPixel(pixels, 40, 5), kHighlight);
+  EXPECT_EQ(TenthsPixel(pixels, 50, 20), kAreaColour);
+  EXPECT_EQ(TenthsPixel(pixels, 60, -5), kLineColour);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "korvep.map"));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "support/in_process.h"
+#include "support/tenths_screen.h"
 
 namespace korvep {
 namespace {
@@ -351,9 +352,9 @@ TEST(KorvepPack, TheTextVariantAndASettingsFile) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/korvep.map"));
 }
 
-// A screen of 861x411 pixels puts each tenth of a degree of the default window on a pixel.
-constexpr int kWidth = 861;
-constexpr int kHeight = 411;
+// Each tenth of a degree on a pixel.
+constexpr int kWidth = testing::kTenthsWidth;
+constexpr int kHeight = testing::kTenthsHeight;
 constexpr int kAreaColour = 2;
 constexpr int kHighlight = 4;
 
@@ -386,11 +387,7 @@ TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
               "number?\nsearching "
               "for\ncannot find it\npolygon number?\n");
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
-    auto at = [&](float lat, float lon) {
-      int x = static_cast<int>((lon + 25.0f) * 10.0f + 0.5f);
-      int y = static_cast<int>((73.0f - lat) * 10.0f + 0.5f);
-      return pixels[static_cast<std::size_t>(y * kWidth + x)];
-    };
+    auto at = [&](float lat, float lon) { return testing::TenthsPixel(pixels, lat, lon); };
     EXPECT_EQ(at(50, 20), kHighlight) << "the outer ring of 12 34";
     EXPECT_EQ(at(48, 18), kHighlight) << "its hole";
     EXPECT_EQ(at(34, -4), kHighlight) << "its second polygon";

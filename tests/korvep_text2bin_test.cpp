@@ -10,6 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/screen.h"
 #include "support/in_process.h"
+#include "support/tenths_screen.h"
 #include "writers/layout_writer.h"
 
 namespace korvep {
@@ -224,9 +225,9 @@ TEST(KorvepText2bin, RefusesBrokenTextFilesWithTheirPlaceAndWritesNothing) {
   }
 }
 
-// A screen of 861x411 pixels puts each tenth of a degree of the default window on a pixel.
-constexpr int kWidth = 861;
-constexpr int kHeight = 411;
+// Each tenth of a degree on a pixel.
+constexpr int kWidth = testing::kTenthsWidth;
+constexpr int kHeight = testing::kTenthsHeight;
 constexpr int kAreaColour = 2;
 constexpr int kHighlight = 4;
 
@@ -254,11 +255,7 @@ TEST(KorvepText2bin, AConvertedFolderIsDrawnAndSearchedWhole) {
   const std::vector<std::uint8_t>& pixels = result.pixels;
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));
-  auto at = [&](float lat, float lon) {
-    int x = static_cast<int>((lon + 25.0f) * 10.0f + 0.5f);
-    int y = static_cast<int>((73.0f - lat) * 10.0f + 0.5f);
-    return pixels[static_cast<std::size_t>(y * kWidth + x)];
-  };
+  auto at = [&](float lat, float lon) { return testing::TenthsPixel(pixels, lat, lon); };
   EXPECT_EQ(at(40, 5), kAreaColour) << "the small area, drawn by the map pass";
   EXPECT_EQ(at(50, 20), kHighlight) << "the mainland, found";
   EXPECT_EQ(at(42, 9.5f), kHighlight) << "the island, found with it";
