@@ -440,6 +440,86 @@ TEST_F(GraphicsTest, TheModesOpenAndCloseTheScreen) {
   EXPECT_EQ(mirror.str(), "x\n");
 }
 
+// What the calls of `draw` leave, after `before` and followed by `after` on the session: made on
+// the session itself, or on a layer that is then put on it.
+std::string LeftBy(bool onLayer, const std::function<void()>& before,
+                   const std::function<void()>& draw, const std::function<void()>& after) {
+  testing::TempFolder folder;
+  std::ostringstream mirror;
+  RunContext context = HeadlessContext(mirror, folder.path());
+  RunScope scope(context);
+  GraphicsSession session(MakeScreenDevice(context.screen), 64, 48);
+  setvideomode(kHighestResolutionMode);
+  before();
+  if (onLayer) {
+    DrawingLayer layer(200, 3);
+    {
+      LayerDrawing on(layer);
+      draw();
+    }
+    layer.PutCells();
+    layer.PutRows(0, 20);
+    layer.PutRows(20, 48);
+  } else {
+    draw();
+  }
+  after();
+  return Joined(Picture(session.screen())) + "\n" + mirror.str();
+}
+
+TEST(Graphics, ALayerPutOnTheScreenLeavesWhatItsCallsWouldHave) {
+  auto line = [](double x0, double y0, double x1, double y1) {
+    setpos_w(x0, y0);
+    lineto_w(x1, y1);
+  };
+  auto text = [](int row, int column, std::string_view written) {
+    settextpos(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+    puttext(written);
+  };
+  const std::function<void()> nothing = [] {};
+  struct Case {
+    const char* name;
+    std::function<void()> before, draw, after;
+  };
+  const std::vector<Case> cases = {
+      {"lines and shapes", nothing,
+       [&] {
+         setcolor(3);
+         line(0, 47, 63, 20);
+         line(5, 30, 7, 33);
+         setcolor(4);
+         ellipse(kFillInterior, 10, 30, 20, 40);
+       },
+       nothing},
+      {"a text written again over a line", [&] { text(2, 1, "Hi"); },
+       [&] {
+         setcolor(9);
+         line(0, 20, 15, 20);
+         text(2, 1, "Hi");
+         line(3, 16, 3, 40);
+       },
+       nothing},
+      {"a line over a text, the text written again after the layer", [&] { text(2, 1, "Hi"); },
+       [&] {
+         setcolor(9);
+         line(0, 20, 15, 20);
+       },
+       [&] { text(2, 1, "Hi"); }},
+      {"a text the screen held already, then drawn over", [&] { text(1, 2, "ab"); },
+       [&] {
+         text(1, 2, "ab");
+         setcolor(5);
+         line(9, 2, 12, 2);
+         text(3, 1, "cd");
+       },
+       [&] { text(1, 2, "ab"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LeftBy(true, c.before, c.draw, c.after), LeftBy(false, c.before, c.draw, c.after));
+  }
+}
+
 TEST(Graphics, CallsBeforeTheGraphicsModeDrawIntoTheScreen) {
   std::ostringstream mirror;
   RunContext context = HeadlessContext(mirror, ".");

@@ -249,6 +249,8 @@ GraphicsSession::GraphicsSession(std::unique_ptr<ScreenDevice> device, int width
     : state_(new State(std::move(device), width, height)) {
   korvep::State().graphics = this;
 }
+GraphicsSession::GraphicsSession(Detached, std::unique_ptr<State> state)
+    : state_(std::move(state)) {}
 GraphicsSession::~GraphicsSession() {
   RunState& run = korvep::State();
   if (run.graphics == this) run.graphics = nullptr;
@@ -266,7 +268,14 @@ std::string GraphicsSession::WriteScreenshot(const std::filesystem::path& file) 
                          screen.palette());
 }
 
+namespace {
+// The layer this thread draws on, if any (LayerDrawing).
+thread_local GraphicsSession* threadLayer = nullptr;
+}  // namespace
+
 GraphicsSession& Graphics() {
+  if (threadLayer != nullptr) [[unlikely]]
+    return *threadLayer;
   GraphicsSession* session = State().graphics;
   assert(session != nullptr && "no graphics session");
   return *session;
@@ -396,6 +405,7 @@ void puttext(std::string_view text) {
     last.cellChanges = screen.cellChanges();
   }
   s.textColumn = nextColumn;
+  screen.NoteText(row, column, text);
   if (s.graphics && s.device != nullptr) {
     s.device->Text(row, column, text);
     s.device->Present(screen);
@@ -589,6 +599,94 @@ void putfonttext(std::string_view text) {
   if (advance != 0 && s.map.scaleX != 0.0) {
     s.MoveTo(s.worldX + advance / s.map.scaleX, s.worldY);
   }
+}
+
+bool LayersAllowed() {
+  const GraphicsSession* g = korvep::State().graphics;
+  return g != nullptr && threadLayer == nullptr && !Watched(*g) && g->state_->graphics &&
+         (g->state_->device == nullptr || !g->state_->device->ShowsDrawing());
+}
+
+// What a layer starts from: the session's state that the drawing calls read.
+struct DrawingLayer::Start {
+  WorldMapping map;
+  std::uint8_t pen;
+  std::uint8_t textColour;
+  int textRow;
+  int textColumn;
+  double worldX, worldY;
+};
+
+DrawingLayer::DrawingLayer(std::uint8_t clear, int textRows) : clear_(clear), textRows_(textRows) {
+  const GraphicsSession::State& s = Graphics().state();
+  start_ = std::make_unique<Start>(
+      Start{s.map, s.pen, s.textColour, s.textRow, s.textColumn, s.worldX, s.worldY});
+  layer_.reset(new GraphicsSession(
+      GraphicsSession::Detached{},
+      std::make_unique<GraphicsSession::State>(nullptr, s.screen.width(), s.screen.height())));
+  Reset();
+}
+
+DrawingLayer::~DrawingLayer() = default;
+
+std::uint8_t DrawingLayer::UnusedColour(const std::vector<std::int32_t>& colours) {
+  const std::uint8_t text = Graphics().state().textColour;
+  for (int value = 255; value > 0; --value) {
+    if (value != text && std::find(colours.begin(), colours.end(), value) == colours.end()) {
+      return static_cast<std::uint8_t>(value);
+    }
+  }
+  return 0;  // not reached: the colours are few
+}
+
+void DrawingLayer::Reset() {
+  GraphicsSession::State& s = layer_->state();
+  s.screen.Fill(clear_);
+  s.screen.HoldCells(textRows_);
+  events_.clear();
+  s.screen.LogCellEvents(&events_);
+  s.graphics = true;
+  s.map = start_->map;
+  s.pen = start_->pen;
+  s.textColour = start_->textColour;
+  s.textRow = start_->textRow;
+  s.textColumn = start_->textColumn;
+  s.lastText = {};
+  s.MoveTo(start_->worldX, start_->worldY);
+}
+
+void DrawingLayer::PutCells() {
+  GraphicsSession::State& on = Graphics().state();
+  const GraphicsSession::State& from = layer_->state();
+  for (const CellEvent& event : events_) {
+    if (event.text) {
+      on.textRow = event.y0;
+      on.textColumn = event.x0;
+      puttext(event.written);
+    } else {
+      on.screen.Touch(event.x0, event.y0, event.x1, event.y1);
+    }
+  }
+  on.pen = from.pen;
+  on.worldX = from.worldX;
+  on.worldY = from.worldY;
+  on.pixelX = from.pixelX;
+  on.pixelY = from.pixelY;
+  on.x = from.x;
+  on.y = from.y;
+  on.onScreen = from.onScreen;
+}
+
+void DrawingLayer::PutRows(int first, int end) {
+  Graphics().state().screen.Overlay(layer_->state().screen, clear_, first, end);
+}
+
+LayerDrawing::LayerDrawing(DrawingLayer& layer) : previous_(threadLayer) {
+  threadLayer = layer.layer_.get();
+}
+
+LayerDrawing::~LayerDrawing() {
+  threadLayer = previous_;
 }
 
 bool WorldPoint(double px, double py, double& wx, double& wy) {

@@ -21,6 +21,8 @@ namespace korvep {
 class Screen;
 class ScreenDevice;
 class FontRegistry;
+class DrawingLayer;
+struct CellEvent;
 
 inline constexpr std::int16_t kHighestResolutionMode = -3;
 inline constexpr std::int16_t kDefaultMode = -1;
@@ -89,7 +91,71 @@ class GraphicsSession {
   State& state() { return *state_; }
 
  private:
+  friend class DrawingLayer;
+  friend bool LayersAllowed();
+  struct Detached {};
+  GraphicsSession(Detached, std::unique_ptr<State> state);
+
   std::unique_ptr<State> state_;
+};
+
+// True when the session in progress may have its drawing done on layers (below): it is in the
+// graphics mode, no trace or fail hook watches its calls, and its device does not show the
+// picture while it is drawn.
+bool LayersAllowed();
+
+// Drawing on other threads. A layer is a session of its own over a screen of the session's
+// size, with the session's world mapping, colours and text position as they stand when it is
+// made; its pixels start out `clear`, a value the drawing never uses, and the cells of its first
+// `textRows` rows (which must hold every intact cell of the session's, and every text written
+// while the layer draws) are taken for intact, so that it logs every box drawn over them and
+// every text written. The drawing calls of a thread go to a layer while a LayerDrawing of it
+// lives there.
+//
+// Putting the layer on the session in progress then leaves it as the same calls would have left
+// it, when nothing was drawn on it in between. PutCells draws the logged boxes and texts on it in
+// order (so that its cells and the texts shown change as they would have), and the pen and the
+// current position become the layer's; PutRows puts the pixels the layer drew over the screen's,
+// a band of rows at a time, those of the first `textRows` rows after PutCells. A text drawn again
+// on the layer where the session's cells still held it draws the pixels that were there already.
+// Layers may be put on the screen from any thread, one at a time for each row.
+class DrawingLayer {
+ public:
+  DrawingLayer(std::uint8_t clear, int textRows);
+  ~DrawingLayer();
+  DrawingLayer(const DrawingLayer&) = delete;
+  DrawingLayer& operator=(const DrawingLayer&) = delete;
+
+  // A pixel value for `clear`: none of `colours`, the session's text colour or 0, which the
+  // cells' texts draw in.
+  static std::uint8_t UnusedColour(const std::vector<std::int32_t>& colours);
+
+  // Back to nothing drawn, the state as it was when the layer was made; on any thread.
+  void Reset();
+  void PutCells();
+  void PutRows(int first, int end);
+
+ private:
+  friend class LayerDrawing;
+  struct Start;
+
+  std::unique_ptr<GraphicsSession> layer_;
+  std::unique_ptr<Start> start_;
+  std::vector<CellEvent> events_;
+  std::uint8_t clear_;
+  int textRows_;
+};
+
+// The drawing calls of this thread go to `layer` for the scope's length.
+class LayerDrawing {
+ public:
+  explicit LayerDrawing(DrawingLayer& layer);
+  ~LayerDrawing();
+  LayerDrawing(const LayerDrawing&) = delete;
+  LayerDrawing& operator=(const LayerDrawing&) = delete;
+
+ private:
+  GraphicsSession* previous_;
 };
 
 // The session in progress; asserts that there is one.

@@ -44,6 +44,7 @@ class HeadlessDevice final : public ScreenDevice {
   }
 
   void Present(const Screen&) override {}
+  bool ShowsDrawing() const override { return false; }
   bool Close() override { return true; }
 
  private:

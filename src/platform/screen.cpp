@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <new>
 
 namespace korvep {
@@ -112,7 +113,11 @@ void Screen::Plot(int x, int y, std::uint8_t colour) {
 }
 
 void Screen::Clear() {
-  std::fill_n(pixels_.get(), pixels_.get_deleter().bytes, std::uint8_t{0});
+  Fill(0);
+}
+
+void Screen::Fill(std::uint8_t colour) {
+  std::fill_n(pixels_.get(), pixels_.get_deleter().bytes, colour);
   std::fill(cells_.begin(), cells_.end(), 0u);
   std::fill(textRight_.begin(), textRight_.end(), 0);
   ++cellChanges_;
@@ -129,6 +134,7 @@ void Screen::TouchCells(int x0, int y0, int x1, int y1) {
   int firstColumn = std::max(x0, 0) / kCellWidth;
   int lastColumn = std::min(x1 / kCellWidth, columns() - 1);
   if (y1 < 0 || x1 < 0 || firstRow > lastRow || firstColumn > lastColumn) return;
+  if (cellLog_ != nullptr) LogTouch(x0, y0, x1, y1, firstRow, lastRow, firstColumn, lastColumn);
   for (int r = firstRow; r <= lastRow; ++r) {
     std::uint32_t* cell = cells_.data() + static_cast<std::size_t>(r) * columns();
     std::fill(cell + firstColumn, cell + lastColumn + 1, 0u);
@@ -144,6 +150,56 @@ void Screen::TouchCells(int x0, int y0, int x1, int y1) {
     --lowestTextRow_;
   }
   intactBottom_ = lowestTextRow_ * kCellHeight;
+}
+
+void Screen::LogTouch(int x0, int y0, int x1, int y1, int firstRow, int lastRow, int firstColumn,
+                      int lastColumn) {
+  for (int r = firstRow; r <= lastRow; ++r) {
+    const std::uint32_t* cell = cells_.data() + static_cast<std::size_t>(r) * columns();
+    if (std::any_of(cell + firstColumn, cell + lastColumn + 1,
+                    [](std::uint32_t c) { return c != 0; })) {
+      cellLog_->push_back({false, x0, y0, x1, y1, {}});
+      return;
+    }
+  }
+}
+
+void Screen::HoldCells(int rows) {
+  rows = std::min(rows, this->rows());
+  for (int r = 1; r <= rows; ++r) {
+    std::fill_n(cells_.data() + static_cast<std::size_t>(r - 1) * columns(), columns(),
+                kIntact | kHeld);
+    textRight_[static_cast<std::size_t>(r - 1)] = columns() * kCellWidth;
+  }
+  ++cellChanges_;
+  if (rows > lowestTextRow_) {
+    lowestTextRow_ = rows;
+    intactBottom_ = rows * kCellHeight;
+  }
+}
+
+void Screen::Overlay(const Screen& layer, std::uint8_t clear, int first, int end) {
+  assert(layer.width_ == width_ && layer.height_ == height_);
+  first = std::clamp(first, 0, height_);
+  end = std::clamp(end, first, height_);
+  // In blocks of 32 bytes, which the compiler keeps in vector registers.
+  using Block = std::uint8_t __attribute__((vector_size(32)));
+  const std::size_t bytes = static_cast<std::size_t>(end - first) * width_;
+  std::uint8_t* to = row(first);
+  const std::uint8_t* from = layer.row(first);
+  std::size_t i = 0;
+  const Block clearBlock = clear - Block{};
+  for (; i + sizeof(Block) <= bytes; i += sizeof(Block)) {
+    Block over, under;
+    std::memcpy(&over, from + i, sizeof over);
+    std::memcpy(&under, to + i, sizeof under);
+    const Block kept = reinterpret_cast<Block>(over == clearBlock);
+    const Block result = (under & kept) | (over & ~kept);
+    std::memcpy(to + i, &result, sizeof result);
+  }
+  for (; i < bytes; ++i) {
+    if (from[i] != clear) to[i] = from[i];
+  }
 }
 
 void Screen::SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvep {
@@ -17,6 +19,14 @@ struct Rgb {
 
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
+
+// A change to the cells, as a layer logs them (see DrawingLayer in graphics.h): a box drawn over
+// cells that may be intact, or a text written at a row and column (from 1).
+struct CellEvent {
+  bool text = false;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box; for a text, the row in y0 and the column in x0
+  std::string written;
+};
 
 // The standard VGA default palette: 16 colours, the grey ramp, the colour wheel.
 const std::array<Rgb, 256>& DefaultPalette();
@@ -39,6 +49,11 @@ class Screen {
   void Plot(int x, int y, std::uint8_t colour);
   // Every pixel to colour 0, every cell unknown.
   void Clear();
+  // Every pixel to `colour`, every cell unknown.
+  void Fill(std::uint8_t colour);
+  // The pixels of `layer` (a screen of the same size) that are not `clear` put over these, in
+  // the rows from `first` up to `end`.
+  void Overlay(const Screen& layer, std::uint8_t clear, int first, int end);
 
   const std::array<Rgb, 256>& palette() const { return palette_; }
 
@@ -69,14 +84,26 @@ class Screen {
     return cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] == want;
   }
   void SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground);
+  // Takes every cell of the first `rows` rows for intact, holding no text that can be written
+  // again: drawing there changes them, and a text written there is drawn in full.
+  void HoldCells(int rows);
+  // While set, every box drawn over intact cells and every text noted with NoteText is added
+  // to `log`, in order.
+  void LogCellEvents(std::vector<CellEvent>* log) { cellLog_ = log; }
+  void NoteText(int row, int column, std::string_view text) {
+    if (cellLog_ != nullptr) cellLog_->push_back({true, column, row, 0, 0, std::string(text)});
+  }
   // Counts the changes to the cells (written, given up, cleared): while it stays the same, every
   // cell holds what it held.
   std::uint64_t cellChanges() const { return cellChanges_; }
 
  private:
   void TouchCells(int x0, int y0, int x1, int y1);
+  void LogTouch(int x0, int y0, int x1, int y1, int firstRow, int lastRow, int firstColumn,
+                int lastColumn);
 
   static constexpr std::uint32_t kIntact = 1u << 16;
+  static constexpr std::uint32_t kHeld = 1u << 17;  // intact, with no glyph of its own
 
   int width_;
   int height_;
@@ -96,6 +123,7 @@ class Screen {
   int lowestTextRow_ = 0;  // no intact cell lies below this row (0: none at all)
   int intactBottom_ = 0;   // the first pixel row below lowestTextRow_
   std::uint64_t cellChanges_ = 0;
+  std::vector<CellEvent>* cellLog_ = nullptr;
 };
 
 }  // namespace korvep

@@ -20,6 +20,8 @@ class ScreenDevice {
   virtual void Text(int row, int column, std::string_view text) = 0;
   // The picture changed; a window may show it now or later.
   virtual void Present(const Screen& screen) = 0;
+  // True when the device shows the picture while it is drawn (Present matters).
+  virtual bool ShowsDrawing() const { return true; }
   // Back to the text mode; false when that fails.
   virtual bool Close() = 0;
 };
