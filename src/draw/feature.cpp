@@ -97,11 +97,15 @@ PointSourceScope::~PointSourceScope() {
 
 void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints, const bool&,
                  const bool& closeOutline) {
-  PointSource& source = Source();
+  DrawFeatureFrom(Source(), CurrentColour, pointCount, numberedPoints, closeOutline);
+}
+
+void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32_t pointCount,
+                     bool numberedPoints, bool closeOutline) {
   // The first point is read even for a count below 1: such a feature is drawn as a dot there.
   float firstLatitude = 0.0f, firstLongitude = 0.0f;
   source.ReadPoint(numberedPoints, firstLatitude, firstLongitude);
-  if (setcolor(Narrow16(CurrentColour, "setting the feature colour")) == -1) {
+  if (setcolor(Narrow16(colour, "setting the feature colour")) == -1) {
     FatalStop("setcolor failed");
   }
   // Not tested against the window: the pen may start outside it.

@@ -36,5 +36,9 @@ class PointSourceScope {
 
 void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
                  const bool& binaryVariant, const bool& closeOutline);
+// DrawFeature with the points of `source` in `colour` (CurrentColour's part, a reference so that a
+// report of its value names where it was read): for drawing on a layer, on a thread of its own.
+void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32_t pointCount,
+                     bool numberedPoints, bool closeOutline);
 
 }  // namespace korvep
