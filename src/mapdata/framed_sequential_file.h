@@ -95,6 +95,31 @@ class FramedSequentialFile {
   }
   void SkipPoint(std::string_view operation) { SkipRecord(operation); }
 
+  // Takes the next `count` records without reading them when each is one block of a numbered
+  // point, the record ReadNumberedPoint reads without a call: true, with `offset` the first
+  // block's (kPointBlock bytes each, as in the file); false, and nothing taken, otherwise.
+  static constexpr std::size_t kPointBlock = 14;
+  bool TakeNumberedPoints(std::int32_t count, std::size_t& offset) {
+    if (!started_ || count < 0 ||
+        static_cast<std::size_t>(count) > (size_ - position_) / kPointBlock) {
+      return false;
+    }
+    const std::uint8_t* at = data_ + position_;
+    for (std::int32_t i = 0; i < count; ++i, at += kPointBlock) {
+      if (at[0] != 12 || at[kPointBlock - 1] != 12) return false;
+    }
+    offset = position_;
+    position_ += static_cast<std::size_t>(count) * kPointBlock;
+    recordsRead_ += count;
+    return true;
+  }
+  // The open file (-1 for bytes in memory) and its bytes, for reading taken records.
+  int descriptor() const { return file_.descriptor(); }
+  const std::uint8_t* bytes() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Taken records read elsewhere: the bytes from `from` up to `to` will not be read again.
+  void GiveBack(std::size_t from, std::size_t to) const { file_.GiveBack(from, to); }
+
   // Reads up to `count` points into the arrays, as many ReadPoint calls would, as long as each
   // record is one block of exactly the point's size; stops before the first that is not, which the
   // one-by-one reads then take. The number of points read.

@@ -1,9 +1,12 @@
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "draw/feature.h"
 #include "draw/shared_records.h"
+#include "mapdata/drawing_ahead.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
 #include "platform/checked.h"
@@ -23,37 +26,55 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   std::int32_t markFlag = 0;
   std::int32_t recordNumber = noRecord;
   bool endFlag = false;
-  while (!endFlag) {
-    ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
-                      recordNumber, noRecord, fileOrder);
-    if (endFlag) break;
-    // The map file holds every area outline before the first line feature, so when neither
-    // lines nor marked features are wanted the rest of the file is not read.
-    if (firstNumber >= FirstLineNumber &&
-        CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, "drawing the map") == 0) {
-      if (LogEnabled) WriteLog("closing");
-      scope.Close();
-      if (LogEnabled) WriteLog("closed and returning");
-      return;
-    }
-    const bool closeOutline = firstNumber < FirstLineNumber;
-    bool draw = true;
-    if (markFlag == 0) {
-      if (firstNumber < FirstLineNumber) {
-        AssignNoted(CurrentColour, MapSettings.AreaColour);
-      } else {
-        AssignNoted(CurrentColour, MapSettings.LineColour);
-        if (MapSettings.LinesOn == 0) draw = false;
+  // A long binary map is drawn on other threads as it is read, features taken in order; what
+  // they drew is on the screen before anything else is drawn or the pass ends, errors included.
+  std::optional<DrawingAhead> ahead;
+  if (auto* framed = std::get_if<FramedSequentialFile>(&OpenMapFile())) {
+    ahead.emplace(*framed, std::vector<std::int32_t>{MapSettings.AreaColour, MapSettings.LineColour,
+                                                     MapSettings.MarkedColour});
+  }
+  try {
+    while (!endFlag) {
+      ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
+                        recordNumber, noRecord, fileOrder);
+      if (endFlag) break;
+      // The map file holds every area outline before the first line feature, so when neither
+      // lines nor marked features are wanted the rest of the file is not read.
+      if (firstNumber >= FirstLineNumber &&
+          CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, "drawing the map") == 0) {
+        if (ahead) ahead->Finish();
+        if (LogEnabled) WriteLog("closing");
+        ahead.reset();
+        scope.Close();
+        if (LogEnabled) WriteLog("closed and returning");
+        return;
       }
-    } else {
-      AssignNoted(CurrentColour, MapSettings.MarkedColour);
-      if (MapSettings.MarkedOn == 0) draw = false;
+      const bool closeOutline = firstNumber < FirstLineNumber;
+      bool draw = true;
+      if (markFlag == 0) {
+        if (firstNumber < FirstLineNumber) {
+          AssignNoted(CurrentColour, MapSettings.AreaColour);
+        } else {
+          AssignNoted(CurrentColour, MapSettings.LineColour);
+          if (MapSettings.LinesOn == 0) draw = false;
+        }
+      } else {
+        AssignNoted(CurrentColour, MapSettings.MarkedColour);
+        if (MapSettings.MarkedOn == 0) draw = false;
+      }
+      if (draw) {
+        if (ahead && ahead->Take(pointCount, CurrentColour, closeOutline)) continue;
+        if (ahead) ahead->Finish();
+        DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
+      } else {
+        SkipPoints(pointCount, binaryVariant);
+      }
     }
-    if (draw) {
-      DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
-    } else {
-      SkipPoints(pointCount, binaryVariant);
-    }
+    if (ahead) ahead->Finish();
+  } catch (...) {
+    // What was read before the error is on the screen, as it would be drawn feature by feature.
+    if (ahead) ahead->Finish();
+    throw;
   }
 }
 

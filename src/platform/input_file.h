@@ -55,6 +55,11 @@ class InputFile {
     if (offset >= released_ + kReleaseStep) Release(offset);
   }
 
+  // For readers beside the sequential one, on any thread: the pages from the one that holds
+  // `from` up to the one that holds `to` (not that one) will not be read again for now. They
+  // stay readable.
+  void GiveBack(std::size_t from, std::size_t to) const;
+
   // False when the file has become shorter than it was when opened (one system call).
   bool Whole() const;
   // Ends the run with the report of a file that ends early unless the file is whole; readers

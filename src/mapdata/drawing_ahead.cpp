@@ -1,0 +1,328 @@
+#include "mapdata/drawing_ahead.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "draw/feature.h"
+#include "draw/messages.h"
+#include "mapdata/byte_order.h"
+#include "platform/graphics.h"
+#include "platform/run_context.h"
+#include "platform/screen.h"
+
+namespace korvep {
+namespace {
+
+constexpr int kMostThreads = 6;
+// Below this many batches left, the threads would cost more than they bring.
+constexpr std::int64_t kFewestBatches = 4;
+// The bytes the pass checks between givings back of the file's pages.
+constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
+// Bands of rows the screen is put together in (see bandRows_).
+constexpr int kBands = 8;
+
+// The points of a taken feature, blocks of a numbered point one after another, read where
+// they lie in the file's bytes.
+class PointBlocks final : public PointSource {
+ public:
+  explicit PointBlocks(const std::uint8_t* at) : at_(at) {}
+
+  void ReadPoint(bool, float& latitude, float& longitude) override {
+    latitude = LoadReal(at_ + 5);
+    longitude = LoadReal(at_ + 9);
+    at_ += FramedSequentialFile::kPointBlock;
+  }
+  std::int32_t ReadPoints(bool, float* latitudes, float* longitudes, std::int32_t count) override {
+    for (std::int32_t i = 0; i < count; ++i, at_ += FramedSequentialFile::kPointBlock) {
+      latitudes[i] = LoadReal(at_ + 5);
+      longitudes[i] = LoadReal(at_ + 9);
+    }
+    return count;
+  }
+
+ private:
+  const std::uint8_t* at_;
+};
+
+}  // namespace
+
+// The same points read from the open file into a window of a thread's own: the file's pages are
+// then mapped by the pass's reader alone, which gives them back as it goes. Where the file
+// cannot be read so (an error, a file cut short), the bytes come from the mapping, as the
+// reader would find them.
+class PointWindow {
+ public:
+  static constexpr std::size_t kBytes = std::size_t{1} << 17;
+
+  explicit PointWindow(const FramedSequentialFile& file) : file_(file), bytes_(kBytes) {}
+
+  // The `length` bytes from `offset` (at most kBytes).
+  const std::uint8_t* At(std::size_t offset, std::size_t length) {
+    if (offset >= start_ && offset + length <= start_ + held_)
+      return bytes_.data() + (offset - start_);
+    const std::size_t want = std::min(kBytes, file_.size() - offset);
+    if (file_.descriptor() < 0 || want < length) return file_.bytes() + offset;
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t read = ::pread(file_.descriptor(), bytes_.data() + got, want - got,
+                                   static_cast<off_t>(offset + got));
+      if (read <= 0) break;
+      got += static_cast<std::size_t>(read);
+    }
+    if (got < length) {
+      held_ = 0;
+      return file_.bytes() + offset;
+    }
+    start_ = offset;
+    held_ = got;
+    return bytes_.data();
+  }
+
+ private:
+  const FramedSequentialFile& file_;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t start_ = 0;
+  std::size_t held_ = 0;
+};
+
+namespace {
+
+class WindowedPoints final : public PointSource {
+ public:
+  WindowedPoints(PointWindow& window, std::size_t offset) : window_(window), offset_(offset) {}
+
+  void ReadPoint(bool numbered, float& latitude, float& longitude) override {
+    PointBlocks(window_.At(offset_, FramedSequentialFile::kPointBlock))
+        .ReadPoint(numbered, latitude, longitude);
+    offset_ += FramedSequentialFile::kPointBlock;
+  }
+  std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes,
+                          std::int32_t count) override {
+    const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
+    PointBlocks(window_.At(offset_, bytes)).ReadPoints(numbered, latitudes, longitudes, count);
+    offset_ += bytes;
+    return count;
+  }
+
+ private:
+  PointWindow& window_;
+  std::size_t offset_;
+};
+
+struct AheadCount {
+  std::int64_t features = 0;
+};
+
+// The threads to draw on: one fewer than the processors the run may use, kMostThreads at most.
+int ThreadsToUse() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  if (::sched_getaffinity(0, sizeof processors, &processors) != 0) return 0;
+  return std::min(kMostThreads, CPU_COUNT(&processors) - 1);
+}
+
+}  // namespace
+
+std::int64_t FeaturesDrawnAhead() {
+  return State().Get<AheadCount>().features;
+}
+
+DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::int32_t>& colours)
+    : file_(file) {
+  const auto left = static_cast<std::int64_t>(
+      (file.size() - std::min(file.size(), file.nextOffset())) / FramedSequentialFile::kPointBlock);
+  if (!LayersAllowed()) return;
+  const Screen& screen = Graphics().screen();
+  batchPoints_ = std::max(kFewestBatchPoints, std::int64_t{screen.width()} * screen.height() / 3);
+  if (left < kFewestBatches * batchPoints_) return;
+  const int threads =
+      static_cast<int>(std::min<std::int64_t>(ThreadsToUse(), left / batchPoints_ - 1));
+  if (threads < 1) return;
+  clear_ = DrawingLayer::UnusedColour(colours);
+  // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
+  // of cells that are watched.
+  textRows_ = std::max<int>((screen.textBottom() + kCellHeight - 1) / kCellHeight, kMessageRow);
+  const int height = screen.height();
+  const int textHeight = std::min(height, textRows_ * kCellHeight);
+  bandRows_.push_back(0);
+  for (int b = 1; b <= kBands; ++b) {
+    const int end = std::max(textHeight, static_cast<int>(std::int64_t{height} * b / kBands));
+    if (end > bandRows_.back()) bandRows_.push_back(end);
+  }
+  bandNext_ = std::make_unique<std::atomic<std::uint64_t>[]>(bandRows_.size() - 1);
+  try {
+    for (int i = 0; i < threads; ++i) {
+      layers_.push_back(std::make_unique<DrawingLayer>(clear_, textRows_));
+    }
+  } catch (const std::bad_alloc&) {
+    layers_.clear();  // no room for the layers: every feature is drawn the usual way
+    return;
+  }
+  batches_.resize(static_cast<std::size_t>(threads) + 2);
+  try {
+    for (int i = 0; i < threads; ++i) {
+      DrawingLayer& layer = *layers_[static_cast<std::size_t>(i)];
+      threads_.emplace_back([this, &layer] { Work(layer); });
+    }
+  } catch (const std::system_error&) {
+    // As many threads as could be had; with none, every feature is drawn the usual way.
+  }
+  if (threads_.empty()) batches_.clear();
+}
+
+DrawingAhead::~DrawingAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+    queue_.clear();
+  }
+  queued_.notify_all();
+  for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) {
+    bandNext_[b].store(UINT64_MAX);
+    bandNext_[b].notify_all();
+  }
+  for (std::thread& thread : threads_) thread.join();
+}
+
+bool DrawingAhead::Take(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
+  if (batches_.empty() || broken_ || colour < 0 || colour > 255 || colour == clear_) return false;
+  const std::int32_t read = std::max(pointCount, 1);
+  std::size_t offset = 0;
+  if (!file_.TakeNumberedPoints(read, offset)) return false;
+  Batch& batch = batches_[filling_];
+  batch.features.push_back({offset, pointCount, colour, closeOutline});
+  // The pages just checked go back at once: the threads read the points with pread.
+  const std::size_t end =
+      offset + static_cast<std::size_t>(read) * FramedSequentialFile::kPointBlock;
+  if (end >= checked_ + kGiveBackStep) {
+    file_.GiveBack(checked_, end);
+    checked_ = end;
+  }
+  batch.points += read;
+  if (batch.points >= batchPoints_) Submit();
+  return true;
+}
+
+void DrawingAhead::Finish() {
+  if (batches_.empty() || broken_) return;
+  if (!batches_[filling_].features.empty()) Submit();
+  while (outstanding_ > 0) PutOldest();
+}
+
+void DrawingAhead::Submit() {
+  Batch& batch = batches_[filling_];
+  batch.number = submitted_++;
+  {
+    std::lock_guard lock(mutex_);
+    batch.stage = Stage::kQueued;
+    queue_.push_back(filling_);
+  }
+  queued_.notify_one();
+  ++outstanding_;
+  filling_ = (filling_ + 1) % batches_.size();
+  if (outstanding_ == batches_.size()) PutOldest();
+}
+
+void DrawingAhead::PutOldest() {
+  Batch& batch = batches_[oldest_];
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return batch.stage == Stage::kDone; });
+  }
+  const bool failed = std::exchange(batch.failed, false);
+  const std::uint64_t number = batch.number;
+  // Off the ring first, so that nothing is put twice.
+  std::vector<Feature> features = std::move(batch.features);
+  batch.features.clear();
+  batch.points = 0;
+  batch.stage = Stage::kFilling;
+  oldest_ = (oldest_ + 1) % batches_.size();
+  --outstanding_;
+  if (failed) {
+    // Drawn again, one feature after another, on the screen, once the batches before it are
+    // there: the call that failed fails there, and the pass ends with it.
+    for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) AwaitBand(b, number);
+    try {
+      for (const Feature& feature : features) {
+        PointBlocks points(file_.bytes() + feature.offset);
+        DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
+      }
+    } catch (...) {
+      broken_ = true;
+      throw;
+    }
+    for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) PassBand(b, number);
+  } else {
+    State().Get<AheadCount>().features += static_cast<std::int64_t>(features.size());
+  }
+  features.clear();
+  if (batch.features.capacity() == 0) batch.features = std::move(features);  // keeps its memory
+}
+
+bool DrawingAhead::AwaitBand(std::size_t band, std::uint64_t number) {
+  for (;;) {
+    const std::uint64_t next = bandNext_[band].load(std::memory_order_acquire);
+    if (next == number) return true;
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    bandNext_[band].wait(next, std::memory_order_acquire);
+  }
+}
+
+void DrawingAhead::PassBand(std::size_t band, std::uint64_t number) {
+  bandNext_[band].store(number + 1, std::memory_order_release);
+  bandNext_[band].notify_all();
+}
+
+void DrawingAhead::Work(DrawingLayer& layer) {
+  PointWindow window(file_);
+  for (;;) {
+    std::size_t index = 0;
+    {
+      std::unique_lock lock(mutex_);
+      queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      index = queue_.front();
+      queue_.erase(queue_.begin());
+      batches_[index].stage = Stage::kDrawing;
+    }
+    Batch& batch = batches_[index];
+    const bool drawn = Draw(layer, window, batch);
+    if (drawn) {
+      // Band by band behind the batch before; the cells and texts with the first band, which
+      // holds every row of text.
+      for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) {
+        if (!AwaitBand(b, batch.number)) return;
+        if (b == 0) layer.PutCells();
+        layer.PutRows(bandRows_[b], bandRows_[b + 1]);
+        PassBand(b, batch.number);
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      batch.failed = !drawn;
+      batch.stage = Stage::kDone;
+    }
+    done_.notify_all();
+  }
+}
+
+bool DrawingAhead::Draw(DrawingLayer& layer, PointWindow& window, const Batch& batch) const {
+  try {
+    layer.Reset();
+    LayerDrawing on(layer);
+    for (const Feature& feature : batch.features) {
+      WindowedPoints points(window, feature.offset);
+      DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace korvep

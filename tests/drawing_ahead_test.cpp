@@ -1,0 +1,157 @@
+// A long binary map is drawn on other threads as it is read. Whatever the map holds, the run
+// must end as the feature-by-feature drawing of the same map ends: the same pixels, texts,
+// reports and status. A traced run draws feature by feature (its calls are traced in order), so
+// each case is run both ways and compared.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mapdata/drawing_ahead.h"
+#include "support/in_process.h"
+#include "support/test_run.h"
+#include "writers/layout_writer.h"
+
+namespace korvep {
+namespace {
+
+using testing::RunInProcess;
+using testing::RunResult;
+using testing::RunSetup;
+using testing::SettingsText;
+using testing::TempFolder;
+
+// Random-walk outlines, then lines, over the whole window, with what reaches the screen's text
+// and the layers' edges: points outside the window (each writes the notice), walks over the
+// notice's cells at the top left, dots, long lines, marked features.
+struct BusyMap {
+  std::string bytes;
+  std::vector<std::size_t> starts;  // of each feature's header
+};
+
+BusyMap MakeBusyMap(std::int32_t points) {
+  std::mt19937 random(11);
+  auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  BusyMap map;
+  map.bytes.push_back(kFramedStartByte);
+  std::int32_t total = 0;
+  for (int i = 0; total < points; ++i) {
+    const bool line = total > points / 2;
+    std::int32_t count = 2 + static_cast<std::int32_t>(random() % 300);
+    if (i % 23 == 0) count = 1;
+    float latitude = uniform(33, 72);
+    float longitude = uniform(-24, 60);
+    if (i % 5 == 0) {  // over the notice, written in the third row of cells at the left
+      latitude = uniform(65, 67.5f);
+      longitude = uniform(-25, 13);
+    }
+    std::vector<WrittenPoint> walk;
+    for (std::int32_t k = 0; k < count; ++k) {
+      latitude = std::clamp(latitude + uniform(-0.5f, 0.5f), 31.5f, 73.5f);
+      longitude = std::clamp(longitude + uniform(-0.5f, 0.5f), -25.5f, 61.5f);
+      WrittenPoint point{latitude, longitude, k};
+      if (random() % 60 == 0) point.longitude = 61.25f;           // outside
+      if (random() % 150 == 0) point.latitude = uniform(32, 73);  // a long line
+      walk.push_back(point);
+    }
+    WrittenFeature feature =
+        MakeFeature(line ? 150 + i % 90 : 1 + i % 140, i % 999, std::move(walk), i % 17 == 0);
+    map.starts.push_back(map.bytes.size());
+    AppendFramedFeature(map.bytes, feature);
+    total += static_cast<std::int32_t>(feature.points.size());
+  }
+  // Last, a line over the notice with no point outside: the notice must be written again when
+  // a point outside comes after the map (the area searched for has one).
+  std::vector<WrittenPoint> over;
+  for (int k = 0; k <= 70; ++k) {
+    const auto at = static_cast<float>(k);
+    over.push_back({66 + 0.05f * static_cast<float>(k % 7), -25 + 0.6f * at, k});
+  }
+  map.starts.push_back(map.bytes.size());
+  AppendFramedFeature(map.bytes, MakeFeature(300, 1, std::move(over)));
+  map.bytes.push_back(kFramedEndByte);
+  return map;
+}
+
+bool SeveralProcessors() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  return ::sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1;
+}
+
+struct Ending {
+  RunResult result;
+  std::int64_t ahead = -1;
+};
+
+Ending RunMap(const TempFolder& folder, bool traced) {
+  Ending ending;
+  RunSetup setup;
+  setup.workDir = folder.path();
+  setup.keyboard = "1 5\n";
+  setup.traceGraphics = traced;
+  setup.keepPixels = true;
+  // A small screen: a batch has a third as many points as the screen has pixels, and a map of a
+  // few batches is drawn ahead.
+  setup.width = 320;
+  setup.height = 240;
+  setup.atEnd = [&](const GraphicsSession&) { ending.ahead = FeaturesDrawnAhead(); };
+  ending.result = RunInProcess(setup);
+  return ending;
+}
+
+TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
+  const BusyMap map = MakeBusyMap(250000);
+  const std::size_t middle = map.starts[map.starts.size() / 2];
+  std::string brokenPoint = map.bytes;
+  brokenPoint[middle + 26 + 2 * 14 + 13] = 11;  // the third point's trailing length byte
+  const std::string cutHeader = map.bytes.substr(0, middle + 10);
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string bytes;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"the whole map", testing::DefaultSettings(), map.bytes, 0},
+      {"over the grid and its labels", SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}),
+       map.bytes, 0},
+      {"outlines only", SettingsText(0, 0, 0, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.bytes, 0},
+      {"text colours", SettingsText(0, 1, 1, 1, 8, 7, 15, 0, 14, {4, 9, 12}), map.bytes, 0},
+      {"a broken point record half-way", testing::DefaultSettings(), brokenPoint, 2},
+      {"a file cut inside a header half-way", testing::DefaultSettings(), cutHeader, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    testing::WriteTestFonts(folder.path());
+    folder.Write("korvep.cfg", c.settings);
+    folder.Write("korvep.map", c.bytes);
+    const WrittenFeature area = MakeFeature(1, 5, {{50, 10, 0}, {50, 70, 1}, {55, 20, 2}});
+    const FixedRecordLayout search = FixedSearchFileBytes({area});
+    folder.Write("korvep.dat", search.bytes);
+    folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
+    const Ending traced = RunMap(folder, true);
+    const Ending ahead = RunMap(folder, false);
+    EXPECT_EQ(traced.ahead, 0);
+    if (SeveralProcessors()) {
+      EXPECT_GT(ahead.ahead, 100);
+    }
+    EXPECT_EQ(ahead.result.status, c.status) << ahead.result.err;
+    EXPECT_EQ(ahead.result.status, traced.result.status);
+    EXPECT_EQ(ahead.result.out, traced.result.out);
+    EXPECT_EQ(ahead.result.err, traced.result.err);
+    EXPECT_EQ(ahead.result.mirror, traced.result.mirror);
+    EXPECT_NE(ahead.result.mirror.find("a point is outside"), std::string::npos);
+    ASSERT_EQ(ahead.result.pixels.size(), traced.result.pixels.size());
+    EXPECT_TRUE(ahead.result.pixels == traced.result.pixels);
+  }
+}
+
+}  // namespace
+}  // namespace korvep
