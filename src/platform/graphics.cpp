@@ -151,6 +151,9 @@ struct GraphicsSession::State {
         highX(width - 0.5),
         highY(height - 0.5),
         shortLines(screen.pitch()) {}
+  // A state of the same size with the tables of `lines` (made for the same pitch), no device.
+  State(int width, int height, const ShortLines& lines)
+      : screen(width, height), highX(width - 0.5), highY(height - 0.5), shortLines(lines) {}
 
   void MoveTo(double wx, double wy) {
     worldX = wx;
@@ -607,7 +610,7 @@ bool LayersAllowed() {
          (g->state_->device == nullptr || !g->state_->device->ShowsDrawing());
 }
 
-// What a layer starts from: the session's state that the drawing calls read.
+// What a layer starts from: the session's state that the drawing calls read, and its tables.
 struct DrawingLayer::Start {
   WorldMapping map;
   std::uint8_t pen;
@@ -615,16 +618,15 @@ struct DrawingLayer::Start {
   int textRow;
   int textColumn;
   double worldX, worldY;
+  int width, height;
+  const ShortLines* lines;  // the session's, never written after it is made
 };
 
 DrawingLayer::DrawingLayer(std::uint8_t clear, int textRows) : clear_(clear), textRows_(textRows) {
   const GraphicsSession::State& s = Graphics().state();
-  start_ = std::make_unique<Start>(
-      Start{s.map, s.pen, s.textColour, s.textRow, s.textColumn, s.worldX, s.worldY});
-  layer_.reset(new GraphicsSession(
-      GraphicsSession::Detached{},
-      std::make_unique<GraphicsSession::State>(nullptr, s.screen.width(), s.screen.height())));
-  Reset();
+  start_ =
+      std::make_unique<Start>(Start{s.map, s.pen, s.textColour, s.textRow, s.textColumn, s.worldX,
+                                    s.worldY, s.screen.width(), s.screen.height(), &s.shortLines});
 }
 
 DrawingLayer::~DrawingLayer() = default;
@@ -640,6 +642,11 @@ std::uint8_t DrawingLayer::UnusedColour(const std::vector<std::int32_t>& colours
 }
 
 void DrawingLayer::Reset() {
+  if (layer_ == nullptr) {
+    layer_.reset(new GraphicsSession(
+        GraphicsSession::Detached{},
+        std::make_unique<GraphicsSession::State>(start_->width, start_->height, *start_->lines)));
+  }
   GraphicsSession::State& s = layer_->state();
   s.screen.Fill(clear_);
   s.screen.HoldCells(textRows_);
@@ -656,6 +663,7 @@ void DrawingLayer::Reset() {
 }
 
 void DrawingLayer::PutCells() {
+  if (layer_ == nullptr) return;  // nothing drawn
   GraphicsSession::State& on = Graphics().state();
   const GraphicsSession::State& from = layer_->state();
   for (const CellEvent& event : events_) {
@@ -678,10 +686,12 @@ void DrawingLayer::PutCells() {
 }
 
 void DrawingLayer::PutRows(int first, int end) {
+  if (layer_ == nullptr) return;
   Graphics().state().screen.Overlay(layer_->state().screen, clear_, first, end);
 }
 
 LayerDrawing::LayerDrawing(DrawingLayer& layer) : previous_(threadLayer) {
+  if (layer.layer_ == nullptr) layer.Reset();
   threadLayer = layer.layer_.get();
 }
 

@@ -110,7 +110,8 @@ bool LayersAllowed();
 // `textRows` rows (which must hold every intact cell of the session's, and every text written
 // while the layer draws) are taken for intact, so that it logs every box drawn over them and
 // every text written. The drawing calls of a thread go to a layer while a LayerDrawing of it
-// lives there.
+// lives there. Its screen is made, and its pixels cleared, by the thread that first draws on it
+// (or resets it): making a layer on the session's thread costs only a copy of a few values.
 //
 // Putting the layer on the session in progress then leaves it as the same calls would have left
 // it, when nothing was drawn on it in between. PutCells draws the logged boxes and texts on it in
@@ -139,7 +140,7 @@ class DrawingLayer {
   friend class LayerDrawing;
   struct Start;
 
-  std::unique_ptr<GraphicsSession> layer_;
+  std::unique_ptr<GraphicsSession> layer_;  // made by the first Reset
   std::unique_ptr<Start> start_;
   std::vector<CellEvent> events_;
   std::uint8_t clear_;
