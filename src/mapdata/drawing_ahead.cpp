@@ -190,10 +190,13 @@ DrawingAhead::~DrawingAhead() {
 }
 
 bool DrawingAhead::Take(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
-  if (batches_.empty() || broken_ || colour < 0 || colour > 255 || colour == clear_) return false;
   const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
-  if (!file_.TakeNumberedPoints(read, offset)) return false;
+  if (batches_.empty() || broken_ || colour < 0 || colour > 255 || colour == clear_ ||
+      !file_.TakeNumberedPoints(read, offset)) {
+    Finish();  // the feature is drawn next, on the screen
+    return false;
+  }
   Batch& batch = batches_[filling_];
   batch.features.push_back({offset, pointCount, colour, closeOutline});
   // The pages just checked go back at once: the threads read the points with pread.

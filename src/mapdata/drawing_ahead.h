@@ -44,8 +44,9 @@ class DrawingAhead {
   DrawingAhead& operator=(const DrawingAhead&) = delete;
 
   // Takes the next feature (its points next in the file, at least one read, as DrawFeature
-  // reads them) to be drawn in `colour`: true when the file's reader has passed its points,
-  // false with nothing taken when it is for DrawFeature, after Finish.
+  // reads them) to be drawn in `colour`: true when the file's reader has passed its points;
+  // false, with nothing taken and everything taken before on the screen (Finish), when it is
+  // for DrawFeature.
   bool Take(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   // Puts every feature taken onto the screen, in order. A feature whose drawing fails (a drawing
   // call refused) is drawn again on the screen itself, where it fails as it would have.

@@ -64,7 +64,6 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
       }
       if (draw) {
         if (ahead && ahead->Take(pointCount, CurrentColour, closeOutline)) continue;
-        if (ahead) ahead->Finish();
         DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
       } else {
         SkipPoints(pointCount, binaryVariant);
