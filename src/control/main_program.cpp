@@ -13,6 +13,7 @@
 #include "draw/grid.h"
 #include "draw/messages.h"
 #include "draw/shared_records.h"
+#include "mapdata/area_names.h"
 #include "mapdata/map_routines.h"
 #include "platform/checked.h"
 #include "platform/console.h"
@@ -44,6 +45,27 @@ std::string_view View(const NameField& field) {
 }
 
 constexpr std::string_view kSiblingName = "\\vasko.cfg";
+
+// The names of the areas, from the names file in the map file's folder; a broken one is said
+// once and not used.
+std::shared_ptr<const AreaNames> ReadNamesBeside(std::string_view mapFileName) {
+  std::string name(TrimName(mapFileName));
+  const std::size_t folder = name.find_last_of("/\\");
+  name = (folder == std::string::npos ? "" : name.substr(0, folder + 1)) + kNamesFile;
+  auto names = std::make_shared<AreaNames>(AreaNames::Read(name));
+  if (!names->problem().empty()) TellOperator("names not used: " + names->problem());
+  return names;
+}
+
+// What a search found, for the title and the legend.
+void TellSearch(const AreaNames& names, std::int32_t firstNumber, std::int32_t secondNumber,
+                std::int32_t colour, bool found) {
+  const std::string code = CodeText(names, firstNumber, secondNumber);
+  TellOperator(found ? "found " + code
+                     : std::to_string(firstNumber) + " " + std::to_string(secondNumber) +
+                           ": not in the map");
+  NoteSearchMade({colour, code + (found ? ": found" : ": not in the map")});
+}
 
 }  // namespace
 
@@ -92,7 +114,14 @@ void MainProgram() {
 
   DrawMap(View(MapFileName), UseBinaryFiles);
   ShowMessage(VersionText);
-  InstallAreaPick(UseBinaryFiles, View(SearchFileName));
+  const std::shared_ptr<const AreaNames> names = ReadNamesBeside(View(MapFileName));
+  InstallAreaPick(UseBinaryFiles, View(SearchFileName), names);
+  ShowLegendKinds({{MapSettings.AreaColour, "areas"},
+                   {MapSettings.LineColour, MapSettings.LinesOn != 0 ? "lines" : "lines (off)"},
+                   {MapSettings.MarkedColour, MapSettings.MarkedOn != 0 ? "sites" : "sites (off)"},
+                   {MapSettings.GridColour, MapSettings.GridOn != 0 ? "grid" : "grid (off)"},
+                   {MapSettings.TenDegreeColour,
+                    MapSettings.GridOn != 0 ? "every ten degrees" : "every ten degrees (off)"}});
 
   std::int32_t ColourIndex = 0;
   std::int32_t firstNumber = 0;
@@ -111,7 +140,10 @@ void MainProgram() {
       FatalStop("setcolor failed");
     }
     AskForPolygon(firstNumber, secondNumber);
-    FindArea(firstNumber, secondNumber, UseBinaryFiles, View(SearchFileName), View(IndexFileName));
+    bool found = false;
+    FindArea(firstNumber, secondNumber, UseBinaryFiles, View(SearchFileName), View(IndexFileName),
+             &found);
+    TellSearch(*names, firstNumber, secondNumber, CurrentColour, found);
   }
 }
 
@@ -120,9 +152,10 @@ namespace {
 // The names of the files a run may read, noted by device and inode before the screenshot is
 // written: also the files that an early end kept the run from opening.
 void NoteTheRunsFiles() {
-  for (std::string_view name : {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
-                                std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
-                                std::string_view("korvep.err"), kSiblingName}) {
+  for (std::string_view name :
+       {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
+        std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
+        std::string_view("korvep.err"), std::string_view(kNamesFile), kSiblingName}) {
     NoteFileByName(name);
   }
 }
