@@ -1,4 +1,4 @@
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error_report.h"
-#include "platform/run_context.h"
-#include "platform/run_end.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {

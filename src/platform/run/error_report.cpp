@@ -1,10 +1,10 @@
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/run_end.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 
