@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/error_report.h"
-#include "platform/run_end.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {

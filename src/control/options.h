@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 
