@@ -53,6 +53,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         UsageError("--root " + folder + ": no such folder");
       }
       line.rootDir = folder;
+    } else if (argument == "--example") {
+      const std::string& folder = value();
+      if (folder.empty()) UsageError("--example needs a folder name");
+      line.exampleTarget = folder;
     } else if (argument == "-h" || argument == "--help") {
       line.help = true;
     } else if (argument == "--version") {
@@ -60,6 +64,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       UsageError("unknown option " + argument);
     }
+  }
+  if (!line.exampleTarget.empty() && arguments.size() != 2) {
+    UsageError("--example DIR takes no other option");
   }
   return line;
 }
@@ -75,6 +82,8 @@ std::string HelpText() {
          "  --size WxH         the screen's size in pixels (default 1024x768)\n"
          "  --root DIR         the folder that stands for the drive's root, where \\vasko.cfg is\n"
          "                     looked for (default /)\n"
+         "  --example DIR      copy the example, a map of Europe, into the new folder DIR and\n"
+         "                     say how to run it there\n"
          "  -h, --help         show this text\n"
          "  --version          show the version\n"
          "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
