@@ -199,8 +199,8 @@ const BrokenCase kBroken[] = {
      "Writes korvep.map, korvep.dat and korvep.ndx into FOLDER (made when missing) from a map "
      "file\n"
      "and a search file of the text layout.\n"
-     "  --help     show this text\n"
-     "  --version  show the version\n"},
+     "  -h, --help  show this text\n"
+     "  --version   show the version\n"},
 };
 
 TEST(KorvepText2bin, RefusesBrokenTextFilesWithTheirPlaceAndWritesNothing) {
