@@ -1,4 +1,4 @@
-#include "platform/free_format.h"
+#include "platform/files/free_format.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "draw/feature.h"
-#include "platform/free_format.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "platform/files/free_format.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
 #include "writers/layout_writer.h"

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/error_report.h"
-#include "platform/run_end.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {
@@ -53,7 +53,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         UsageError("--root " + folder + ": no such folder");
       }
       line.rootDir = folder;
-    } else if (argument == "--help") {
+    } else if (argument == "-h" || argument == "--help") {
       line.help = true;
     } else if (argument == "--version") {
       line.version = true;
@@ -75,6 +75,8 @@ std::string HelpText() {
          "  --size WxH         the screen's size in pixels (default 1024x768)\n"
          "  --root DIR         the folder that stands for the drive's root, where \\vasko.cfg is\n"
          "                     looked for (default /)\n"
+         "  -h, --help         show this text\n"
+         "  --version          show the version\n"
          "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
 }
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/free_format.h"
-#include "platform/input_file.h"
+#include "platform/files/free_format.h"
+#include "platform/files/input_file.h"
 
 namespace korvep {
 

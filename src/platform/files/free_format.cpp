@@ -1,4 +1,4 @@
-#include "platform/free_format.h"
+#include "platform/files/free_format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +26,7 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 
