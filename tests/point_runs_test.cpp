@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "draw/feature.h"
-#include "platform/files/free_format.h"
+#include "mapdata/point_lines.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
 #include "support/in_process.h"
@@ -200,7 +200,7 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
   // A text map long enough for its point lines to be read ahead on a thread of their own.
   auto longText = [](const Map& m, bool alone) {
     std::string text;
-    while (text.size() <= FreeFormatReader::kAheadAtLeast) text += alone ? m.textAlone : m.text;
+    while (text.size() <= PointLines::kAheadAtLeast) text += alone ? m.textAlone : m.text;
     return text;
   };
   struct Case {
