@@ -7,8 +7,8 @@
 
 #include "control/main_program.h"
 #include "control/options.h"
-#include "platform/console.h"
-#include "platform/run_end.h"
+#include "platform/console/console.h"
+#include "platform/run/run_end.h"
 
 int main(int argc, char** argv) {
   korvep::SetUpProcessStreams();

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/error_report.h"
-#include "platform/run_end.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {
@@ -90,7 +90,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--world") {
       if (line.world.kind != WorldChoice::Kind::kDefault) UsageError("--world is given twice");
       line.world = ParseWorld(value());
-    } else if (argument == "--help") {
+    } else if (argument == "-h" || argument == "--help") {
       line.help = true;
     } else if (argument == "--version") {
       line.version = true;
@@ -115,6 +115,8 @@ std::string HelpText() {
          "  --world LATMIN,LATMAX,LONMIN,LONMAX\n"
          "                     start on this world window, in degrees (default 32,73,-25,61)\n"
          "  --world fit        start on the extent of the map file's features\n"
+         "  -h, --help         show this text\n"
+         "  --version          show the version\n"
          "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
 }
 

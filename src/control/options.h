@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 
@@ -20,7 +20,7 @@ struct CommandLine {
 
 inline constexpr const char* kUsage =
     "usage: korvep [--headless | --window] [--screenshot FILE] [--size WxH] [--root DIR] "
-    "[--world LATMIN,LATMAX,LONMIN,LONMAX | --world fit] [--help] [--version]";
+    "[--world LATMIN,LATMAX,LONMIN,LONMAX | --world fit] [-h | --help] [--version]";
 
 // Parses the arguments after the program name; a usage error ends with a thrown RunEnd.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -7,7 +7,7 @@
 #include "draw/shared_records.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/checked.h"
+#include "platform/run/checked.h"
 
 namespace korvep {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "mapdata/area_code.h"
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 namespace {

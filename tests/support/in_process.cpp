@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "control/main_program.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
 #include "writers/fnt_writer.h"
 
 namespace korvep::testing {

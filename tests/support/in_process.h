@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 namespace korvep::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/font_registry.h"
+#include "platform/graphics/font_registry.h"
 
 #include <fcntl.h>
 #include <ft2build.h>
@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/input_file.h"
-#include "platform/screen.h"
+#include "platform/files/input_file.h"
+#include "platform/graphics/screen.h"
 
 namespace korvep {
 namespace {

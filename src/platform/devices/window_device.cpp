@@ -1,4 +1,4 @@
-#include "platform/window_device.h"
+#include "platform/devices/window_device.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,15 +21,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/error_report.h"
-#include "platform/free_format.h"
-#include "platform/graphics.h"
-#include "platform/pointer_answers.h"
-#include "platform/refresh_schedule.h"
-#include "platform/run_end.h"
-#include "platform/screen.h"
-#include "platform/typed_lines.h"
+#include "platform/console/console.h"
+#include "platform/devices/pointer_answers.h"
+#include "platform/devices/refresh_schedule.h"
+#include "platform/devices/typed_lines.h"
+#include "platform/files/free_format.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {

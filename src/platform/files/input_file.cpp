@@ -1,4 +1,4 @@
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error_report.h"
-#include "platform/run_context.h"
-#include "platform/run_end.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {
@@ -159,6 +159,8 @@ class InputFile::PageToucher {
 
 InputFile::InputFile(std::string_view name, std::string_view operation)
     : name_(TrimName(name)), operation_(operation) {
+  // A file cut short while it was read explains any error that follows: it is reported instead.
+  SetReportCheck(&ReportAnyCutFile);
   ReportAnyCutFile();
   if (name_.empty()) ReportError("", "", "cannot open: the file name is blank", operation);
   // The system takes a name only up to a NUL byte, and would open another file than the one named.

@@ -1,12 +1,12 @@
-#include "platform/checked.h"
+#include "platform/run/checked.h"
 
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/error_report.h"
-#include "platform/run_context.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/raster.h"
+#include "platform/graphics/raster.h"
 
 #include <algorithm>
 #include <cassert>

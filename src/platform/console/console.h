@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/free_format.h"
+#include "platform/files/free_format.h"
 
 namespace korvep {
 

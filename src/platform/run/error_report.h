@@ -32,4 +32,10 @@ std::string Escaped(std::string_view text);
 // Quotes a text value for a report, cut to a readable length.
 std::string Quoted(std::string_view text);
 
+// The check every report asks first: it returns, or ends the run with a report of its own that
+// explains the error better. The mapped files set it when the first is opened (a file cut short
+// while it was read explains whatever goes wrong after); until then there is none.
+using ReportCheck = void (*)(std::string_view operation);
+void SetReportCheck(ReportCheck check);
+
 }  // namespace korvep

@@ -1,4 +1,4 @@
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 #include <cassert>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_end.h"
-#include "platform/screen_device.h"
-#include "platform/window_device.h"
+#include "platform/devices/window_device.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {

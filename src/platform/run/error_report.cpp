@@ -1,11 +1,16 @@
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
-#include "platform/input_file.h"
-#include "platform/run_end.h"
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/run/run_end.h"
 
 namespace korvep {
 
 namespace {
+
+std::atomic<ReportCheck> reportCheck{nullptr};
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -78,8 +83,7 @@ std::string ReportLine(std::string_view file, std::string_view where, std::strin
 
 void ReportError(std::string_view file, std::string_view where, std::string_view what,
                  std::string_view operation) {
-  // A file cut short while it was read explains any error that follows; it is reported instead.
-  ReportAnyCutFile(operation);
+  if (ReportCheck check = reportCheck.load(std::memory_order_acquire)) check(operation);
   throw RunEnd{kStatusError, "", ReportLine(file, where, what, operation)};
 }
 
@@ -95,6 +99,10 @@ std::string ByteWhere(long long offset) {
 }
 std::string RecordWhere(long long record) {
   return "record " + std::to_string(record);
+}
+
+void SetReportCheck(ReportCheck check) {
+  reportCheck.store(check, std::memory_order_release);
 }
 
 std::string Quoted(std::string_view text) {

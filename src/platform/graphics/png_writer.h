@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/graphics/screen.h"
 
 namespace korvep {
 

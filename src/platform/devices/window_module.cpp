@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/error_report.h"
-#include "platform/run_end.h"
-#include "platform/window_device.h"
+#include "platform/devices/window_device.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 #ifndef KORVEP_WINDOW_MODULE_DIR
 #define KORVEP_WINDOW_MODULE_DIR "../lib/korvep"

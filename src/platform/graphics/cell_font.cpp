@@ -1,4 +1,4 @@
-#include "platform/cell_font.h"
+#include "platform/graphics/cell_font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/error_report.h"
-#include "platform/screen.h"
+#include "platform/graphics/screen.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 

@@ -24,8 +24,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/run_context.h"
-#include "platform/screen_device.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 

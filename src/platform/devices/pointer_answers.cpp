@@ -1,6 +1,6 @@
-#include "platform/pointer_answers.h"
+#include "platform/devices/pointer_answers.h"
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

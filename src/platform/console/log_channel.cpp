@@ -1,4 +1,4 @@
-#include "platform/log_channel.h"
+#include "platform/console/log_channel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/error_report.h"
-#include "platform/input_file.h"
-#include "platform/run_context.h"
+#include "platform/files/input_file.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

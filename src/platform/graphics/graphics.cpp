@@ -1,17 +1,17 @@
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 
-#include "platform/cell_font.h"
-#include "platform/font_registry.h"
-#include "platform/png_writer.h"
-#include "platform/raster.h"
-#include "platform/run_context.h"
-#include "platform/screen.h"
-#include "platform/screen_device.h"
+#include "platform/graphics/cell_font.h"
+#include "platform/graphics/font_registry.h"
+#include "platform/graphics/png_writer.h"
+#include "platform/graphics/raster.h"
+#include "platform/graphics/screen.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

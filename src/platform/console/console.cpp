@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,8 +10,8 @@
 #include <istream>
 #include <string>
 
-#include "platform/error_report.h"
-#include "platform/run_context.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/graphics/screen.h"
 
 namespace korvep {
 

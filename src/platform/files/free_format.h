@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,8 +61,6 @@ inline ValueSlot RealSlot(float& value) {
 
 enum class ReadResult { kRead, kEnd };
 
-class PointLinesAhead;
-
 class FreeFormatReader {
  public:
   // `name` names the input in reports ("korvep.cfg", "standard input").
@@ -93,23 +90,10 @@ class FreeFormatReader {
   // false, nothing consumed (the end must then be found again by the source).
   bool ReadPlainLineIfAny(std::span<const ValueSlot> slots);
 
-  // Reads point lines (a label and two reals when `labelled`, else two reals), up to `count`,
-  // into the two arrays, as long as each is a line that ReadPlainLineIfAny would take and the
-  // quick reading of many lines knows (see the .cpp); stops before any other line, and near the
-  // end of the text, leaving the rest to ReadPlainLineIfAny and Read. The number read.
-  std::size_t ReadPointLines(bool labelled, float* latitudes, float* longitudes, std::size_t count);
-  // From here on, where the text left is long (kAheadAtLeast) and the process may run on more
-  // than one processor, the point lines of that kind are read on threads of their own ahead of
-  // the reading (one fewer than the processors, kThreadsAhead at most), and ReadPointLines takes
-  // them from there: the same lines, read the same way. The text must not change while this
-  // reader lives.
-  void ReadPointLinesAhead(bool labelled);
-  static constexpr std::size_t kAheadAtLeast = std::size_t{1} << 20;
-  // Each thread reads about as fast as the reader takes lines and draws them; with four the
-  // reader seldom meets a line not read yet (bench/RESULTS.md, "Text pass at binary speed").
-  static constexpr int kThreadsAhead = 4;
-  // Lines ReadPointLines took from those threads (for the tests).
-  std::size_t linesReadAhead() const { return linesReadAhead_; }
+  // For a reader of lines of its own kind from the same text (the map files' point lines), which
+  // reads from the text's rest only while no line is held back here, and counts what it read.
+  bool holdsLine() const { return holding_; }
+  void CountLines(long long lines) { lineNumber_ += lines; }
 
   long long lineNumber() const { return lineNumber_; }
   const std::string& name() const { return name_; }
@@ -125,20 +109,13 @@ class FreeFormatReader {
   bool NextLine(std::string_view& line);
 
   LineSource& source_;
-  TextLines* const text_;  // the source, when it is a text in memory: its lines read at once
   std::string name_;
   long long lineNumber_ = 0;
   bool emptyValuesAllowed_ = true;
   // A line taken from the source and left for the next read.
   std::string_view heldLine_;
   bool holding_ = false;
-  std::unique_ptr<PointLinesAhead> ahead_;
-  std::size_t linesReadAhead_ = 0;
 };
-
-// Whether FreeFormatReader::ReadPointLines reads lines on this processor (it needs AVX2 and
-// BMI); where not, it reads none and every point line is read one by one.
-bool PointLinesReadManyAtOnce();
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
 bool ParseInteger(std::string_view text, std::int32_t& value);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 

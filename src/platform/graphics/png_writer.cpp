@@ -1,4 +1,4 @@
-#include "platform/png_writer.h"
+#include "platform/graphics/png_writer.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 
 namespace korvep {
 namespace {
