@@ -238,6 +238,16 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
 // A box of world corners in pixels; false when a corner is not a finite point.
 bool PixelBox(const GraphicsSession::State& s, double wx1, double wy1, double wx2, double wy2,
               int box[4]) {
+  // Most boxes lie within the rasteriser's range in double already: PixelOf's rounding, without
+  // the wide path.
+  const double near[4] = {s.map.X(wx1), s.map.Y(wy1), s.map.X(wx2), s.map.Y(wy2)};
+  constexpr double kLimit = kRasterLimit;
+  bool inRange = true;
+  for (double p : near) inRange &= p > -kLimit && p <= kLimit;
+  if (inRange) {
+    for (int i = 0; i < 4; ++i) box[i] = static_cast<int>(std::floor(near[i] + 0.5));
+    return true;
+  }
   long double corners[4] = {s.map.WideX(wx1), s.map.WideY(wy1), s.map.WideX(wx2), s.map.WideY(wy2)};
   for (int i = 0; i < 4; ++i) {
     if (!std::isfinite(corners[i])) return false;

@@ -72,7 +72,53 @@ void EllipseSpans(Screen& screen, int y, long long centre2, long long from, long
   }
 }
 
-void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour, bool fill) {
+// The spans of one ellipse box size, filled or border only: for each row of the box, the
+// doubled offsets from <= |X| <= to of its pixels. A run's dots all have one size (two, where
+// rounding moves a corner), so the shape is worked out once and kept, a few sizes to a thread.
+struct EllipseShape {
+  long long width = 0;
+  long long height = 0;
+  bool fill = false;
+  std::vector<std::pair<long long, long long>> rows;
+};
+
+// Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
+// the screen's rows only.
+constexpr long long kKeptShapeRows = 1024;
+
+std::pair<long long, long long> EllipseRow(long long width, long long height, long long row,
+                                           bool fill) {
+  long long span = HalfSpan(width, height, row);
+  long long from = 0;
+  if (!fill) {
+    long long inner =
+        std::min({span - 2, HalfSpan(width, height, row - 2), HalfSpan(width, height, row + 2)});
+    from = inner + 2;
+  }
+  return {from, span};
+}
+
+const EllipseShape& KeptShape(long long width, long long height, bool fill) {
+  constexpr std::size_t kKept = 4;
+  thread_local EllipseShape kept[kKept];
+  thread_local std::size_t next = 0;
+  for (const EllipseShape& shape : kept) {
+    if (shape.width == width && shape.height == height && shape.fill == fill) return shape;
+  }
+  EllipseShape& shape = kept[next];
+  next = (next + 1) % kKept;
+  shape.width = width;
+  shape.height = height;
+  shape.fill = fill;
+  shape.rows.resize(static_cast<std::size_t>(height));
+  for (long long r = 0; r < height; ++r) {
+    shape.rows[static_cast<std::size_t>(r)] = EllipseRow(width, height, 2 * r - (height - 1), fill);
+  }
+  return shape;
+}
+
+void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour, bool fill,
+             bool keptShape) {
   Order(x0, x1);
   Order(y0, y1);
   assert(x0 >= -kRasterLimit && x1 <= kRasterLimit && y0 >= -kRasterLimit && y1 <= kRasterLimit);
@@ -83,17 +129,18 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
   long long width = static_cast<long long>(x1) - x0 + 1;
   long long height = static_cast<long long>(y1) - y0 + 1;
   long long centreX2 = static_cast<long long>(x0) + x1;
+  if (keptShape && height <= kKeptShapeRows) {
+    const EllipseShape& shape = KeptShape(width, height, fill);
+    for (int y = top; y <= bottom; ++y) {
+      const auto [from, to] = shape.rows[static_cast<std::size_t>(y - y0)];
+      EllipseSpans(screen, y, centreX2, from, to, colour);
+    }
+    return;
+  }
   long long centreY2 = static_cast<long long>(y0) + y1;
   for (int y = top; y <= bottom; ++y) {
-    long long row = 2LL * y - centreY2;
-    long long span = HalfSpan(width, height, row);
-    long long from = 0;
-    if (!fill) {
-      long long inner =
-          std::min({span - 2, HalfSpan(width, height, row - 2), HalfSpan(width, height, row + 2)});
-      from = inner + 2;
-    }
-    EllipseSpans(screen, y, centreX2, from, span, colour);
+    const auto [from, to] = EllipseRow(width, height, 2LL * y - centreY2, fill);
+    EllipseSpans(screen, y, centreX2, from, to, colour);
   }
 }
 
@@ -246,11 +293,16 @@ void DrawRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t 
 }
 
 void FillEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
-  Ellipse(screen, x0, y0, x1, y1, colour, true);
+  Ellipse(screen, x0, y0, x1, y1, colour, true, true);
 }
 
 void DrawEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
-  Ellipse(screen, x0, y0, x1, y1, colour, false);
+  Ellipse(screen, x0, y0, x1, y1, colour, false, true);
+}
+
+void WorkedOutEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour,
+                      bool fill) {
+  Ellipse(screen, x0, y0, x1, y1, colour, fill, false);
 }
 
 }  // namespace korvep

@@ -29,6 +29,10 @@ void DrawRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t 
 void FillEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
 // The pixels of the filled ellipse that have a neighbour (left, right, up or down) outside it.
 void DrawEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
+// Both ellipses take the rows of a box size from its shape, worked out once and kept; this one
+// works out every row again, the reference the kept shapes are held against.
+void WorkedOutEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour,
+                      bool fill);
 
 // The Bresenham walk: `count` pixels from `offset`, `majorStep` each pixel and `minorStep`
 // whenever the decision term is positive.
