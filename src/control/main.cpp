@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
   context.inputDescriptor = 0;
   context.mirror = &std::cerr;
   context.screen = line.screen;
+  context.world = line.world;
   return korvep::RunKorvep(context, std::cout, std::cerr);
 }

@@ -25,6 +25,7 @@ RunResult RunInProcess(const RunSetup& setup) {
   context.screen.width = setup.width;
   context.screen.height = setup.height;
   context.screen.screenshot = setup.screenshot;
+  context.world = setup.world;
   context.graphicsFailHook = setup.failHook;
   if (setup.traceGraphics) context.graphicsTrace = &result.trace;
   context.atEnd = [&](const GraphicsSession& graphics) {

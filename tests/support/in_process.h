@@ -32,6 +32,7 @@ struct RunSetup {
   int width = 1024;
   int height = 768;
   std::filesystem::path screenshot;
+  WorldChoice world;
 };
 
 RunResult RunInProcess(const RunSetup& setup);

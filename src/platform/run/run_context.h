@@ -26,6 +26,17 @@ struct ScreenOptions {
   int height = 768;
 };
 
+// The world window a run starts on: the program's default, limits given in degrees (latitude
+// bottom and top, longitude left and right), or the extent of the map file's features.
+struct WorldChoice {
+  enum class Kind { kDefault, kLimits, kFit };
+  Kind kind = Kind::kDefault;
+  float latMin = 0.0f;
+  float latMax = 0.0f;
+  float lonMin = 0.0f;
+  float lonMax = 0.0f;
+};
+
 struct RunContext {
   std::filesystem::path workDir;  // the current folder of the run: korvep.cfg, the map files
   std::filesystem::path rootDir;  // "\" of the current drive: vasko.cfg
@@ -35,6 +46,7 @@ struct RunContext {
   int inputDescriptor = -1;
   std::ostream* mirror = nullptr;  // standard error: the headless mirror of screen texts
   ScreenOptions screen;
+  WorldChoice world;
 
   // For tests: handed to the graphics session of the run (see GraphicsSession), and called with
   // the session as the run ends, before the screen goes away.
