@@ -5,7 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -13,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error_report.h"
+#include "platform/output_file.h"
 #include "writers/fon_writer.h"
 
 namespace {
@@ -33,7 +39,23 @@ struct Strike {
   std::vector<Glyph> glyphs;  // chars 32..126
 };
 
+// An input is read only when it is a regular file: a FIFO or a device would keep FreeType
+// waiting, or reading, without end.
+std::string WhyNotReadable(const char* file) {
+  struct stat status {};
+  if (::stat(file, &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "it is a folder, not a regular file";
+  if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+    return "it is a device, not a regular file";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  return "";
+}
+
 bool ReadStrike(FT_Library library, const char* file, Strike& strike, std::string& problem) {
+  problem = WhyNotReadable(file);
+  if (!problem.empty()) return false;
+  korvep::NoteInput(file);
   FT_Face face = nullptr;
   if (FT_New_Face(library, file, 0, &face) != 0) {
     problem = "FreeType cannot read it";
@@ -103,7 +125,8 @@ int main(int argc, char** argv) {
     auto strike = std::make_shared<Strike>();
     std::string problem;
     if (!ReadStrike(library, argv[i], *strike, problem)) {
-      std::cerr << "korvep-fon: " << argv[i] << ": " << problem << "\n";
+      std::cerr << "korvep-fon: " << korvep::Escaped(argv[i]) << ": " << problem
+                << " (reading a font)\n";
       FT_Done_FreeType(library);
       return 2;
     }
@@ -126,14 +149,16 @@ int main(int argc, char** argv) {
   }
   FT_Done_FreeType(library);
   const std::string bytes = korvep::FonFileBytes(faces);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    std::cerr << "korvep-fon: " << argv[1] << ": cannot write it\n";
+  korvep::OutputFile out(argv[1]);
+  out.Write(bytes);
+  if (!out.Commit()) {
+    std::cerr << "korvep-fon: " << korvep::Escaped(argv[1]) << ": " << out.problem()
+              << " (writing the font)\n";
     return 2;
   }
   for (const korvep::FntFace& face : faces) {
-    std::cout << face.family << " " << face.pixelHeight << "x" << face.width << "\n";
+    std::cout << korvep::Escaped(face.family) << " " << face.pixelHeight << "x" << face.width
+              << "\n";
   }
   return 0;
 }

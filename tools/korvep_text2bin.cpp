@@ -24,6 +24,8 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "platform/error_report.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ class Converter {
   bool ReadFile(const std::filesystem::path& file, DataFile kind,
                 const std::function<void(const FeatureRead&, const Place&)>& visit);
   void Named(std::size_t& count, const std::string& message) {
-    if (++count <= kNamed) std::cerr << kTool << message << "\n";
+    if (++count <= kNamed) std::cerr << kTool << Escaped(message) << "\n";
   }
 
   FeatureSet set_;
@@ -102,11 +104,11 @@ bool Converter::ReadFile(const std::filesystem::path& file, DataFile kind,
     visit(feature, place);
   });
   if (!report.empty()) {
-    std::cerr << AsGiven(report, file) << "\n";
+    std::cerr << Escaped(AsGiven(report, file)) << "\n";
     return false;
   }
   if (!refusal.empty()) {
-    std::cerr << refusal << "\n";
+    std::cerr << Escaped(refusal) << "\n";
     return false;
   }
   return true;
@@ -161,13 +163,13 @@ bool Converter::Write(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    std::cerr << kTool << folder.string() << ": cannot make the folder: " << error.message()
-              << "\n";
+    std::cerr << kTool << Escaped(folder.string())
+              << ": cannot make the folder: " << error.message() << "\n";
     return false;
   }
   const SetWritten written = WriteBinaryFiles(set_, folder);
   if (!written.good) {
-    std::cerr << kTool << written.failure << "\n";
+    std::cerr << kTool << Escaped(written.failure) << "\n";
     return false;
   }
   if (movedAreas_ > kNamed) {
@@ -219,6 +221,9 @@ int main(int argc, char** argv) {
     std::cerr << "korvep-text2bin: want three arguments, MAP.txt SEARCH.txt FOLDER\n" << kUsage;
     return 2;
   }
+  // Neither input may be written over, under any name.
+  korvep::NoteInput(argv[1]);
+  korvep::NoteInput(argv[2]);
   Converter converter;
   if (!converter.Read(argv[1], argv[2])) return 2;
   if (!converter.Write(argv[3])) return 2;
