@@ -17,8 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error_report.h"
-#include "platform/output_file.h"
+#include "cli/arguments.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 #include "writers/fon_writer.h"
 
 namespace {
@@ -95,25 +96,15 @@ constexpr std::string_view kUsage =
     "usage: korvep-fon OUT.fon FAMILY FONT... | --help | --version\n"
     "Writes the bitmap fonts FONT... (BDF, PCF, gzip-compressed too) into OUT.fon as faces of\n"
     "FAMILY, one face per font, characters 32 to 126.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && first == "--help") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (argc == 2 && first == "--version") {
-    std::cout << "korvep-fon " KORVEP_VERSION "\n";
-    return 0;
-  }
-  if (argc < 4) {
-    std::cerr << "korvep-fon: want OUT.fon, FAMILY and at least one FONT\n" << kUsage;
-    return 2;
-  }
+  const korvep::cli::Arguments arguments("korvep-fon", kUsage);
+  const std::vector<std::string> words = arguments.Parse(argc, argv);
+  if (words.size() < 3) arguments.Fail("want OUT.fon, FAMILY and at least one FONT");
   FT_Library library;
   if (FT_Init_FreeType(&library) != 0) {
     std::cerr << "korvep-fon: FreeType does not start\n";
@@ -121,17 +112,17 @@ int main(int argc, char** argv) {
   }
   std::vector<std::shared_ptr<Strike>> strikes;
   std::vector<korvep::FntFace> faces;
-  for (int i = 3; i < argc; ++i) {
+  for (std::size_t i = 2; i < words.size(); ++i) {
     auto strike = std::make_shared<Strike>();
     std::string problem;
-    if (!ReadStrike(library, argv[i], *strike, problem)) {
-      std::cerr << "korvep-fon: " << korvep::Escaped(argv[i]) << ": " << problem
+    if (!ReadStrike(library, words[i].c_str(), *strike, problem)) {
+      std::cerr << "korvep-fon: " << korvep::Escaped(words[i]) << ": " << problem
                 << " (reading a font)\n";
       FT_Done_FreeType(library);
       return 2;
     }
     korvep::FntFace face;
-    face.family = argv[2];
+    face.family = words[1];
     face.pixelHeight = strike->height;
     face.width = strike->width;
     face.ascent = strike->ascent;
@@ -149,10 +140,10 @@ int main(int argc, char** argv) {
   }
   FT_Done_FreeType(library);
   const std::string bytes = korvep::FonFileBytes(faces);
-  korvep::OutputFile out(argv[1]);
+  korvep::OutputFile out(words[0]);
   out.Write(bytes);
   if (!out.Commit()) {
-    std::cerr << "korvep-fon: " << korvep::Escaped(argv[1]) << ": " << out.problem()
+    std::cerr << "korvep-fon: " << korvep::Escaped(words[0]) << ": " << out.problem()
               << " (writing the font)\n";
     return 2;
   }

@@ -7,8 +7,8 @@
 
 #include "control/main_program.h"
 #include "control/options.h"
-#include "platform/console.h"
-#include "platform/run_end.h"
+#include "platform/console/console.h"
+#include "platform/run/run_end.h"
 
 int main(int argc, char** argv) {
   korvep::SetUpProcessStreams();
@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
   context.inputDescriptor = 0;
   context.mirror = &std::cerr;
   context.screen = line.screen;
+  context.world = line.world;
   return korvep::RunKorvep(context, std::cout, std::cerr);
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/output_file.h"
+#include "platform/files/output_file.h"
 
 namespace korvep::gis {
 
