@@ -90,6 +90,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--world") {
       if (line.world.kind != WorldChoice::Kind::kDefault) UsageError("--world is given twice");
       line.world = ParseWorld(value());
+    } else if (argument == "--example") {
+      const std::string& folder = value();
+      if (folder.empty()) UsageError("--example needs a folder name");
+      line.exampleTarget = folder;
     } else if (argument == "-h" || argument == "--help") {
       line.help = true;
     } else if (argument == "--version") {
@@ -97,6 +101,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       UsageError("unknown option " + argument);
     }
+  }
+  if (!line.exampleTarget.empty() && arguments.size() != 2) {
+    UsageError("--example DIR takes no other option");
   }
   return line;
 }
@@ -115,6 +122,8 @@ std::string HelpText() {
          "  --world LATMIN,LATMAX,LONMIN,LONMAX\n"
          "                     start on this world window, in degrees (default 32,73,-25,61)\n"
          "  --world fit        start on the extent of the map file's features\n"
+         "  --example DIR      copy the example, a map of Europe, into the new folder DIR and\n"
+         "                     say how to run it there\n"
          "  -h, --help         show this text\n"
          "  --version          show the version\n"
          "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";

@@ -14,13 +14,15 @@ struct CommandLine {
   ScreenOptions screen;
   WorldChoice world;
   std::filesystem::path rootDir = "/";  // the folder that stands for "\" of the drive
+  std::filesystem::path exampleTarget;  // --example: where the example is copied; empty: none
   bool help = false;
   bool version = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: korvep [--headless | --window] [--screenshot FILE] [--size WxH] [--root DIR] "
-    "[--world LATMIN,LATMAX,LONMIN,LONMAX | --world fit] [-h | --help] [--version]";
+    "usage: korvep [--headless | --window] [--screenshot FILE] [--size WxH] [--root DIR]\n"
+    "              [--world LATMIN,LATMAX,LONMIN,LONMAX | --world fit]\n"
+    "       korvep --example DIR | -h | --help | --version";
 
 // Parses the arguments after the program name; a usage error ends with a thrown RunEnd.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/devices/window_device.h"
+#include "platform/files/program_folder.h"
 #include "platform/run/error_report.h"
 #include "platform/run/run_end.h"
 
@@ -25,14 +25,6 @@ using Entry = decltype(&korvep_window_device);
 bool Named(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != 0;
-}
-
-// The folder of the running program, from /proc/self/exe; empty when it cannot be read.
-std::filesystem::path ProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return program.parent_path();
 }
 
 // Loads the module once per process: the installed library folder relative to the program's
