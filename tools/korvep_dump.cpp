@@ -3,9 +3,11 @@
 // readers, so a broken file gets the report a run of korvep would give. --export writes the
 // features through GDAL in any vector format it writes, in longitude/latitude degrees.
 
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -25,6 +27,8 @@
 #include "cli/arguments.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 
 namespace {
 
@@ -221,7 +225,7 @@ class Checker {
 
   void Problem(const std::string& file, const std::string& text) {
     ++problems_;
-    std::cout << file << ": " << text << "\n";
+    std::cout << Escaped(file) << ": " << Escaped(text) << "\n";
   }
   void Report(const std::string& report) {
     ++problems_;
@@ -229,7 +233,7 @@ class Checker {
   }
   void Warning(const std::string& file, const std::string& text) {
     ++warnings_;
-    std::cout << "warning: " << file << ": " << text << "\n";
+    std::cout << "warning: " << Escaped(file) << ": " << Escaped(text) << "\n";
   }
 
   void CheckMap();
@@ -435,6 +439,8 @@ class Exporter {
 
  private:
   OGRLayer* LayerFor(Kind kind);
+  std::vector<std::unique_ptr<OutputFile>> CopyOut(
+      const std::string& staging, const std::vector<std::filesystem::path>& outputs);
   bool Add(const FeatureRead& feature, std::string_view source);
 
   const Options& options_;
@@ -467,7 +473,8 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   CPLErrorReset();
   OGRLayer* layer = dataset_->CreateLayer(name.c_str(), degrees_.get(), type, layerOptions.List());
   if (!layer) {
-    failure_ = "cannot make the layer " + name + ": " + LastGdalError();
+    failure_ = Escaped(options_.exportFile.string()) + ": cannot make the layer " + name + ": " +
+               LastGdalError();
     return nullptr;
   }
   for (const char* field : {"first", "second", "mark"}) {
@@ -518,27 +525,59 @@ bool Exporter::Add(const FeatureRead& feature, std::string_view source) {
   }
   CPLErrorReset();
   if (layer->CreateFeature(&out) != OGRERR_NONE) {
-    failure_ = "cannot write the feature " + Place(feature) + " of " + std::string(source) +
-               " file: " + LastGdalError();
+    failure_ = Escaped(options_.exportFile.string()) + ": cannot write the feature " +
+               Place(feature) + " of the " + std::string(source) + " file: " + LastGdalError();
     return false;
   }
   ++counts_[static_cast<int>(kind)];
   return true;
 }
 
+// Writes every file that GDAL made in `staging` beside the first output, then puts them all in
+// place once all are whole; on failure nothing is put in place and failure_ says why.
+std::vector<std::unique_ptr<OutputFile>> Exporter::CopyOut(
+    const std::string& staging, const std::vector<std::filesystem::path>& outputs) {
+  const std::filesystem::path folder =
+      outputs.front().has_parent_path() ? outputs.front().parent_path() : ".";
+  std::vector<std::unique_ptr<OutputFile>> files;
+  char** names = VSIReadDir(staging.c_str());
+  for (char** name = names; name != nullptr && *name != nullptr; ++name) {
+    const std::string source = staging + "/" + *name;
+    vsi_l_offset size = 0;
+    GByte* bytes = VSIGetMemFileBuffer(source.c_str(), &size, FALSE);
+    auto& out = files.emplace_back(std::make_unique<OutputFile>(folder / *name));
+    if (bytes != nullptr) out->Write(bytes, static_cast<std::size_t>(size));
+    if (!out->Close()) break;
+  }
+  CSLDestroy(names);
+  for (const auto& out : files) {
+    if (!out->good()) {
+      failure_ = Escaped(out->target().string()) + ": " + out->problem() + " (writing the export)";
+      return {};
+    }
+  }
+  for (const auto& out : files) {
+    if (!out->Commit()) {
+      failure_ = Escaped(out->target().string()) + ": " + out->problem() + " (writing the export)";
+      return {};
+    }
+  }
+  return files;
+}
+
 int Exporter::Run() {
   driverName_ = options_.format.empty() ? DriverForFile(options_.exportFile) : options_.format;
   const std::string file = options_.exportFile.string();
   if (driverName_.empty()) {
-    std::cerr << "korvep-dump: " << file
+    std::cerr << "korvep-dump: " << Escaped(file)
               << ": the extension names no format; give one with -f (GPKG, GeoJSON, ...)\n";
     return 2;
   }
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName_.c_str());
   if (!driver || !driver->GetMetadataItem(GDAL_DCAP_VECTOR) ||
       !driver->GetMetadataItem(GDAL_DCAP_CREATE)) {
-    std::cerr << "korvep-dump: " << file << ": GDAL has no driver \"" << driverName_
-              << "\" that writes vector data\n";
+    std::cerr << "korvep-dump: " << Escaped(file) << ": GDAL has no driver \""
+              << Escaped(driverName_) << "\" that writes vector data\n";
     return 2;
   }
   oneKindPerLayer_ = driverName_ == "ESRI Shapefile";
@@ -554,24 +593,34 @@ int Exporter::Run() {
     }
   }
   for (const std::filesystem::path& output : outputs) {
+    const std::string why = WhyNotReplaceable(output);
+    if (!why.empty()) {
+      std::cerr << "korvep-dump: " << Escaped(output.string())
+                << ": cannot write the export: " << why << "\n";
+      return 2;
+    }
     std::error_code ignored;
-    if (!std::filesystem::exists(output, ignored)) continue;
-    if (!options_.overwrite) {
-      std::cerr << "korvep-dump: " << output.string()
+    if (std::filesystem::exists(output, ignored) && !options_.overwrite) {
+      std::cerr << "korvep-dump: " << Escaped(output.string())
                 << ": exists already (give --overwrite to replace it)\n";
       return 2;
     }
-    driver->Delete(output.string().c_str());
-    std::filesystem::remove(output, ignored);
   }
+  // GDAL writes the export in memory; it reaches the folder through OutputFile, each file whole
+  // or not at all, so that a full disk or a signal leaves the old export as it was.
+  const std::string staging = "/vsimem/korvep-dump-" + std::to_string(::getpid());
+  VSIMkdir(staging.c_str(), 0755);
   CPLErrorReset();
   if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
-    dataset_.reset(driver->Create(datasetName_.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    dataset_.reset(driver->Create(staging.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   } else {
-    dataset_.reset(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    const std::string name = staging + "/" + options_.exportFile.filename().string();
+    dataset_.reset(driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   }
   if (!dataset_) {
-    std::cerr << "korvep-dump: " << file << ": cannot be made: " << LastGdalError() << "\n";
+    std::cerr << "korvep-dump: " << Escaped(file) << ": cannot be made: " << LastGdalError()
+              << "\n";
+    VSIRmdirRecursive(staging.c_str());
     return 2;
   }
   const bool transaction = dataset_->StartTransaction() == OGRERR_NONE;
@@ -585,16 +634,21 @@ int Exporter::Run() {
     });
     if (!report.empty() || !failure_.empty()) break;
   }
-  if (transaction) dataset_->CommitTransaction();
+  if (transaction && dataset_->CommitTransaction() != OGRERR_NONE && failure_.empty()) {
+    failure_ = Escaped(file) + ": cannot write: " + LastGdalError();
+  }
+  CPLErrorReset();
+  dataset_->FlushCache();
   dataset_.reset();
+  if (failure_.empty() && CPLGetLastErrorType() >= CE_Failure) {
+    failure_ = Escaped(file) + ": cannot write: " + LastGdalError();
+  }
+  std::vector<std::unique_ptr<OutputFile>> written;
+  if (report.empty() && failure_.empty()) written = CopyOut(staging, outputs);
+  VSIRmdirRecursive(staging.c_str());
   if (!report.empty() || !failure_.empty()) {
     if (!report.empty()) std::cerr << report;
-    if (!failure_.empty()) std::cerr << "korvep-dump: " << file << ": " << failure_ << "\n";
-    for (const std::filesystem::path& output : outputs) {
-      std::error_code ignored;
-      driver->Delete(output.string().c_str());
-      std::filesystem::remove(output, ignored);
-    }
+    if (!failure_.empty()) std::cerr << "korvep-dump: " << failure_ << "\n";
     return 2;
   }
   std::cout << "korvep-dump: " << counts_[0] + counts_[1] + counts_[2] << " features ("
@@ -638,6 +692,10 @@ int main(int argc, char** argv) {
   if (options.at) return PickPoint(files, options.at->first, options.at->second);
   if (options.index) return ListIndex(files);
   if (!options.exportFile.empty()) {
+    // No export may land on a file it is made from, under any name.
+    for (const std::filesystem::path& input : {files.map, files.search, files.index}) {
+      if (!input.empty()) NoteInput(input);
+    }
     InitGdal();
     return Exporter(options, files).Run();
   }
