@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "gis/gis_fixture.h"
@@ -235,6 +236,56 @@ TEST(KorvepDump, ExportThenPackGivesBackTheSameFiles) {
           << name;
     }
   }
+}
+
+// Outlines wound both ways, as a shapefile's writer would turn them round to its own winding.
+TEST(KorvepDump, ExportThenPackKeepsTheWindingOfEveryOutline) {
+  for (const ExportCase& format : kExports) {
+    SCOPED_TRACE(format.file);
+    TempFolder folder;
+    Folder files;
+    files.map = files.search = {
+        MakeFeature(12, 34, {{50, 10, 1}, {50, 20, 2}, {45, 20, 3}}),
+        MakeFeature(12, 34, {{46, 12, 4}, {47, 12, 5}, {47, 11, 6}}),
+        MakeFeature(12, 35, {{40, 5, 7}, {40, 0, 8}, {38, 5, 9}}),
+    };
+    files.index = {{12034, 1, 8}, {12035, 15, 15}};
+    files.WriteTo(folder);
+    ASSERT_EQ(Dump(std::string("data --export ") + format.file, folder).status, 0);
+    // Areas only: a shapefile export has no line and no site file.
+    const std::string sources =
+        std::string(format.file) == "out.shp" ? "out_area.shp" : format.file;
+    ToolRun run = Pack("-o packed " + sources, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"korvep.map", "korvep.dat", "korvep.ndx"}) {
+      EXPECT_EQ(folder.Read(std::string("packed/") + name),
+                folder.Read(std::string("data/") + name))
+          << name;
+    }
+  }
+}
+
+TEST(KorvepDump, OverwriteReplacesOnlyTheLayersItWrites) {
+  TempFolder folder;
+  Folder().WriteTo(folder);
+  testing::WriteSource(folder.path() / "out.gpkg", "GPKG",
+                       {{"roads",
+                         4326,
+                         wkbLineString,
+                         testing::CodeFields(),
+                         {{"LINESTRING (1 1,2 2)", {"1", "2"}}}}});
+  ASSERT_EQ(Dump("data --export out.gpkg --overwrite", folder).status, 0);
+  ToolRun run = Dump("data --export out.gpkg --overwrite", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(
+      (folder.path() / "out.gpkg").string().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+  ASSERT_NE(dataset, nullptr);
+  std::map<std::string, GIntBig> layers;
+  for (OGRLayer* layer : dataset->GetLayers()) {
+    layers[layer->GetName()] = layer->GetFeatureCount();
+  }
+  EXPECT_EQ(layers.at("roads"), 1);
+  EXPECT_EQ(layers.size(), 2u);
 }
 
 TEST(KorvepDump, TheTextVariantExportsAndPacksBackToTheSameText) {

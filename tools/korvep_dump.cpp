@@ -459,6 +459,10 @@ class Exporter {
 
  private:
   OGRLayer* LayerFor(Kind kind);
+  std::string LayerName(Kind kind) const;
+  // Opens an existing file that holds several layers to replace only the export's layers in it;
+  // false when the format holds one layer a file (the file is then replaced).
+  bool OpenToReplaceLayers(GDALDriver* driver);
   bool Add(const FeatureRead& feature, std::string_view source);
 
   const Options& options_;
@@ -471,17 +475,39 @@ class Exporter {
   OGRLayer* layers_[3] = {nullptr, nullptr, nullptr};
   std::string failure_;
   std::size_t counts_[3] = {0, 0, 0};
+  bool updating_ = false;
 };
+
+std::string Exporter::LayerName(Kind kind) const {
+  // A shapefile holds one kind of geometry: FILE.shp becomes FILE_area.shp, FILE_line.shp and
+  // FILE_site.shp beside each other.
+  if (oneKindPerLayer_) {
+    return options_.exportFile.stem().string() + "_" + std::string(KindName(kind));
+  }
+  return "korvep";
+}
+
+bool Exporter::OpenToReplaceLayers(GDALDriver* driver) {
+  const char* drivers[] = {driver->GetDescription(), nullptr};
+  CPLErrorReset();
+  std::unique_ptr<GDALDataset> existing(GDALDataset::Open(options_.exportFile.string().c_str(),
+                                                          GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers,
+                                                          nullptr, nullptr));
+  if (!existing || !existing->TestCapability(ODsCCreateLayer) ||
+      !existing->TestCapability(ODsCDeleteLayer)) {
+    return false;
+  }
+  dataset_ = std::move(existing);
+  updating_ = true;
+  return true;
+}
 
 OGRLayer* Exporter::LayerFor(Kind kind) {
   const int slot = oneKindPerLayer_ ? static_cast<int>(kind) : 0;
   if (layers_[slot]) return layers_[slot];
-  std::string name = "korvep";
+  const std::string name = LayerName(kind);
   OGRwkbGeometryType type = wkbUnknown;
   if (oneKindPerLayer_) {
-    // A shapefile holds one kind of geometry: FILE.shp becomes FILE_area.shp, FILE_line.shp
-    // and FILE_site.shp beside each other.
-    name = options_.exportFile.stem().string() + "_" + std::string(KindName(kind));
     type = kind == Kind::kArea ? wkbPolygon : kind == Kind::kLine ? wkbLineString : wkbPoint;
   }
   CPLStringList layerOptions;
@@ -585,11 +611,14 @@ int Exporter::Run() {
                 << ": exists already (give --overwrite to replace it)\n";
       return 2;
     }
+    if (!oneKindPerLayer_ && OpenToReplaceLayers(driver)) break;
     driver->Delete(output.string().c_str());
     std::filesystem::remove(output, ignored);
   }
   CPLErrorReset();
-  if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
+  if (dataset_) {
+    // The other layers of the file stay; ours are made anew.
+  } else if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
     dataset_.reset(driver->Create(datasetName_.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   } else {
     dataset_.reset(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -598,7 +627,18 @@ int Exporter::Run() {
     std::cerr << "korvep-dump: " << file << ": cannot be made: " << LastGdalError() << "\n";
     return 2;
   }
+  // A shapefile's writer turns rings round to its own winding, which would change the order of
+  // an outline's points; every outline is a polygon of its own here, so the winding says nothing.
+  CPLConfigOptionSetter keepWinding("SHAPE_REWIND_ON_WRITE", "NO", true);
   const bool transaction = dataset_->StartTransaction() == OGRERR_NONE;
+  if (updating_) {
+    for (Kind kind : {Kind::kArea, Kind::kLine, Kind::kSite}) {
+      const std::string name = LayerName(kind);
+      for (int i = dataset_->GetLayerCount() - 1; i >= 0; --i) {
+        if (name == dataset_->GetLayer(i)->GetName()) dataset_->DeleteLayer(i);
+      }
+    }
+  }
   std::string report;
   for (const auto& [path, kind, source] :
        {std::tuple{files_.map, files_.mapKind, "map"},
@@ -609,11 +649,20 @@ int Exporter::Run() {
     });
     if (!report.empty() || !failure_.empty()) break;
   }
-  if (transaction) dataset_->CommitTransaction();
+  const bool failed = !report.empty() || !failure_.empty();
+  if (transaction) {
+    if (failed) {
+      dataset_->RollbackTransaction();
+    } else if (dataset_->CommitTransaction() != OGRERR_NONE) {
+      failure_ = "cannot write the layers: " + LastGdalError();
+    }
+  }
   dataset_.reset();
   if (!report.empty() || !failure_.empty()) {
     if (!report.empty()) std::cerr << report;
     if (!failure_.empty()) std::cerr << "korvep-dump: " << file << ": " << failure_ << "\n";
+    // A file whose other layers were kept is left as it was (the transaction undid ours).
+    if (updating_ && transaction) return 2;
     for (const std::filesystem::path& output : outputs) {
       std::error_code ignored;
       driver->Delete(output.string().c_str());
