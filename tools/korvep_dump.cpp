@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gis/export_layers.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
 
@@ -36,9 +37,13 @@ constexpr std::string_view kUsage =
     "  --index           list the entries of the index file\n"
     "  --check           check the files; exit status 1 when there is a problem\n"
     "  --export FILE     write the features through GDAL (format from the extension:\n"
-    "                    .geojson .gpkg .shp .fgb .csv ...)\n"
+    "                    .geojson .gpkg .shp .fgb .csv ...) as layers of areas (polygons with\n"
+    "                    their holes), lines and sites, one feature a code, kind and file\n"
     "  -f FORMAT         the GDAL driver for --export (\"GPKG\", \"ESRI Shapefile\", ...)\n"
-    "  --overwrite       replace an existing export file\n"
+    "  --overwrite       replace an existing export file, or in a file of several layers\n"
+    "                    (GeoPackage, ...) only the layers the export writes\n"
+    "  --raw             export every record as it stands, one outline a polygon, from both\n"
+    "                    files (what korvep-pack packs back into the same files)\n"
     "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
     "                    3 pixels of the default screen when no area holds it); exit status 1\n"
     "                    when there is none\n"
@@ -57,6 +62,7 @@ struct Options {
   std::filesystem::path exportFile;
   std::string format;
   bool overwrite = false;
+  bool raw = false;
   std::optional<std::pair<double, double>> at;
 };
 
@@ -109,6 +115,8 @@ Options ParseOptions(int argc, char** argv) {
       if (!options.at) Usage("--at takes LON,LAT in degrees, e.g. 12.48,41.9");
     } else if (arg == "--overwrite") {
       options.overwrite = true;
+    } else if (arg == "--raw") {
+      options.raw = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       Usage("unknown option " + arg);
     } else {
@@ -125,6 +133,7 @@ Options ParseOptions(int argc, char** argv) {
     options.folder = positional[0];
   }
   if (!options.format.empty() && options.exportFile.empty()) Usage("-f goes with --export");
+  if (options.raw && options.exportFile.empty()) Usage("--raw goes with --export");
   if (options.check + options.index + !options.exportFile.empty() + options.at.has_value() > 1) {
     Usage("--check, --index, --export and --at go one at a time");
   }
@@ -458,17 +467,24 @@ class Exporter {
   int Run();
 
  private:
+  // One layer a kind (shapefiles, formats of several layers) or one for all.
+  bool LayerAKind() const { return oneKindPerLayer_ || (!options_.raw && severalLayers_); }
   OGRLayer* LayerFor(Kind kind);
   std::string LayerName(Kind kind) const;
   // Opens an existing file that holds several layers to replace only the export's layers in it;
   // false when the format holds one layer a file (the file is then replaced).
   bool OpenToReplaceLayers(GDALDriver* driver);
+  bool Write(OGRLayer* layer, OGRFeature& out, const std::string& what);
   bool Add(const FeatureRead& feature, std::string_view source);
+  bool Add(GatheredFeature& feature);
+  // The map file and the search file read whole and gathered; the report of a broken file.
+  std::string Gather();
 
   const Options& options_;
   const FileSet& files_;
   std::string driverName_;
   bool oneKindPerLayer_ = false;
+  bool severalLayers_ = false;
   std::filesystem::path datasetName_;
   std::unique_ptr<GDALDataset> dataset_;
   std::unique_ptr<OGRSpatialReference> degrees_ = Wgs84Degrees();
@@ -476,15 +492,17 @@ class Exporter {
   std::string failure_;
   std::size_t counts_[3] = {0, 0, 0};
   bool updating_ = false;
+  std::vector<GatheredFeature> gathered_;
+  bool kinds_[3] = {false, false, false};  // gathered: the kinds there are
+  bool multi_[3] = {false, false, false};  // gathered: a kind with a multi-part feature
 };
 
 std::string Exporter::LayerName(Kind kind) const {
-  // A shapefile holds one kind of geometry: FILE.shp becomes FILE_area.shp, FILE_line.shp and
-  // FILE_site.shp beside each other.
-  if (oneKindPerLayer_) {
-    return options_.exportFile.stem().string() + "_" + std::string(KindName(kind));
-  }
-  return "korvep";
+  // A shapefile holds one kind of geometry: FILE.shp becomes FILE_areas.shp, FILE_lines.shp and
+  // FILE_sites.shp beside each other (FILE_area.shp ... with --raw).
+  const std::string kinds = std::string(KindName(kind)) + (options_.raw ? "" : "s");
+  if (oneKindPerLayer_) return options_.exportFile.stem().string() + "_" + kinds;
+  return LayerAKind() ? kinds : "korvep";
 }
 
 bool Exporter::OpenToReplaceLayers(GDALDriver* driver) {
@@ -503,12 +521,17 @@ bool Exporter::OpenToReplaceLayers(GDALDriver* driver) {
 }
 
 OGRLayer* Exporter::LayerFor(Kind kind) {
-  const int slot = oneKindPerLayer_ ? static_cast<int>(kind) : 0;
+  const int slot = LayerAKind() ? static_cast<int>(kind) : 0;
   if (layers_[slot]) return layers_[slot];
   const std::string name = LayerName(kind);
   OGRwkbGeometryType type = wkbUnknown;
-  if (oneKindPerLayer_) {
-    type = kind == Kind::kArea ? wkbPolygon : kind == Kind::kLine ? wkbLineString : wkbPoint;
+  // The raw form keeps one outline a polygon; gathered, a kind is multi when any feature is.
+  const bool onlyKind = LayerAKind() || (!options_.raw && kinds_[0] + kinds_[1] + kinds_[2] == 1);
+  if (onlyKind) {
+    const bool multi = multi_[static_cast<int>(kind)];
+    type = kind == Kind::kArea   ? (multi ? wkbMultiPolygon : wkbPolygon)
+           : kind == Kind::kLine ? (multi ? wkbMultiLineString : wkbLineString)
+                                 : (multi ? wkbMultiPoint : wkbPoint);
   }
   CPLStringList layerOptions;
   if (driverName_ == "CSV") layerOptions.SetNameValue("GEOMETRY", "AS_WKT");
@@ -531,6 +554,15 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   }
   layers_[slot] = layer;
   return layer;
+}
+
+bool Exporter::Write(OGRLayer* layer, OGRFeature& out, const std::string& what) {
+  CPLErrorReset();
+  if (layer->CreateFeature(&out) != OGRERR_NONE) {
+    failure_ = "cannot write " + what + ": " + LastGdalError();
+    return false;
+  }
+  return true;
 }
 
 bool Exporter::Add(const FeatureRead& feature, std::string_view source) {
@@ -566,14 +598,55 @@ bool Exporter::Add(const FeatureRead& feature, std::string_view source) {
     polygon->addRingDirectly(ring);
     out.SetGeometryDirectly(polygon);
   }
-  CPLErrorReset();
-  if (layer->CreateFeature(&out) != OGRERR_NONE) {
-    failure_ = "cannot write the feature " + Place(feature) + " of " + std::string(source) +
-               " file: " + LastGdalError();
+  if (!Write(layer, out,
+             "the feature " + Place(feature) + " of " + std::string(source) + " file")) {
     return false;
   }
   ++counts_[static_cast<int>(kind)];
   return true;
+}
+
+bool Exporter::Add(GatheredFeature& feature) {
+  OGRLayer* layer = LayerFor(feature.kind);
+  if (!layer) return false;
+  OGRFeature out(layer->GetLayerDefn());
+  out.SetField("first", feature.firstNumber);
+  out.SetField("second", feature.secondNumber);
+  out.SetField("mark", feature.markFlag);
+  out.SetField("kind", std::string(KindName(feature.kind)).c_str());
+  out.SetField("source", feature.source.c_str());
+  std::unique_ptr<OGRGeometry> geometry = std::move(feature.geometry);
+  // A layer of multi-parts holds its single parts as multi-parts of one.
+  if (multi_[static_cast<int>(feature.kind)] && !feature.multi) {
+    const OGRwkbGeometryType collection = OGR_GT_GetCollection(geometry->getGeometryType());
+    geometry.reset(OGRGeometryFactory::forceTo(geometry.release(), collection));
+  }
+  out.SetGeometryDirectly(geometry.release());
+  if (!Write(layer, out,
+             "the " + std::string(KindName(feature.kind)) + " " +
+                 CodeText(feature.firstNumber, feature.secondNumber))) {
+    return false;
+  }
+  ++counts_[static_cast<int>(feature.kind)];
+  return true;
+}
+
+std::string Exporter::Gather() {
+  std::vector<FeatureRead> map, search;
+  for (auto& [path, kind, features] : {std::tuple{files_.map, files_.mapKind, &map},
+                                       std::tuple{files_.search, files_.searchKind, &search}}) {
+    std::vector<FeatureRead>* into = features;  // a lambda may not capture a structured binding
+    std::string report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
+      if (!feature.latitudes.empty()) into->push_back(feature);
+    });
+    if (!report.empty()) return report;
+  }
+  gathered_ = GatherFeatures(map, search);
+  for (const GatheredFeature& feature : gathered_) {
+    kinds_[static_cast<int>(feature.kind)] = true;
+    multi_[static_cast<int>(feature.kind)] |= feature.multi;
+  }
+  return "";
 }
 
 int Exporter::Run() {
@@ -592,6 +665,14 @@ int Exporter::Run() {
     return 2;
   }
   oneKindPerLayer_ = driverName_ == "ESRI Shapefile";
+  severalLayers_ = driver->GetMetadataItem(GDAL_DCAP_MULTIPLE_VECTOR_LAYERS) != nullptr;
+  if (!options_.raw) {
+    const std::string report = Gather();
+    if (!report.empty()) {
+      std::cerr << report;
+      return 2;
+    }
+  }
   datasetName_ = options_.exportFile;
   std::vector<std::filesystem::path> outputs{datasetName_};
   if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
@@ -599,8 +680,7 @@ int Exporter::Run() {
                                                          : std::filesystem::path(".");
     outputs.clear();
     for (Kind kind : {Kind::kArea, Kind::kLine, Kind::kSite}) {
-      outputs.push_back(datasetName_ / (options_.exportFile.stem().string() + "_" +
-                                        std::string(KindName(kind)) + ".shp"));
+      outputs.push_back(datasetName_ / (LayerName(kind) + ".shp"));
     }
   }
   for (const std::filesystem::path& output : outputs) {
@@ -628,8 +708,10 @@ int Exporter::Run() {
     return 2;
   }
   // A shapefile's writer turns rings round to its own winding, which would change the order of
-  // an outline's points; every outline is a polygon of its own here, so the winding says nothing.
-  CPLConfigOptionSetter keepWinding("SHAPE_REWIND_ON_WRITE", "NO", true);
+  // an outline's points; in the raw form every outline is a polygon of its own, so the winding
+  // says nothing and is kept.
+  std::optional<CPLConfigOptionSetter> keepWinding;
+  if (options_.raw) keepWinding.emplace("SHAPE_REWIND_ON_WRITE", "NO", true);
   const bool transaction = dataset_->StartTransaction() == OGRERR_NONE;
   if (updating_) {
     for (Kind kind : {Kind::kArea, Kind::kLine, Kind::kSite}) {
@@ -640,14 +722,20 @@ int Exporter::Run() {
     }
   }
   std::string report;
-  for (const auto& [path, kind, source] :
-       {std::tuple{files_.map, files_.mapKind, "map"},
-        std::tuple{files_.search, files_.searchKind, "search"}}) {
-    const std::string_view origin = source;  // a lambda may not capture a structured binding
-    report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
-      if (failure_.empty()) Add(feature, origin);
-    });
-    if (!report.empty() || !failure_.empty()) break;
+  if (options_.raw) {
+    for (const auto& [path, kind, source] :
+         {std::tuple{files_.map, files_.mapKind, "map"},
+          std::tuple{files_.search, files_.searchKind, "search"}}) {
+      const std::string_view origin = source;  // a lambda may not capture a structured binding
+      report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
+        if (failure_.empty()) Add(feature, origin);
+      });
+      if (!report.empty() || !failure_.empty()) break;
+    }
+  } else {
+    for (GatheredFeature& feature : gathered_) {
+      if (!Add(feature)) break;
+    }
   }
   const bool failed = !report.empty() || !failure_.empty();
   if (transaction) {
