@@ -1,11 +1,11 @@
-#include "platform/font_registry.h"
+#include "platform/graphics/font_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/graphics/screen.h"
 #include "support/test_run.h"
 #include "writers/fnt_writer.h"
 

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "gis/gis_fixture.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
 #include "support/in_process.h"
 #include "support/tenths_screen.h"
 

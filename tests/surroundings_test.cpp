@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "control/options.h"
-#include "platform/error_report.h"
-#include "platform/input_file.h"
-#include "platform/run_context.h"
+#include "platform/files/input_file.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
 #include "writers/layout_writer.h"

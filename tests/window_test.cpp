@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/screen.h"
+#include "platform/graphics/screen.h"
 #include "support/in_process.h"
 #include "support/png_reader.h"
 #include "support/test_run.h"

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "gis/export_layers.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
@@ -80,62 +81,36 @@ std::optional<std::pair<double, double>> ParsePoint(const std::string& text) {
   return std::pair{values[0], values[1]};
 }
 
-[[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "korvep-dump: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
-
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (arg == "--version") {
-      std::cout << "korvep-dump " KORVEP_VERSION "\n";
-      std::exit(0);
-    } else if (arg == "--text") {
-      options.text = true;
-    } else if (arg == "--index") {
-      options.index = true;
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (arg == "--export") {
-      options.exportFile = value();
-    } else if (arg == "-f") {
-      options.format = value();
-    } else if (arg == "--at") {
-      options.at = ParsePoint(value());
-      if (!options.at) Usage("--at takes LON,LAT in degrees, e.g. 12.48,41.9");
-    } else if (arg == "--overwrite") {
-      options.overwrite = true;
-    } else if (arg == "--raw") {
-      options.raw = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Usage("unknown option " + arg);
-    } else {
-      positional.push_back(arg);
-    }
-  }
+  cli::Arguments arguments("korvep-dump", kUsage);
+  arguments.Flag({"--text"}, [&] { options.text = true; });
+  arguments.Flag({"--index"}, [&] { options.index = true; });
+  arguments.Flag({"--check"}, [&] { options.check = true; });
+  arguments.Value({"--export"}, [&](const std::string& file) { options.exportFile = file; });
+  arguments.Value({"-f"}, [&](const std::string& format) { options.format = format; });
+  arguments.Value({"--at"}, [&](const std::string& point) {
+    options.at = ParsePoint(point);
+    if (!options.at) arguments.Fail("--at takes LON,LAT in degrees, e.g. 12.48,41.9");
+  });
+  arguments.Flag({"--overwrite"}, [&] { options.overwrite = true; });
+  arguments.Flag({"--raw"}, [&] { options.raw = true; });
+  const std::vector<std::string> positional = arguments.Parse(argc, argv);
   if (options.text) {
-    if (positional.size() != 2) Usage("--text takes the map file and the search file");
+    if (positional.size() != 2) arguments.Fail("--text takes the map file and the search file");
     options.textMap = positional[0];
     options.textSearch = positional[1];
-    if (options.index) Usage("the text variant has no index");
+    if (options.index) arguments.Fail("the text variant has no index");
   } else {
-    if (positional.size() != 1) Usage("give one folder, or --text MAP SEARCH");
+    if (positional.size() != 1) arguments.Fail("give one folder, or --text MAP SEARCH");
     options.folder = positional[0];
   }
-  if (!options.format.empty() && options.exportFile.empty()) Usage("-f goes with --export");
-  if (options.raw && options.exportFile.empty()) Usage("--raw goes with --export");
+  if (!options.format.empty() && options.exportFile.empty()) {
+    arguments.Fail("-f goes with --export");
+  }
+  if (options.raw && options.exportFile.empty()) arguments.Fail("--raw goes with --export");
   if (options.check + options.index + !options.exportFile.empty() + options.at.has_value() > 1) {
-    Usage("--check, --index, --export and --at go one at a time");
+    arguments.Fail("--check, --index, --export and --at go one at a time");
   }
   return options;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "writers/fon_writer.h"
 
 namespace {
@@ -73,25 +74,15 @@ constexpr std::string_view kUsage =
     "usage: korvep-fon OUT.fon FAMILY FONT... | --help | --version\n"
     "Writes the bitmap fonts FONT... (BDF, PCF, gzip-compressed too) into OUT.fon as faces of\n"
     "FAMILY, one face per font, characters 32 to 126.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && first == "--help") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (argc == 2 && first == "--version") {
-    std::cout << "korvep-fon " KORVEP_VERSION "\n";
-    return 0;
-  }
-  if (argc < 4) {
-    std::cerr << "korvep-fon: want OUT.fon, FAMILY and at least one FONT\n" << kUsage;
-    return 2;
-  }
+  const korvep::cli::Arguments arguments("korvep-fon", kUsage);
+  const std::vector<std::string> words = arguments.Parse(argc, argv);
+  if (words.size() < 3) arguments.Fail("want OUT.fon, FAMILY and at least one FONT");
   FT_Library library;
   if (FT_Init_FreeType(&library) != 0) {
     std::cerr << "korvep-fon: FreeType does not start\n";
@@ -99,16 +90,16 @@ int main(int argc, char** argv) {
   }
   std::vector<std::shared_ptr<Strike>> strikes;
   std::vector<korvep::FntFace> faces;
-  for (int i = 3; i < argc; ++i) {
+  for (std::size_t i = 2; i < words.size(); ++i) {
     auto strike = std::make_shared<Strike>();
     std::string problem;
-    if (!ReadStrike(library, argv[i], *strike, problem)) {
-      std::cerr << "korvep-fon: " << argv[i] << ": " << problem << "\n";
+    if (!ReadStrike(library, words[i].c_str(), *strike, problem)) {
+      std::cerr << "korvep-fon: " << words[i] << ": " << problem << "\n";
       FT_Done_FreeType(library);
       return 2;
     }
     korvep::FntFace face;
-    face.family = argv[2];
+    face.family = words[1];
     face.pixelHeight = strike->height;
     face.width = strike->width;
     face.ascent = strike->ascent;
@@ -126,10 +117,10 @@ int main(int argc, char** argv) {
   }
   FT_Done_FreeType(library);
   const std::string bytes = korvep::FonFileBytes(faces);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  std::ofstream out(words[0], std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) {
-    std::cerr << "korvep-fon: " << argv[1] << ": cannot write it\n";
+    std::cerr << "korvep-fon: " << words[0] << ": cannot write it\n";
     return 2;
   }
   for (const korvep::FntFace& face : faces) {

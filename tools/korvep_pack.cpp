@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "gis/antimeridian.h"
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
@@ -83,27 +84,23 @@ struct Options {
   std::vector<std::string> openOptions;
 };
 
-[[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "korvep-pack: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
-
-CodeSource ParseCodeSource(const std::string& option, const std::string& value, bool codeField) {
+CodeSource ParseCodeSource(const cli::Arguments& arguments, const std::string& option,
+                           const std::string& value, bool codeField) {
   CodeSource source{option, "", {}, false};
   if (!value.empty() && value[0] == '=') {
     std::int64_t number = 0;
     if (!ParseInteger(std::string_view(value).substr(1), number)) {
-      Usage(option + " " + value + ": not a whole number");
+      arguments.Fail(option + " " + value + ": not a whole number");
     }
     if (codeField ? (number < kCodeMin || number > kCodeMax)
                   : (number < INT32_MIN || number > INT32_MAX)) {
-      Usage(option + " " + value + ": outside " +
-            (codeField ? std::string("-99..999, what the code field holds")
-                       : std::string("the 32-bit range")));
+      arguments.Fail(option + " " + value + ": outside " +
+                     (codeField ? std::string("-99..999, what the code field holds")
+                                : std::string("the 32-bit range")));
     }
     source.constant = number;
   } else if (value.empty()) {
-    Usage(option + " needs an attribute name or =N");
+    arguments.Fail(option + " needs an attribute name or =N");
   } else {
     source.field = value;
   }
@@ -112,57 +109,37 @@ CodeSource ParseCodeSource(const std::string& option, const std::string& value, 
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (arg == "--version") {
-      std::cout << "korvep-pack " KORVEP_VERSION "\n";
-      std::exit(0);
-    } else if (arg == "-o") {
-      options.folder = value();
-    } else if (arg == "--layer") {
-      options.layers.push_back(value());
-    } else if (arg == "--where") {
-      options.where = value();
-    } else if (arg == "--first") {
-      options.first = ParseCodeSource(arg, value(), true);
-    } else if (arg == "--second") {
-      options.second = ParseCodeSource(arg, value(), true);
-    } else if (arg == "--mark") {
-      options.mark = ParseCodeSource(arg, value(), false);
-    } else if (arg == "--line-offset") {
-      const std::string text = value();
-      std::int64_t offset = 0;
-      if (!ParseInteger(text, offset) || offset < 1 || offset > kCodeMax - kCodeMin) {
-        Usage("--line-offset " + text + ": not a whole number from 1 to 1098");
-      }
-      options.lineOffset = static_cast<std::int32_t>(offset);
-    } else if (arg == "--kind-from-code") {
-      options.kindFromCode = true;
-    } else if (arg == "-oo") {
-      const std::string option = value();
-      if (option.find('=') == std::string::npos || option.front() == '=') {
-        Usage("-oo " + option + ": give NAME=VALUE");
-      }
-      options.openOptions.push_back(option);
-    } else if (arg == "--text") {
-      options.text = true;
-    } else if (arg == "--cfg") {
-      options.cfg = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Usage("unknown option " + arg);
-    } else {
-      options.sources.push_back(arg);
+  cli::Arguments arguments("korvep-pack", kUsage);
+  auto code = [&](CodeSource& target, bool codeField) {
+    arguments.Value({target.option}, [&arguments, &target, codeField](const std::string& value) {
+      target = ParseCodeSource(arguments, target.option, value, codeField);
+    });
+  };
+  arguments.Value({"-o"}, [&](const std::string& folder) { options.folder = folder; });
+  arguments.Value({"--layer"}, [&](const std::string& layer) { options.layers.push_back(layer); });
+  arguments.Value({"--where"}, [&](const std::string& where) { options.where = where; });
+  code(options.first, true);
+  code(options.second, true);
+  code(options.mark, false);
+  arguments.Value({"--line-offset"}, [&](const std::string& text) {
+    std::int64_t offset = 0;
+    if (!ParseInteger(text, offset) || offset < 1 || offset > kCodeMax - kCodeMin) {
+      arguments.Fail("--line-offset " + text + ": not a whole number from 1 to 1098");
     }
-  }
-  if (options.folder.empty()) Usage("no output folder (-o DIR)");
-  if (options.sources.empty()) Usage("no source");
+    options.lineOffset = static_cast<std::int32_t>(offset);
+  });
+  arguments.Flag({"--kind-from-code"}, [&] { options.kindFromCode = true; });
+  arguments.Value({"-oo"}, [&](const std::string& option) {
+    if (option.find('=') == std::string::npos || option.front() == '=') {
+      arguments.Fail("-oo " + option + ": give NAME=VALUE");
+    }
+    options.openOptions.push_back(option);
+  });
+  arguments.Flag({"--text"}, [&] { options.text = true; });
+  arguments.Flag({"--cfg"}, [&] { options.cfg = true; });
+  options.sources = arguments.Parse(argc, argv);
+  if (options.folder.empty()) arguments.Fail("no output folder (-o DIR)");
+  if (options.sources.empty()) arguments.Fail("no source");
   return options;
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/arguments.h"
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
@@ -200,27 +201,17 @@ constexpr std::string_view kUsage =
     "usage: korvep-text2bin MAP.txt SEARCH.txt FOLDER | --help | --version\n"
     "Writes korvep.map, korvep.dat and korvep.ndx into FOLDER (made when missing) from a map file\n"
     "and a search file of the text layout.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && first == "--help") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (argc == 2 && first == "--version") {
-    std::cout << "korvep-text2bin " KORVEP_VERSION "\n";
-    return 0;
-  }
-  if (argc != 4) {
-    std::cerr << "korvep-text2bin: want three arguments, MAP.txt SEARCH.txt FOLDER\n" << kUsage;
-    return 2;
-  }
+  const korvep::cli::Arguments arguments("korvep-text2bin", kUsage);
+  const std::vector<std::string> words = arguments.Parse(argc, argv);
+  if (words.size() != 3) arguments.Fail("want three arguments, MAP.txt SEARCH.txt FOLDER");
   Converter converter;
-  if (!converter.Read(argv[1], argv[2])) return 2;
-  if (!converter.Write(argv[3])) return 2;
+  if (!converter.Read(words[0], words[1])) return 2;
+  if (!converter.Write(words[2])) return 2;
   return 0;
 }

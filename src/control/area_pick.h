@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "mapdata/area_at.h"
-#include "platform/pointer_answers.h"
+#include "platform/devices/pointer_answers.h"
 
 namespace korvep {
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -13,18 +14,19 @@
 #include "draw/grid.h"
 #include "draw/messages.h"
 #include "draw/shared_records.h"
+#include "mapdata/map_extent.h"
 #include "mapdata/map_routines.h"
-#include "platform/checked.h"
-#include "platform/console.h"
-#include "platform/error_report.h"
-#include "platform/free_format.h"
-#include "platform/graphics.h"
-#include "platform/input_file.h"
-#include "platform/log_channel.h"
-#include "platform/png_writer.h"
-#include "platform/run_end.h"
-#include "platform/screen.h"
-#include "platform/screen_device.h"
+#include "platform/console/console.h"
+#include "platform/console/log_channel.h"
+#include "platform/files/free_format.h"
+#include "platform/files/input_file.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/png_writer.h"
+#include "platform/graphics/screen.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/checked.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {
@@ -45,23 +47,17 @@ std::string_view View(const NameField& field) {
 
 constexpr std::string_view kSiblingName = "\\vasko.cfg";
 
-}  // namespace
+// The files of the run: the text variant's when the sibling program's configuration is there,
+// else the binary variant's.
+struct RunFiles {
+  NameField MapFileName;
+  NameField SearchFileName;
+  NameField IndexFileName;
+  bool UseBinaryFiles = true;
+};
 
-void MainProgram() {
-  WorldWindow = kDefaultWorldWindow;
-
-  ReadSettings();
-
-  LogEnabled = true;
-  if (LogEnabled) OpenLog("korvep.err");
-
-  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  if (MapSettings.GridOn != 0) {
-    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  }
-
-  NameField MapFileName, SearchFileName, IndexFileName;
-  bool UseBinaryFiles;
+RunFiles ResolveFiles() {
+  RunFiles files;
   std::error_code ignored;
   if (std::filesystem::exists(ResolvePath(kSiblingName), ignored)) {
     // The sibling program's configuration names the text variant's files on lines 16 and 18.
@@ -74,21 +70,57 @@ void MainProgram() {
         reader.ReadField(
             siblingLine.data(), kNameWidth,
             "reading line " + std::to_string(counter) + " of the sibling configuration");
-        if (counter == 18) MapFileName = siblingLine;
-        if (counter == 16) SearchFileName = siblingLine;
+        if (counter == 18) files.MapFileName = siblingLine;
+        if (counter == 16) files.SearchFileName = siblingLine;
       }
       file.CheckWhole();
     }
-    NoteFileByName(View(MapFileName));
-    NoteFileByName(View(SearchFileName));
-    UseBinaryFiles = false;
-    IndexFileName = MakeName("");
+    NoteFileByName(View(files.MapFileName));
+    NoteFileByName(View(files.SearchFileName));
+    files.UseBinaryFiles = false;
+    files.IndexFileName = MakeName("");
   } else {
-    SearchFileName = MakeName("korvep.dat");
-    MapFileName = MakeName("korvep.map");
-    IndexFileName = MakeName("korvep.ndx");
-    UseBinaryFiles = true;
+    files.SearchFileName = MakeName("korvep.dat");
+    files.MapFileName = MakeName("korvep.map");
+    files.IndexFileName = MakeName("korvep.ndx");
+    files.UseBinaryFiles = true;
   }
+  return files;
+}
+
+}  // namespace
+
+void MainProgram() {
+  WorldWindow = kDefaultWorldWindow;
+  const WorldChoice& world = Context().world;
+  if (world.kind == WorldChoice::Kind::kLimits) {
+    WorldWindow = {world.latMin, world.latMax, world.lonMin, world.lonMax};
+  }
+
+  ReadSettings();
+
+  LogEnabled = true;
+  if (LogEnabled) OpenLog("korvep.err");
+
+  // Fitting the window to the map reads the map file before the screen is set up, and with it
+  // the sibling configuration that may name it.
+  std::optional<RunFiles> files;
+  if (world.kind == WorldChoice::Kind::kFit) {
+    files = ResolveFiles();
+    WindowAround(ExtentOfMap(View(files->MapFileName), files->UseBinaryFiles), WorldWindow.LatMin,
+                 WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  }
+
+  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  if (MapSettings.GridOn != 0) {
+    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  }
+
+  if (!files) files = ResolveFiles();
+  const NameField& MapFileName = files->MapFileName;
+  const NameField& SearchFileName = files->SearchFileName;
+  const NameField& IndexFileName = files->IndexFileName;
+  const bool UseBinaryFiles = files->UseBinaryFiles;
 
   DrawMap(View(MapFileName), UseBinaryFiles);
   ShowMessage(VersionText);

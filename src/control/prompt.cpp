@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "draw/messages.h"
-#include "platform/checked.h"
-#include "platform/console.h"
-#include "platform/error_report.h"
-#include "platform/graphics.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/checked.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 namespace {

@@ -8,8 +8,8 @@
 #include "draw/shared_records.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/run_context.h"
-#include "platform/run_end.h"
+#include "platform/run/run_context.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {

@@ -11,9 +11,9 @@
 #include "draw/feature.h"
 #include "draw/messages.h"
 #include "mapdata/byte_order.h"
-#include "platform/graphics.h"
-#include "platform/run_context.h"
-#include "platform/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 

@@ -6,9 +6,9 @@
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/input_file.h"
-#include "platform/run_context.h"
-#include "platform/run_end.h"
+#include "platform/files/input_file.h"
+#include "platform/run/run_context.h"
+#include "platform/run/run_end.h"
 
 namespace korvep::gis {
 namespace {

@@ -1,0 +1,622 @@
+#include "platform/devices/window_device.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/devices/pointer_answers.h"
+#include "platform/devices/refresh_schedule.h"
+#include "platform/devices/typed_lines.h"
+#include "platform/files/free_format.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
+
+namespace korvep {
+namespace {
+
+// Some 40 showings a second while drawing goes on.
+constexpr std::uint64_t kShowingInterval = 25'000;
+
+std::uint64_t Microseconds() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A request about a window the server no longer has (one closed while the request was under way)
+// is no fault of the run: a protocol error is let pass, where Xlib's own handler would end the
+// process with status 1. A display that goes away is DisplayLost's.
+int ProtocolErrorPassed(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// The event that wakes the window's event loop when standard input has something for it.
+Uint32 WakeEvent() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
+
+// Standard input, read on a thread of its own: each line (and the end) is queued for the event
+// loop and wakes it, so that waiting for input waits for both sources at once.
+class InputThread {
+ public:
+  InputThread(int descriptor, bool terminal) : descriptor_(descriptor), terminal_(terminal) {
+    if (pipe(stop_) != 0) {
+      stop_[0] = stop_[1] = -1;
+      return;
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~InputThread() {
+    if (thread_.joinable()) {
+      const char stop = 'x';
+      while (write(stop_[1], &stop, 1) < 0 && errno == EINTR) {
+      }
+      thread_.join();
+    }
+    if (stop_[0] >= 0) close(stop_[0]);
+    if (stop_[1] >= 0) close(stop_[1]);
+  }
+  InputThread(const InputThread&) = delete;
+  InputThread& operator=(const InputThread&) = delete;
+
+  // Hands what arrived to the typed lines, in order. A read error or a line too long is
+  // reported here, on the run's own thread, once the lines before it are handed over.
+  void TakeInto(TypedLines& typed) {
+    std::string problem;
+    long long problemLine = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::string& line : lines_) typed.StreamLine(std::move(line));
+      lines_.clear();
+      if (!problem_.empty()) {
+        problem = std::move(problem_);
+        problemLine = linesQueued_ + 1;
+        problem_.clear();
+      } else if (ended_ && !endTaken_) {
+        typed.StreamEnd(terminal_);
+        endTaken_ = true;
+      }
+    }
+    if (!problem.empty()) {
+      ReportError("standard input", LineWhere(problemLine), problem, "reading the keyboard");
+    }
+  }
+
+ private:
+  // Lines are read as the keyboard reads them (console.h): bounded, blanks collapsed.
+  void Run() {
+    KeyboardLine partial;
+    std::array<char, 4096> bytes;
+    for (;;) {
+      pollfd watched[2] = {{descriptor_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(watched, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (watched[1].revents != 0) return;
+      if (watched[0].revents == 0) continue;
+      const ssize_t got = read(descriptor_, bytes.data(), bytes.size());
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got < 0) {
+        Fail(std::string("cannot read: ") + std::strerror(errno));
+        return;
+      }
+      if (got == 0) break;
+      const char* from = bytes.data();
+      const char* const end = from + got;
+      while (from != end) {
+        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end - from));
+        const char* const stop = newline != nullptr ? newline : end;
+        if (!partial.Append(from, static_cast<std::size_t>(stop - from))) {
+          Fail(KeyboardLine::TooLong());
+          return;
+        }
+        from = stop;
+        if (newline != nullptr) {
+          Queue(std::move(partial.text()));
+          partial.text().clear();
+          ++from;
+        }
+      }
+    }
+    // A last line without its line end.
+    if (!partial.text().empty()) Queue(std::move(partial.text()));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    Wake();
+  }
+
+  void Fail(std::string problem) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      problem_ = std::move(problem);
+    }
+    Wake();
+  }
+
+  void Queue(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(std::move(line));
+      ++linesQueued_;
+    }
+    Wake();
+  }
+
+  static void Wake() {
+    SDL_Event event{};
+    event.type = WakeEvent();
+    SDL_PushEvent(&event);
+  }
+
+  int descriptor_;
+  bool terminal_;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  bool ended_ = false;
+  bool endTaken_ = false;
+  std::string problem_;        // a read error or a line too long, for the run's thread
+  long long linesQueued_ = 0;  // lines of standard input handed over so far
+};
+
+class WindowDevice final : public ScreenDevice, public LineSource, private TypingEcho {
+ public:
+  WindowDevice(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int input)
+      : window_(window),
+        renderer_(renderer),
+        texture_(texture),
+        input_(input),
+        schedule_(Microseconds, kShowingInterval) {}
+  ~WindowDevice() override { Shut(); }
+
+  bool Open(const Screen& screen) override {
+    if (window_ == nullptr) return false;
+    screen_ = &screen;
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+      const Rgb& c = screen.palette()[i];
+      colours_[i] = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
+                    static_cast<std::uint32_t>(c.g) << 8 | c.b;
+    }
+    // The X events come through as well, so that a window destroyed by another program (not
+    // asked to close) ends the input as a close does.
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11) {
+      x11Window_ = system.info.x11.window;
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    SDL_ShowWindow(window_);
+    SDL_StartTextInput();
+    SetKeyboardLines(this);
+    struct stat status;
+    if (input_ >= 0 && fstat(input_, &status) == 0 &&
+        (!S_ISCHR(status.st_mode) || isatty(input_) != 0)) {
+      stdin_ = std::make_unique<InputThread>(input_, isatty(input_) != 0);
+    }
+    changed_ = true;
+    Pump();
+    Show();
+    return true;
+  }
+
+  void Text(int, int, std::string_view) override {}
+
+  void Present(const Screen& screen) override {
+    screen_ = &screen;
+    changed_ = true;
+    if (window_ == nullptr || !schedule_.Due()) return;
+    Pump();
+    Show();
+  }
+
+  bool Close() override {
+    Shut();
+    return true;
+  }
+
+  // The keyboard: waits for a line from either source, showing the picture first. The pointer
+  // is answered here, where the program waits at the prompt: a line (or the end) that is there
+  // already is taken first, as the answers may read the whole search file. Lines wait behind
+  // a click that is not answered yet, and while the answers are being prepared the events are
+  // polled.
+  bool Next(std::string_view& line) override {
+    for (;;) {
+      if (stdin_) stdin_->TakeInto(typed_);
+      if (clicks_.empty()) {
+        switch (typed_.Next(line_, *this)) {
+          case TypedLines::Take::kLine:
+            line = line_;
+            return true;
+          case TypedLines::Take::kEnd:
+            return false;
+          case TypedLines::Take::kWaiting:
+            break;
+        }
+      }
+      const bool clicked = !clicks_.empty();
+      const bool preparing = AnswerPointer();
+      if (clicked && clicks_.empty()) continue;  // the clicks are typed: take them
+      if (window_ == nullptr) return false;
+      Show();
+      SDL_Event event;
+      if (preparing) {
+        while (window_ != nullptr && SDL_PollEvent(&event) != 0) Handle(event);
+        continue;
+      }
+      if (SDL_WaitEvent(&event) == 0) return false;
+      Handle(event);
+    }
+  }
+
+ private:
+  void Put(std::string_view cells) override { puttext(cells); }
+  void Erase(int count) override {
+    int row = 0, column = 0;
+    TextPosition(row, column);
+    const auto back = static_cast<std::int16_t>(std::clamp(column - count, 1, 32767));
+    const auto at = static_cast<std::int16_t>(std::clamp(row, 1, 32767));
+    settextpos(at, back);
+    puttext(std::string(static_cast<std::size_t>(count), ' '));
+    settextpos(at, back);
+  }
+
+  // Where the pointer at (x, y) of the window lies on the screen, in pixels whose centres are
+  // whole numbers; false off the picture.
+  bool ScreenPoint(int x, int y, double& px, double& py) const {
+    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return false;
+    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    if (windowWidth <= 0 || windowHeight <= 0) return false;
+    // The renderer may have more pixels than the window has units (a high-density desktop).
+    const double ox = (x + 0.5) * outputWidth / windowWidth - shown_.x;
+    const double oy = (y + 0.5) * outputHeight / windowHeight - shown_.y;
+    if (ox < 0 || oy < 0 || ox >= shown_.w || oy >= shown_.h) return false;
+    px = ox * screen_->width() / shown_.w - 0.5;
+    py = oy * screen_->height() / shown_.h - 0.5;
+    return true;
+  }
+
+  // Answers the pointer: the title for where it stands, the typing for each click. True while
+  // the answers are still being prepared for something asked.
+  bool AnswerPointer() {
+    PointerAnswers* answers = CurrentPointerAnswers();
+    if (answers == nullptr || hidden_ || window_ == nullptr) {
+      clicks_.clear();
+      return false;
+    }
+    if (!pointerMoved_ && clicks_.empty()) return false;
+    if (!prepared_) prepared_ = answers->Prepare();
+    if (pointerMoved_) {
+      SetTitle(pointerOn_ ? Ask(*answers, pointerX_, pointerY_).title : "korvep");
+      if (prepared_) pointerMoved_ = false;
+    }
+    if (!prepared_) return true;
+    for (const auto& [px, py] : clicks_) {
+      const PointerAnswer answer = Ask(*answers, px, py);
+      if (answer.typed.empty()) continue;
+      typed_.Type(answer.typed);
+      typed_.Enter();
+    }
+    clicks_.clear();
+    return false;
+  }
+
+  static PointerAnswer Ask(PointerAnswers& answers, double px, double py) {
+    double wx = 0, wy = 0, nextX = 0, nextY = 0;
+    if (!WorldPoint(px, py, wx, wy) || !WorldPoint(px + 1, py + 1, nextX, nextY)) return {};
+    return answers.At(wx, wy, nextX - wx, nextY - wy);
+  }
+
+  void SetTitle(const std::string& title) {
+    if (title.empty() || title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title_.c_str());
+  }
+
+  void Pump() {
+    SDL_Event event;
+    while (window_ != nullptr && SDL_PollEvent(&event) != 0) Handle(event);
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        Hide();
+        break;
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+            event.syswm.msg->msg.x11.event.type == DestroyNotify &&
+            event.syswm.msg->msg.x11.event.xdestroywindow.window == x11Window_) {
+          Hide();
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            Hide();
+            break;
+          case SDL_WINDOWEVENT_LEAVE:
+            pointerOn_ = false;
+            pointerMoved_ = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            exposed_ = true;
+            schedule_.Hurry();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        pointerOn_ = ScreenPoint(event.motion.x, event.motion.y, pointerX_, pointerY_);
+        pointerMoved_ = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        // A click while the map is drawn is kept for the prompt; the mapping stays as it is.
+        double px = 0, py = 0;
+        if (event.button.button == SDL_BUTTON_LEFT &&
+            ScreenPoint(event.button.x, event.button.y, px, py)) {
+          clicks_.emplace_back(px, py);
+        }
+        break;
+      }
+      case SDL_TEXTINPUT:
+        typed_.Type(event.text.text);
+        break;
+      case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+          case SDLK_BACKSPACE:
+            typed_.Backspace();
+            break;
+          case SDLK_RETURN:
+          case SDLK_KP_ENTER:
+            typed_.Enter();
+            break;
+          case SDLK_d:
+            if ((event.key.keysym.mod & KMOD_CTRL) != 0) typed_.EndKey();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        exposed_ = true;
+        changed_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Closing the window ends the input; the window goes at once, the run ends at the prompt.
+  void Hide() {
+    if (hidden_) return;
+    hidden_ = true;
+    typed_.Closed();
+    SDL_HideWindow(window_);
+  }
+
+  void Show() {
+    if (window_ == nullptr || hidden_ || screen_ == nullptr || (!changed_ && !exposed_)) return;
+    const std::uint64_t start = schedule_.Now();
+    const Screen& screen = *screen_;
+    if (changed_) {
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < screen.height(); ++y) {
+          const std::uint8_t* from = screen.row(y);
+          auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * pitch);
+          for (int x = 0; x < screen.width(); ++x) to[x] = colours_[from[x]];
+        }
+        SDL_UnlockTexture(texture_);
+      }
+    }
+    // The largest whole scale that fits, centred; smoothly smaller when even 1 does not fit.
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const int scale = std::min(width / screen.width(), height / screen.height());
+    SDL_Rect to;
+    if (scale >= 1) {
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      to.w = screen.width() * scale;
+      to.h = screen.height() * scale;
+    } else {
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+      const double fit = std::min(static_cast<double>(width) / screen.width(),
+                                  static_cast<double>(height) / screen.height());
+      to.w = std::max(1, static_cast<int>(screen.width() * fit));
+      to.h = std::max(1, static_cast<int>(screen.height() * fit));
+    }
+    to.x = (width - to.w) / 2;
+    to.y = (height - to.h) / 2;
+    // Black bars where the picture leaves room; the picture itself is copied over, not blended.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    const SDL_Rect bars[4] = {{0, 0, width, to.y},
+                              {0, to.y + to.h, width, height - to.y - to.h},
+                              {0, to.y, to.x, to.h},
+                              {to.x + to.w, to.y, width - to.x - to.w, to.h}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    shown_ = to;
+    SDL_RenderPresent(renderer_);
+    changed_ = exposed_ = false;
+    schedule_.Shown(start);
+  }
+
+  void Shut() {
+    stdin_.reset();
+    if (window_ == nullptr) return;
+    SetKeyboardLines(nullptr);
+    SDL_StopTextInput();
+    SDL_SysWMinfo system;
+    SDL_VERSION(&system.version);
+    Display* x11 = SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11
+                       ? system.info.x11.display
+                       : nullptr;
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    // The server's answers to the last requests (some about the window just gone) are taken
+    // while the run's handler is in place, not Xlib's, which would end the process.
+    if (x11 != nullptr) {
+      XSetErrorHandler(ProtocolErrorPassed);
+      XSync(x11, False);
+    }
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    // All of SDL, so that what it set up beside the video (its D-Bus connection) goes too.
+    SDL_Quit();
+  }
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_;
+  int input_;
+  RefreshSchedule schedule_;
+  const Screen* screen_ = nullptr;
+  std::array<std::uint32_t, 256> colours_{};
+  bool changed_ = false;
+  bool exposed_ = false;
+  bool hidden_ = false;
+  Window x11Window_ = 0;  // the window's X window, 0 on another display system
+  TypedLines typed_;
+  std::string line_;
+  std::unique_ptr<InputThread> stdin_;
+  // The pointer: where the picture was last shown in the renderer's pixels, where the pointer
+  // is on the screen, the clicks not answered yet, and the title shown.
+  SDL_Rect shown_{0, 0, 0, 0};
+  bool pointerOn_ = false;
+  bool pointerMoved_ = false;
+  double pointerX_ = 0, pointerY_ = 0;
+  std::vector<std::pair<double, double>> clicks_;
+  bool prepared_ = false;
+  std::string title_ = "korvep";
+};
+
+// The window's size in the desktop's units: the largest whole scale that fits the usable area,
+// or the screen scaled down to fit.
+SDL_Point WindowSize(int width, int height) {
+  SDL_Rect usable{0, 0, width, height};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    return {width, height};
+  }
+  const int scale = std::min(usable.w / width, usable.h / height);
+  if (scale >= 1) return {width * scale, height * scale};
+  const double fit =
+      std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+  return {std::max(1, static_cast<int>(width * fit)), std::max(1, static_cast<int>(height * fit))};
+}
+
+// The X server went away: nothing of the display can be used again, and the X library ends the
+// process when this returns. The screenshot asked for is still written; the data files were only
+// ever read.
+int DisplayLost(Display* display) {
+  std::string report = "korvep: display " + Escaped(DisplayString(display)) +
+                       ": the connection to the X server was lost (showing the window)\n";
+  const std::filesystem::path& screenshot = Context().screen.screenshot;
+  if (!screenshot.empty()) {
+    std::string problem = Graphics().WriteScreenshot(screenshot);
+    if (!problem.empty()) {
+      report += "korvep: " + Escaped(screenshot.string()) +
+                ": cannot write the screenshot: " + Escaped(problem) + "\n";
+    }
+  }
+  while (write(2, report.data(), report.size()) < 0 && errno == EINTR) {
+  }
+  _exit(kStatusError);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_device(
+    const ScreenOptions& options, bool demanded, std::string& problem) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window is on a desktop, not a console's framebuffer: X11, and Wayland where its display
+  // is named (else its library complains on standard error). SDL_VIDEODRIVER still rules.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                          wayland != nullptr && *wayland != 0 ? "x11,wayland" : "x11",
+                          SDL_HINT_DEFAULT);
+  // The screen is a palette framebuffer copied once a showing: the software renderer does all
+  // that is needed and starts in a few milliseconds, where an OpenGL context may take hundreds
+  // (bench/RESULTS.md). SDL_RENDER_DRIVER still rules.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The software renderer draws into the window's own surface, shown with X11's shared memory,
+  // not through a texture of a second (OpenGL) renderer: making that one loads the OpenGL
+  // driver (on a desktop without a graphics card, a compiler of shaders) and took some 110 of
+  // the window's 170 ms of start-up on Xvfb. SDL_FRAMEBUFFER_ACCELERATION still rules.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Before SDL's video: SDL keeps the handler it finds and hands the errors it does not want on
+  // to it, so this one stands for every X connection of the run in place of Xlib's.
+  XSetErrorHandler(ProtocolErrorPassed);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    problem = SDL_GetError();
+  } else {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!demanded && driver != "x11" && driver != "wayland") {
+      problem = "no desktop display (" + driver + ")";
+    } else {
+      const SDL_Point size = WindowSize(options.width, options.height);
+      SDL_Window* window =
+          SDL_CreateWindow("korvep", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+      SDL_Texture* texture =
+          renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, options.width, options.height)
+                   : nullptr;
+      if (texture != nullptr) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        if (driver == "x11") {
+          XSetIOErrorHandler(DisplayLost);
+          XSetErrorHandler(ProtocolErrorPassed);
+        }
+        const int input = Context().inputDescriptor;
+        return new WindowDevice(window, renderer, texture, input);
+      }
+      problem = SDL_GetError();
+      if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+      if (window != nullptr) SDL_DestroyWindow(window);
+    }
+    SDL_Quit();
+  }
+  return nullptr;
+}
+
+}  // namespace korvep
