@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/screen_views.h"
 #include "platform/run/run_context.h"
 
 namespace korvep {
@@ -44,20 +45,21 @@ PointerAnswer AreaPickAnswers::At(double wx, double wy, double pixelX, double pi
   PointerAnswer answer;
   answer.title = "korvep - " + PlaceText(wx, wy);
   if (!picker_.complete()) {
-    answer.title += " - reading " + name_;
+    answer.title += " - reading " + name_ + ViewTitle();
     return answer;
   }
   const AreaFound found = picker_.At(wx, wy, pixelX, pixelY);
   if (!picker_.problem().empty()) {
     std::string_view problem = picker_.problem();
     if (problem.starts_with("korvep: ")) problem.remove_prefix(8);
-    answer.title += " - no pick: " + std::string(problem);
+    answer.title += " - no pick: " + std::string(problem) + ViewTitle();
     return answer;
   }
   if (found.found) {
     answer.typed = std::to_string(found.firstNumber) + " " + std::to_string(found.secondNumber);
     answer.title += (found.line ? " - line " : " - area ") + answer.typed;
   }
+  answer.title += ViewTitle();
   return answer;
 }
 

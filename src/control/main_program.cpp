@@ -9,6 +9,7 @@
 
 #include "control/area_pick.h"
 #include "control/prompt.h"
+#include "control/screen_views.h"
 #include "control/settings.h"
 #include "draw/display.h"
 #include "draw/grid.h"
@@ -18,6 +19,7 @@
 #include "mapdata/map_routines.h"
 #include "platform/console/console.h"
 #include "platform/console/log_channel.h"
+#include "platform/devices/view_wishes.h"
 #include "platform/files/free_format.h"
 #include "platform/files/input_file.h"
 #include "platform/graphics/graphics.h"
@@ -122,7 +124,16 @@ void MainProgram() {
   const NameField& IndexFileName = files->IndexFileName;
   const bool UseBinaryFiles = files->UseBinaryFiles;
 
-  DrawMap(View(MapFileName), UseBinaryFiles);
+  // In a window the operator may ask for another view while the map is drawn: the pass is
+  // then given up and the screen drawn again on that view.
+  ScreenViews& views =
+      InstallScreenViews(MapFileName, SearchFileName, IndexFileName, UseBinaryFiles);
+  try {
+    GiveUpForNewView mayGiveUp;
+    DrawMap(View(MapFileName), UseBinaryFiles);
+  } catch (NewViewWishes& wishes) {
+    views.Change(wishes.wishes);
+  }
   ShowMessage(VersionText);
   InstallAreaPick(UseBinaryFiles, View(SearchFileName));
 
@@ -132,17 +143,10 @@ void MainProgram() {
   for (;;) {
     ColourIndex = CheckedAdd(ColourIndex, 1, "choosing the highlight colour");
     if (ColourIndex > MapSettings.HighlightCount) ColourIndex = 1;
-    CheckSubscript(ColourIndex, 1, kHighlightTableSize, "HighlightColours",
-                   "choosing the highlight colour");
-    AssignNoted(CurrentColour,
-                MapSettings.HighlightColours[static_cast<std::size_t>(ColourIndex - 1)]);
-    if (settextcolor(Narrow16(CurrentColour, "setting the highlight text colour")) < 0) {
-      FatalStop("settextcolor failed");
-    }
-    if (setcolor(Narrow16(CurrentColour, "setting the highlight colour")) < 0) {
-      FatalStop("setcolor failed");
-    }
+    UseHighlight(ColourIndex);
+    views.Prompting(ColourIndex);
     AskForPolygon(firstNumber, secondNumber);
+    views.Searching(firstNumber, secondNumber);
     FindArea(firstNumber, secondNumber, UseBinaryFiles, View(SearchFileName), View(IndexFileName));
   }
 }

@@ -83,4 +83,8 @@ TypedLines::Take TypedLines::Next(std::string& line, TypingEcho& echo) {
   return ended_ ? Take::kEnd : Take::kWaiting;
 }
 
+void TypedLines::EchoAgain(TypingEcho& echo) const {
+  if (!editing_.empty()) echo.Put(editing_);
+}
+
 }  // namespace korvep

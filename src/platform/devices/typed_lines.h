@@ -36,6 +36,8 @@ class TypedLines {
   // Works through what arrived until a line is complete (kLine, the line in `line`), the input
   // has ended (kEnd, also for every later call) or nothing is left (kWaiting).
   Take Next(std::string& line, TypingEcho& echo);
+  // Echoes the window line typed so far again, at the cursor (the screen was drawn anew).
+  void EchoAgain(TypingEcho& echo) const;
 
   // The cell codes (Latin-1; '?' for a character beyond it) of UTF-8 text; control characters
   // are left out.

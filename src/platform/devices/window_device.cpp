@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "platform/devices/pointer_answers.h"
 #include "platform/devices/refresh_schedule.h"
 #include "platform/devices/typed_lines.h"
+#include "platform/devices/view_wishes.h"
 #include "platform/files/free_format.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
@@ -36,6 +38,13 @@ namespace {
 
 // Some 40 showings a second while drawing goes on.
 constexpr std::uint64_t kShowingInterval = 25'000;
+
+// The view: a notch of the wheel zooms by kWheelZoom, PageUp and PageDown by kPageZoom, an arrow
+// key moves a tenth of the view; a press that moves by more than kDragStart window units is a
+// drag, not a click.
+constexpr double kWheelZoom = 1.25;
+constexpr double kPageZoom = 2.0;
+constexpr int kDragStart = 3;
 
 std::uint64_t Microseconds() {
   using namespace std::chrono;
@@ -233,6 +242,11 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     if (window_ == nullptr || !schedule_.Due()) return;
     Pump();
     Show();
+    if (!wishes_.empty() && DrawingMayBeGivenUp()) {
+      NewViewWishes wishes{std::move(wishes_)};
+      wishes_.clear();
+      throw wishes;
+    }
   }
 
   bool Close() override {
@@ -259,6 +273,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
             break;
         }
       }
+      if (ChangeView()) continue;
       const bool clicked = !clicks_.empty();
       const bool preparing = AnswerPointer();
       if (clicked && clicks_.empty()) continue;  // the clicks are typed: take them
@@ -301,6 +316,92 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     px = ox * screen_->width() / shown_.w - 0.5;
     py = oy * screen_->height() / shown_.h - 0.5;
     return true;
+  }
+
+  // Hands the view wishes to the program, which draws the screen again; then the typed line is
+  // echoed again after the prompt, and the title is asked anew. True when there were wishes.
+  bool ChangeView() {
+    ViewChanges* changes = CurrentViewChanges();
+    if (wishes_.empty() || changes == nullptr || hidden_ || window_ == nullptr) {
+      wishes_.clear();
+      return false;
+    }
+    std::vector<ViewWish> wishes = std::move(wishes_);
+    wishes_.clear();
+    changes->Change(wishes);
+    typed_.EchoAgain(*this);
+    pointerMoved_ = true;
+    return true;
+  }
+
+  void Wish(ViewWish::Kind kind, double factor, double x, double y) {
+    // Moves one after the other are one move.
+    if (kind == ViewWish::Kind::kMove && !wishes_.empty() &&
+        wishes_.back().kind == ViewWish::Kind::kMove) {
+      wishes_.back().x += x;
+      wishes_.back().y += y;
+      return;
+    }
+    wishes_.push_back({kind, factor, x, y});
+  }
+
+  // A zoom about the screen's pixel under the window's point (x, y), or about the centre when
+  // that lies off the picture.
+  void ZoomAt(int x, int y, double factor) {
+    if (screen_ == nullptr) return;
+    double px = 0, py = 0;
+    if (!ScreenPoint(x, y, px, py)) {
+      px = (screen_->width() - 1) / 2.0;
+      py = (screen_->height() - 1) / 2.0;
+    }
+    Wish(ViewWish::Kind::kZoom, factor, px, py);
+  }
+
+  void ZoomAtCentre(double factor) {
+    if (screen_ == nullptr) return;
+    Wish(ViewWish::Kind::kZoom, factor, (screen_->width() - 1) / 2.0,
+         (screen_->height() - 1) / 2.0);
+  }
+
+  // Screen pixels per window unit, across and down.
+  void PixelsPerUnit(double& across, double& down) const {
+    across = down = 1.0;
+    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return;
+    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    if (windowWidth <= 0 || windowHeight <= 0) return;
+    across = static_cast<double>(outputWidth) / windowWidth * screen_->width() / shown_.w;
+    down = static_cast<double>(outputHeight) / windowHeight * screen_->height() / shown_.h;
+  }
+
+  // The left button: a press that does not move is a click, one that moves drags the view.
+  void Pressed(int x, int y) {
+    pressed_ = true;
+    dragging_ = false;
+    pressX_ = dragX_ = x;
+    pressY_ = dragY_ = y;
+  }
+
+  void Dragged(int x, int y) {
+    if (!pressed_) return;
+    if (!dragging_ && std::abs(x - pressX_) <= kDragStart && std::abs(y - pressY_) <= kDragStart) {
+      return;
+    }
+    dragging_ = true;
+    double across = 1, down = 1;
+    PixelsPerUnit(across, down);
+    Wish(ViewWish::Kind::kMove, 1.0, (x - dragX_) * across, (y - dragY_) * down);
+    dragX_ = x;
+    dragY_ = y;
+  }
+
+  void Released() {
+    if (!pressed_) return;
+    pressed_ = false;
+    // A click while the map is drawn is kept for the prompt; the mapping stays as it is.
+    double px = 0, py = 0;
+    if (!dragging_ && ScreenPoint(pressX_, pressY_, px, py)) clicks_.emplace_back(px, py);
   }
 
   // Answers the pointer: the title for where it stands, the typing for each click. True while
@@ -380,13 +481,21 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       case SDL_MOUSEMOTION:
         pointerOn_ = ScreenPoint(event.motion.x, event.motion.y, pointerX_, pointerY_);
         pointerMoved_ = true;
+        Dragged(event.motion.x, event.motion.y);
         break;
-      case SDL_MOUSEBUTTONDOWN: {
-        // A click while the map is drawn is kept for the prompt; the mapping stays as it is.
-        double px = 0, py = 0;
-        if (event.button.button == SDL_BUTTON_LEFT &&
-            ScreenPoint(event.button.x, event.button.y, px, py)) {
-          clicks_.emplace_back(px, py);
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) Pressed(event.button.x, event.button.y);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) Released();
+        break;
+      case SDL_MOUSEWHEEL: {
+        const int notches =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (notches != 0) {
+          int x = 0, y = 0;
+          SDL_GetMouseState(&x, &y);
+          ZoomAt(x, y, std::pow(kWheelZoom, notches));
         }
         break;
       }
@@ -404,6 +513,32 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
             break;
           case SDLK_d:
             if ((event.key.keysym.mod & KMOD_CTRL) != 0) typed_.EndKey();
+            break;
+          case SDLK_PAGEUP:
+            ZoomAtCentre(kPageZoom);
+            break;
+          case SDLK_PAGEDOWN:
+            ZoomAtCentre(1.0 / kPageZoom);
+            break;
+          case SDLK_LEFT:
+          case SDLK_RIGHT:
+          case SDLK_UP:
+          case SDLK_DOWN:
+            if (screen_ != nullptr) {
+              // The view goes the arrow's way: the picture the other.
+              const double x = screen_->width() / 10.0, y = screen_->height() / 10.0;
+              const SDL_Keycode key = event.key.keysym.sym;
+              Wish(ViewWish::Kind::kMove, 1.0,
+                   key == SDLK_LEFT    ? x
+                   : key == SDLK_RIGHT ? -x
+                                       : 0.0,
+                   key == SDLK_UP     ? y
+                   : key == SDLK_DOWN ? -y
+                                      : 0.0);
+            }
+            break;
+          case SDLK_HOME:
+            Wish(ViewWish::Kind::kStart, 1.0, 0.0, 0.0);
             break;
           default:
             break;
@@ -525,6 +660,12 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   bool pointerMoved_ = false;
   double pointerX_ = 0, pointerY_ = 0;
   std::vector<std::pair<double, double>> clicks_;
+  // The view: the wishes not handed over yet, and the left button's press and drag in window
+  // units.
+  std::vector<ViewWish> wishes_;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  int pressX_ = 0, pressY_ = 0, dragX_ = 0, dragY_ = 0;
   bool prepared_ = false;
   std::string title_ = "korvep";
 };
