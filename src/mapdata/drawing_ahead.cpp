@@ -192,8 +192,10 @@ DrawingAhead::~DrawingAhead() {
 bool DrawingAhead::Take(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
   const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
+  // A feature of more than a batch is drawn on the screen as it is read: its pages then go
+  // back as the reading passes them, however long it is, and a thread would only draw it alone.
   if (batches_.empty() || broken_ || colour < 0 || colour > 255 || colour == clear_ ||
-      !file_.TakeNumberedPoints(read, offset)) {
+      read > batchPoints_ || !file_.TakeNumberedPoints(read, offset)) {
     Finish();  // the feature is drawn next, on the screen
     return false;
   }

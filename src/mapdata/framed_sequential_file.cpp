@@ -82,6 +82,8 @@ std::int32_t FramedSequentialFile::ReadPoints(bool numbered, float* latitudes, f
   at += static_cast<std::size_t>(read) * block;
   position_ = static_cast<std::size_t>(at - data_);
   recordsRead_ += read;
+  // A feature may be the whole file: its pages go back as the runs pass them.
+  file_.Passed(position_);
   // While the points just read are drawn, the cache lines of the next run come in: the
   // processor's own prefetch stops at each page's end, and the loop above waits on every new
   // page otherwise. Each line is asked for once.

@@ -67,6 +67,9 @@ std::int32_t TextMapFile::ReadPoints(bool numbered, float* latitudes, float* lon
     longitudes[read] = longitude;
     ++read;
   }
+  // A feature may be the whole file: its pages go back as the runs pass them, not only between
+  // features.
+  file_.Passed(lines_.offset(file_.text()));
   return read;
 }
 
