@@ -3,9 +3,11 @@
 // readers, so a broken file gets the report a run of korvep would give. --export writes the
 // features through GDAL in any vector format it writes, in longitude/latitude degrees.
 
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +28,8 @@
 #include "gis/export_layers.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 
 namespace {
 
@@ -229,7 +233,7 @@ class Checker {
 
   void Problem(const std::string& file, const std::string& text) {
     ++problems_;
-    std::cout << file << ": " << text << "\n";
+    std::cout << Escaped(file) << ": " << Escaped(text) << "\n";
   }
   void Report(const std::string& report) {
     ++problems_;
@@ -237,7 +241,7 @@ class Checker {
   }
   void Warning(const std::string& file, const std::string& text) {
     ++warnings_;
-    std::cout << "warning: " << file << ": " << text << "\n";
+    std::cout << "warning: " << Escaped(file) << ": " << Escaped(text) << "\n";
   }
 
   void CheckMap();
@@ -448,8 +452,10 @@ class Exporter {
   std::string LayerName(Kind kind) const;
   // Opens an existing file that holds several layers to replace only the export's layers in it;
   // false when the format holds one layer a file (the file is then replaced).
-  bool OpenToReplaceLayers(GDALDriver* driver);
+  bool OpenToReplaceLayers(GDALDriver* driver, const std::string& copy);
   bool Write(OGRLayer* layer, OGRFeature& out, const std::string& what);
+  std::vector<std::unique_ptr<OutputFile>> CopyOut(
+      const std::string& staging, const std::vector<std::filesystem::path>& outputs);
   bool Add(const FeatureRead& feature, std::string_view source);
   bool Add(GatheredFeature& feature);
   // The map file and the search file read whole and gathered; the report of a broken file.
@@ -466,7 +472,6 @@ class Exporter {
   OGRLayer* layers_[3] = {nullptr, nullptr, nullptr};
   std::string failure_;
   std::size_t counts_[3] = {0, 0, 0};
-  bool updating_ = false;
   std::vector<GatheredFeature> gathered_;
   bool kinds_[3] = {false, false, false};  // gathered: the kinds there are
   bool multi_[3] = {false, false, false};  // gathered: a kind with a multi-part feature
@@ -480,18 +485,23 @@ std::string Exporter::LayerName(Kind kind) const {
   return LayerAKind() ? kinds : "korvep";
 }
 
-bool Exporter::OpenToReplaceLayers(GDALDriver* driver) {
+bool Exporter::OpenToReplaceLayers(GDALDriver* driver, const std::string& copy) {
   const char* drivers[] = {driver->GetDescription(), nullptr};
   CPLErrorReset();
-  std::unique_ptr<GDALDataset> existing(GDALDataset::Open(options_.exportFile.string().c_str(),
-                                                          GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers,
-                                                          nullptr, nullptr));
+  {
+    std::unique_ptr<GDALDataset> existing(GDALDataset::Open(
+        options_.exportFile.string().c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr));
+    if (!existing || !driver->GetMetadataItem(GDAL_DCAP_MULTIPLE_VECTOR_LAYERS)) return false;
+  }
+  // The file is changed as a copy in memory, which then replaces it whole.
+  if (CPLCopyFile(copy.c_str(), options_.exportFile.string().c_str()) != 0) return false;
+  std::unique_ptr<GDALDataset> existing(
+      GDALDataset::Open(copy.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
   if (!existing || !existing->TestCapability(ODsCCreateLayer) ||
       !existing->TestCapability(ODsCDeleteLayer)) {
     return false;
   }
   dataset_ = std::move(existing);
-  updating_ = true;
   return true;
 }
 
@@ -515,7 +525,8 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   CPLErrorReset();
   OGRLayer* layer = dataset_->CreateLayer(name.c_str(), degrees_.get(), type, layerOptions.List());
   if (!layer) {
-    failure_ = "cannot make the layer " + name + ": " + LastGdalError();
+    failure_ = Escaped(options_.exportFile.string()) + ": cannot make the layer " + name + ": " +
+               LastGdalError();
     return nullptr;
   }
   for (const char* field : {"first", "second", "mark"}) {
@@ -534,7 +545,8 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
 bool Exporter::Write(OGRLayer* layer, OGRFeature& out, const std::string& what) {
   CPLErrorReset();
   if (layer->CreateFeature(&out) != OGRERR_NONE) {
-    failure_ = "cannot write " + what + ": " + LastGdalError();
+    failure_ =
+        Escaped(options_.exportFile.string()) + ": cannot write " + what + ": " + LastGdalError();
     return false;
   }
   return true;
@@ -574,7 +586,7 @@ bool Exporter::Add(const FeatureRead& feature, std::string_view source) {
     out.SetGeometryDirectly(polygon);
   }
   if (!Write(layer, out,
-             "the feature " + Place(feature) + " of " + std::string(source) + " file")) {
+             "the feature " + Place(feature) + " of the " + std::string(source) + " file")) {
     return false;
   }
   ++counts_[static_cast<int>(kind)];
@@ -624,19 +636,51 @@ std::string Exporter::Gather() {
   return "";
 }
 
+// Writes every file that GDAL made in `staging` beside the first output, then puts them all in
+// place once all are whole; on failure nothing is put in place and failure_ says why.
+std::vector<std::unique_ptr<OutputFile>> Exporter::CopyOut(
+    const std::string& staging, const std::vector<std::filesystem::path>& outputs) {
+  const std::filesystem::path folder =
+      outputs.front().has_parent_path() ? outputs.front().parent_path() : ".";
+  std::vector<std::unique_ptr<OutputFile>> files;
+  char** names = VSIReadDir(staging.c_str());
+  for (char** name = names; name != nullptr && *name != nullptr; ++name) {
+    const std::string source = staging + "/" + *name;
+    vsi_l_offset size = 0;
+    GByte* bytes = VSIGetMemFileBuffer(source.c_str(), &size, FALSE);
+    auto& out = files.emplace_back(std::make_unique<OutputFile>(folder / *name));
+    if (bytes != nullptr) out->Write(bytes, static_cast<std::size_t>(size));
+    if (!out->Close()) break;
+  }
+  CSLDestroy(names);
+  for (const auto& out : files) {
+    if (!out->good()) {
+      failure_ = Escaped(out->target().string()) + ": " + out->problem() + " (writing the export)";
+      return {};
+    }
+  }
+  for (const auto& out : files) {
+    if (!out->Commit()) {
+      failure_ = Escaped(out->target().string()) + ": " + out->problem() + " (writing the export)";
+      return {};
+    }
+  }
+  return files;
+}
+
 int Exporter::Run() {
   driverName_ = options_.format.empty() ? DriverForFile(options_.exportFile) : options_.format;
   const std::string file = options_.exportFile.string();
   if (driverName_.empty()) {
-    std::cerr << "korvep-dump: " << file
+    std::cerr << "korvep-dump: " << Escaped(file)
               << ": the extension names no format; give one with -f (GPKG, GeoJSON, ...)\n";
     return 2;
   }
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName_.c_str());
   if (!driver || !driver->GetMetadataItem(GDAL_DCAP_VECTOR) ||
       !driver->GetMetadataItem(GDAL_DCAP_CREATE)) {
-    std::cerr << "korvep-dump: " << file << ": GDAL has no driver \"" << driverName_
-              << "\" that writes vector data\n";
+    std::cerr << "korvep-dump: " << Escaped(file) << ": GDAL has no driver \""
+              << Escaped(driverName_) << "\" that writes vector data\n";
     return 2;
   }
   oneKindPerLayer_ = driverName_ == "ESRI Shapefile";
@@ -658,28 +702,43 @@ int Exporter::Run() {
       outputs.push_back(datasetName_ / (LayerName(kind) + ".shp"));
     }
   }
+  bool exists = false;
   for (const std::filesystem::path& output : outputs) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(output, ignored)) continue;
-    if (!options_.overwrite) {
-      std::cerr << "korvep-dump: " << output.string()
-                << ": exists already (give --overwrite to replace it)\n";
+    const std::string why = WhyNotReplaceable(output);
+    if (!why.empty()) {
+      std::cerr << "korvep-dump: " << Escaped(output.string())
+                << ": cannot write the export: " << why << "\n";
       return 2;
     }
-    if (!oneKindPerLayer_ && OpenToReplaceLayers(driver)) break;
-    driver->Delete(output.string().c_str());
-    std::filesystem::remove(output, ignored);
+    std::error_code ignored;
+    if (std::filesystem::exists(output, ignored)) {
+      if (!options_.overwrite) {
+        std::cerr << "korvep-dump: " << Escaped(output.string())
+                  << ": exists already (give --overwrite to replace it)\n";
+        return 2;
+      }
+      exists = true;
+    }
   }
+  // GDAL writes the export in memory; it reaches the folder through OutputFile, each file whole
+  // or not at all, so that a full disk or a signal leaves the old export as it was.
+  const std::string staging = "/vsimem/korvep-dump-" + std::to_string(::getpid());
+  VSIMkdir(staging.c_str(), 0755);
   CPLErrorReset();
-  if (dataset_) {
+  const std::string name = staging + "/" + options_.exportFile.filename().string();
+  // In a file of several layers only the export's own are replaced.
+  const bool updating = exists && !oneKindPerLayer_ && OpenToReplaceLayers(driver, name);
+  if (updating) {
     // The other layers of the file stay; ours are made anew.
   } else if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
-    dataset_.reset(driver->Create(datasetName_.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    dataset_.reset(driver->Create(staging.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   } else {
-    dataset_.reset(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    dataset_.reset(driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   }
   if (!dataset_) {
-    std::cerr << "korvep-dump: " << file << ": cannot be made: " << LastGdalError() << "\n";
+    std::cerr << "korvep-dump: " << Escaped(file) << ": cannot be made: " << LastGdalError()
+              << "\n";
+    VSIRmdirRecursive(staging.c_str());
     return 2;
   }
   // A shapefile's writer turns rings round to its own winding, which would change the order of
@@ -688,11 +747,11 @@ int Exporter::Run() {
   std::optional<CPLConfigOptionSetter> keepWinding;
   if (options_.raw) keepWinding.emplace("SHAPE_REWIND_ON_WRITE", "NO", true);
   const bool transaction = dataset_->StartTransaction() == OGRERR_NONE;
-  if (updating_) {
+  if (updating) {
     for (Kind kind : {Kind::kArea, Kind::kLine, Kind::kSite}) {
-      const std::string name = LayerName(kind);
+      const std::string layer = LayerName(kind);
       for (int i = dataset_->GetLayerCount() - 1; i >= 0; --i) {
-        if (name == dataset_->GetLayer(i)->GetName()) dataset_->DeleteLayer(i);
+        if (layer == dataset_->GetLayer(i)->GetName()) dataset_->DeleteLayer(i);
       }
     }
   }
@@ -712,25 +771,21 @@ int Exporter::Run() {
       if (!Add(feature)) break;
     }
   }
-  const bool failed = !report.empty() || !failure_.empty();
-  if (transaction) {
-    if (failed) {
-      dataset_->RollbackTransaction();
-    } else if (dataset_->CommitTransaction() != OGRERR_NONE) {
-      failure_ = "cannot write the layers: " + LastGdalError();
-    }
+  if (transaction && dataset_->CommitTransaction() != OGRERR_NONE && failure_.empty()) {
+    failure_ = Escaped(file) + ": cannot write: " + LastGdalError();
   }
+  CPLErrorReset();
+  dataset_->FlushCache();
   dataset_.reset();
+  if (failure_.empty() && CPLGetLastErrorType() >= CE_Failure) {
+    failure_ = Escaped(file) + ": cannot write: " + LastGdalError();
+  }
+  std::vector<std::unique_ptr<OutputFile>> written;
+  if (report.empty() && failure_.empty()) written = CopyOut(staging, outputs);
+  VSIRmdirRecursive(staging.c_str());
   if (!report.empty() || !failure_.empty()) {
     if (!report.empty()) std::cerr << report;
-    if (!failure_.empty()) std::cerr << "korvep-dump: " << file << ": " << failure_ << "\n";
-    // A file whose other layers were kept is left as it was (the transaction undid ours).
-    if (updating_ && transaction) return 2;
-    for (const std::filesystem::path& output : outputs) {
-      std::error_code ignored;
-      driver->Delete(output.string().c_str());
-      std::filesystem::remove(output, ignored);
-    }
+    if (!failure_.empty()) std::cerr << "korvep-dump: " << failure_ << "\n";
     return 2;
   }
   std::cout << "korvep-dump: " << counts_[0] + counts_[1] + counts_[2] << " features ("
@@ -774,6 +829,10 @@ int main(int argc, char** argv) {
   if (options.at) return PickPoint(files, options.at->first, options.at->second);
   if (options.index) return ListIndex(files);
   if (!options.exportFile.empty()) {
+    // No export may land on a file it is made from, under any name.
+    for (const std::filesystem::path& input : {files.map, files.search, files.index}) {
+      if (!input.empty()) NoteInput(input);
+    }
     InitGdal();
     return Exporter(options, files).Run();
   }

@@ -33,6 +33,8 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 
 namespace {
 
@@ -278,12 +280,12 @@ class Packer {
 void Packer::Refuse(const std::string& message) {
   ++refusals_;
   // Every refusal is named, but a source that is wrong throughout should not bury the summary.
-  if (refusals_ <= 50) std::cerr << "korvep-pack: " << message << "\n";
+  if (refusals_ <= 50) std::cerr << "korvep-pack: " << Escaped(message) << "\n";
 }
 
 void Packer::Warn(const std::string& message) {
   ++warnings_;
-  if (warnings_ <= 50) std::cerr << "korvep-pack: warning: " << message << "\n";
+  if (warnings_ <= 50) std::cerr << "korvep-pack: warning: " << Escaped(message) << "\n";
 }
 
 void Packer::ReadSources() {
@@ -295,7 +297,15 @@ void Packer::ReadSources() {
     CPLErrorReset();
     std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(
         name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, openOptions.List(), nullptr));
-    if (!dataset) Refuse(name + ": " + WhyNotOpened(name));
+    if (!dataset) {
+      Refuse(name + ": " + WhyNotOpened(name));
+    } else {
+      // No output may land on a file of a source.
+      NoteInput(name);
+      char** files = dataset->GetFileList();
+      for (char** file = files; file != nullptr && *file != nullptr; ++file) NoteInput(*file);
+      CSLDestroy(files);
+    }
     datasets.push_back(std::move(dataset));
   }
   // The layers to read, so that the progress can weigh each.
@@ -666,9 +676,8 @@ bool Packer::WriteCfg() {
       "13  MarkedColour (light magenta)\n"
       "4   HighlightCount: the colours of successive searches, on the next line\n"
       "12 10 15 9\n";
-  std::string reason;
-  if (!cfg.Close(text) || !cfg.Commit(reason)) {
-    std::cerr << "korvep-pack: " << path.string() << ": cannot write it " << reason << "\n";
+  if (!cfg.Close(text) || !cfg.Commit()) {
+    std::cerr << "korvep-pack: " << cfg.failure() << " (writing the settings)\n";
     return false;
   }
   written_.push_back("korvep.cfg");
@@ -679,7 +688,7 @@ bool Packer::Write() {
   std::error_code error;
   std::filesystem::create_directories(options_.folder, error);
   if (error) {
-    std::cerr << "korvep-pack: " << options_.folder.string()
+    std::cerr << "korvep-pack: " << Escaped(options_.folder.string())
               << ": cannot make the folder: " << error.message() << "\n";
     return false;
   }
@@ -690,7 +699,7 @@ bool Packer::Write() {
   progress_.Done();
   written_ = written.files;
   if (!written.good) {
-    std::cerr << "korvep-pack: " << written.failure << "\n";
+    std::cerr << "korvep-pack: " << Escaped(written.failure) << "\n";
     return false;
   }
   return !options_.cfg || WriteCfg();
