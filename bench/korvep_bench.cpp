@@ -23,11 +23,11 @@
 #include "draw/shared_records.h"
 #include "mapdata/area_at.h"
 #include "mapdata/map_routines.h"
-#include "platform/graphics.h"
-#include "platform/input_file.h"
-#include "platform/run_context.h"
-#include "platform/run_end.h"
-#include "platform/screen_device.h"
+#include "platform/files/input_file.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_context.h"
+#include "platform/run/run_end.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// korvep-bench-gen POINTS FOLDER
+// korvep-bench-gen POINTS FOLDER [SHAPE]
 // Writes synthetic maps of Europe for the benchmarks, a piece at a time, so that memory stays
 // flat at any size:
 //
@@ -14,7 +14,14 @@
 // 50 to 500 points each; 2% of the points lie slightly outside the window. The search file holds
 // the same number of points in 100000 areas, one feature each, codes (0, 0) to (99, 999) in
 // ascending key order, and the index has one entry per area.
+//
+// SHAPE names the map's other shapes, each the worst case of one cost (no outside/ folder; the
+// search file holds one point per area):
+//   one     a single outline of POINTS points
+//   dots    POINTS marked features of one point each, drawn as dots
+//   small   features of 2 to 5 points
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,13 +130,18 @@ WrittenPoint Outside(Random& random, double lat, double lon) {
 // A random walk of `count` points inside the window, steps of about five pixels on a 1024x768
 // screen, turned back at the edges. Each point also goes to `outside` moved beyond an edge, and
 // a share `outsideShare` of the walk's points is replaced by that.
+// A walk that goes on from `from` when given (a feature written a piece at a time).
+struct WalkPosition {
+  double lat = 0;
+  double lon = 0;
+};
 void Walk(Random& random, std::int32_t count, double stepLat, double stepLon, double outsideShare,
           std::int32_t& label, std::vector<WrittenPoint>& points,
-          std::vector<WrittenPoint>* outside) {
+          std::vector<WrittenPoint>* outside, WalkPosition* from = nullptr) {
   points.clear();
   if (outside != nullptr) outside->clear();
-  double lat = random.Between(kLatMin + 1, kLatMax - 1);
-  double lon = random.Between(kLonMin + 1, kLonMax - 1);
+  double lat = from != nullptr ? from->lat : random.Between(kLatMin + 1, kLatMax - 1);
+  double lon = from != nullptr ? from->lon : random.Between(kLonMin + 1, kLonMax - 1);
   for (std::int32_t i = 0; i < count; ++i) {
     double nextLat = lat + random.Between(-stepLat, stepLat);
     double nextLon = lon + random.Between(-stepLon, stepLon);
@@ -150,6 +162,7 @@ void Walk(Random& random, std::int32_t count, double stepLat, double stepLon, do
       outside->push_back(far);
     }
   }
+  if (from != nullptr) *from = {lat, lon};
 }
 
 std::string SettingsText() {
@@ -233,6 +246,58 @@ void WriteMaps(std::int64_t totalPoints, const std::filesystem::path& folder) {
               static_cast<unsigned long long>(text.written()));
 }
 
+enum class Shape { kWalks, kOne, kDots, kSmall };
+
+// The map of one of the other shapes, binary and text.
+void WriteShapedMap(std::int64_t totalPoints, Shape shape, const std::filesystem::path& folder) {
+  StreamFile binary(folder / "binary" / "korvep.map");
+  StreamFile text(folder / "text" / "map.txt");
+  binary.buffer += kFramedStartByte;
+  Random random(0x736861706573ull + static_cast<std::uint64_t>(totalPoints));
+  std::int64_t written = 0;
+  std::int32_t features = 0;
+  std::int32_t label = 0;
+  WrittenFeature feature;
+  if (shape == Shape::kOne) {
+    if (totalPoints > INT32_MAX) Die("one feature holds at most 2147483647 points");
+    feature.areaCode = AreaCodeText(1, 1);
+    feature.pointCount = static_cast<std::int32_t>(totalPoints);
+    AppendFramedFeature(binary.buffer, feature);
+    AppendTextFeature(text.buffer, feature, /*numbered=*/true);
+    WalkPosition position{(kLatMin + kLatMax) / 2, (kLonMin + kLonMax) / 2};
+    while (written < totalPoints) {
+      const auto count =
+          static_cast<std::int32_t>(std::min<std::int64_t>(totalPoints - written, 1 << 16));
+      Walk(random, count, 0.33, 0.5, 0.02, label, feature.points, nullptr, &position);
+      AppendFramedPoints(binary.buffer, feature.points);
+      AppendTextPoints(text.buffer, feature.points, /*numbered=*/true);
+      binary.Pump();
+      text.Pump();
+      written += count;
+    }
+    features = 1;
+  }
+  while (written < totalPoints) {
+    std::int32_t count = shape == Shape::kDots ? 1 : random.Count(2, 5);
+    if (count > totalPoints - written) count = static_cast<std::int32_t>(totalPoints - written);
+    feature.areaCode = AreaCodeText(142 + (features / 1000) % 858, features % 1000);
+    feature.markFlag = shape == Shape::kDots ? 1 : 0;
+    feature.spareValue = features;
+    Walk(random, count, 0.33, 0.5, 0.02, label, feature.points, nullptr);
+    AppendFramedFeature(binary.buffer, feature);
+    AppendTextFeature(text.buffer, feature, /*numbered=*/true);
+    binary.Pump();
+    text.Pump();
+    written += count;
+    ++features;
+  }
+  binary.buffer += kFramedEndByte;
+  std::printf("map: %lld points in %d features, %llu bytes framed, %llu bytes of text\n",
+              static_cast<long long>(written), features,
+              static_cast<unsigned long long>(binary.written()),
+              static_cast<unsigned long long>(text.written()));
+}
+
 void WriteSearchFiles(std::int64_t totalPoints, const std::filesystem::path& folder) {
   StreamFile fixed(folder / "binary" / "korvep.dat");
   StreamFile index(folder / "binary" / "korvep.ndx");
@@ -274,9 +339,22 @@ void WriteSearchFiles(std::int64_t totalPoints, const std::filesystem::path& fol
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: korvep-bench-gen POINTS FOLDER\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: korvep-bench-gen POINTS FOLDER [one|dots|small]\n");
     return 2;
+  }
+  Shape shape = Shape::kWalks;
+  if (argc == 4) {
+    const std::string_view name = argv[3];
+    if (name == "one") {
+      shape = Shape::kOne;
+    } else if (name == "dots") {
+      shape = Shape::kDots;
+    } else if (name == "small") {
+      shape = Shape::kSmall;
+    } else {
+      Die(std::string("not a shape (one, dots or small): ") + argv[3]);
+    }
   }
   char* end = nullptr;
   const long long points = std::strtoll(argv[1], &end, 10);
@@ -287,11 +365,19 @@ int main(int argc, char** argv) {
   try {
     std::error_code error;
     std::filesystem::remove(folder / "complete", error);
-    for (const char* run : {"binary", "text", "outside"}) WriteRunFolder(folder / run);
+    for (const char* run : {"binary", "text", "outside"}) {
+      if (shape == Shape::kWalks || std::string_view(run) != "outside")
+        WriteRunFolder(folder / run);
+    }
     std::filesystem::create_directories(folder / "text-root");
     WriteSmallFile(folder / "text-root" / "vasko.cfg", SiblingText());
-    WriteMaps(points, folder);
-    WriteSearchFiles(points, folder);
+    if (shape == Shape::kWalks) {
+      WriteMaps(points, folder);
+      WriteSearchFiles(points, folder);
+    } else {
+      WriteShapedMap(points, shape, folder);
+      WriteSearchFiles(kAreas, folder);
+    }
     WriteSmallFile(folder / "complete", std::to_string(points) + "\n");
   } catch (const std::filesystem::filesystem_error& failure) {
     // A folder that cannot be made, such as a link to one that is gone.

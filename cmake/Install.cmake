@@ -11,6 +11,15 @@ install(DIRECTORY licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Every example folder that exists, each as a whole.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/korvep/examples)
 
+# The list of what this install put where, kept in the prefix itself, so that uninstalling
+# removes exactly that whatever has run in the build folder since (cpack, or an install to
+# another prefix, rewrites its install_manifest.txt). Last come korvep's own folders, deepest
+# first, which `rm -d` removes only when nothing else is in them. The package leaves the list
+# out (dpkg keeps its own), as it packs only the default component.
+set(KORVEP_INSTALL_LIST ${CMAKE_INSTALL_DATADIR}/korvep/installed-files.txt)
+configure_file(cmake/InstalledList.cmake.in InstalledList.cmake @ONLY)
+install(SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/InstalledList.cmake COMPONENT installed-list)
+
 set(CPACK_PACKAGE_NAME korvep)
 set(CPACK_PACKAGE_VENDOR korvep)
 set(CPACK_PACKAGE_CONTACT "korvep developers <korvep@localhost>")
@@ -28,4 +37,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Adobe Courier bitmaps that korvep-fon turns into the grid labels' courb.fon.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-100dpi)
+# The package holds the default component only: every file above but the install's own list.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};korvep;Unspecified;/")
 include(CPack)

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "control/main_program.h"
-#include "platform/graphics.h"
-#include "platform/run_context.h"
-#include "platform/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
+#include "platform/run/run_context.h"
 #include "writers/fnt_writer.h"
 #include "writers/layout_writer.h"
 

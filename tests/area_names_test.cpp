@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/area_pick.h"
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 #include "support/test_run.h"
 
 namespace korvep {

@@ -1,4 +1,4 @@
-#include "platform/cell_font.h"
+#include "platform/graphics/cell_font.h"
 
 #include <gtest/gtest.h>
 

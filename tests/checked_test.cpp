@@ -1,11 +1,11 @@
-#include "platform/checked.h"
+#include "platform/run/checked.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "platform/run_end.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {

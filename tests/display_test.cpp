@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "draw/shared_records.h"
-#include "platform/screen.h"
+#include "platform/graphics/screen.h"
 #include "support/draw_session.h"
 #include "writers/fnt_writer.h"
 

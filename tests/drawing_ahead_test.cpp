@@ -3,7 +3,6 @@
 // reports and status. A traced run draws feature by feature (its calls are traced in order), so
 // each case is run both ways and compared.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <random>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "mapdata/drawing_ahead.h"
+#include "platform/run/worker_threads.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
 #include "writers/layout_writer.h"
@@ -32,7 +32,9 @@ struct BusyMap {
   std::vector<std::size_t> starts;  // of each feature's header
 };
 
-BusyMap MakeBusyMap(std::int32_t points) {
+// With `longOnes`, now and then a feature of more points than a batch holds (the screen of
+// RunMap), which is drawn as it is read, between the batches.
+BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   std::mt19937 random(11);
   auto uniform = [&](float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);
@@ -44,6 +46,7 @@ BusyMap MakeBusyMap(std::int32_t points) {
     const bool line = total > points / 2;
     std::int32_t count = 2 + static_cast<std::int32_t>(random() % 300);
     if (i % 23 == 0) count = 1;
+    if (longOnes && i % 150 == 75) count = 30000 + i;
     float latitude = uniform(33, 72);
     float longitude = uniform(-24, 60);
     if (i % 5 == 0) {  // over the notice, written in the third row of cells at the left
@@ -79,9 +82,7 @@ BusyMap MakeBusyMap(std::int32_t points) {
 }
 
 bool SeveralProcessors() {
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  return ::sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1;
+  return ProcessorsToRunOn() > 1;
 }
 
 struct Ending {
@@ -107,6 +108,7 @@ Ending RunMap(const TempFolder& folder, bool traced) {
 
 TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
   const BusyMap map = MakeBusyMap(250000);
+  const BusyMap withLongOnes = MakeBusyMap(400000, true);
   const std::size_t middle = map.starts[map.starts.size() / 2];
   std::string brokenPoint = map.bytes;
   brokenPoint[middle + 26 + 2 * 14 + 13] = 11;  // the third point's trailing length byte
@@ -123,6 +125,8 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
        map.bytes, 0},
       {"outlines only", SettingsText(0, 0, 0, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.bytes, 0},
       {"text colours", SettingsText(0, 1, 1, 1, 8, 7, 15, 0, 14, {4, 9, 12}), map.bytes, 0},
+      {"features longer than a batch between the others", testing::DefaultSettings(),
+       withLongOnes.bytes, 0},
       {"a broken point record half-way", testing::DefaultSettings(), brokenPoint, 2},
       {"a file cut inside a header half-way", testing::DefaultSettings(), cutHeader, 2},
   };

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
 #include "support/in_process.h"
 #include "support/png_reader.h"
 #include "support/tenths_screen.h"

@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster.h"
-#include "platform/run_context.h"
-#include "platform/screen.h"
-#include "platform/screen_device.h"
+#include "platform/graphics/raster.h"
+#include "platform/graphics/screen.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_context.h"
 #include "support/screen_picture.h"
 #include "support/test_run.h"
 

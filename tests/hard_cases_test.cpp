@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "platform/font_registry.h"
+#include "platform/graphics/font_registry.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
 #include "writers/fnt_writer.h"

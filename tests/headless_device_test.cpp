@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_context.h"
-#include "platform/screen.h"
-#include "platform/screen_device.h"
+#include "platform/graphics/screen.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_context.h"
 #include "support/test_run.h"
 
 namespace korvep {

@@ -2,7 +2,7 @@
 
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 #include "support/map_data_folder.h"
 #include "writers/layout_writer.h"
 

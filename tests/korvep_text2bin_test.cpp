@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "gis/gis_fixture.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
 #include "support/in_process.h"
 #include "support/tenths_screen.h"
 #include "writers/layout_writer.h"
@@ -199,8 +199,8 @@ const BrokenCase kBroken[] = {
      "Writes korvep.map, korvep.dat and korvep.ndx into FOLDER (made when missing) from a map "
      "file\n"
      "and a search file of the text layout.\n"
-     "  --help     show this text\n"
-     "  --version  show the version\n"},
+     "  -h, --help  show this text\n"
+     "  --version   show the version\n"},
 };
 
 TEST(KorvepText2bin, RefusesBrokenTextFilesWithTheirPlaceAndWritesNothing) {

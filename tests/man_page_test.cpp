@@ -140,6 +140,24 @@ TEST_P(ManPageTest, PageAndProgramShowTheOneVersion) {
   EXPECT_NE(PageOf(GetParam()).find("\n.Os korvep " KORVEP_VERSION "\n"), std::string::npos);
 }
 
+// Every program reads its command line the same way: -h is --help, and a word that looks like
+// an option but is none is a usage error naming it.
+TEST_P(ManPageTest, ReadsTheCommonOptions) {
+  TempFolder folder;
+  const ToolRun help = RunTool(GetParam().binary, "--help", folder);
+  const ToolRun shortHelp = RunTool(GetParam().binary, "-h", folder);
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, help.out);
+  EXPECT_EQ(shortHelp.err, "");
+  const ToolRun unknown = RunTool(GetParam().binary, "--no-such", folder);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(
+      unknown.err.rfind(std::string(GetParam().name) + ": unknown option --no-such\nusage: ", 0),
+      0u)
+      << unknown.err;
+}
+
 TEST_P(ManPageTest, PassesTheLint) {
   if (std::system("command -v mandoc > /dev/null") != 0) GTEST_SKIP() << "mandoc is missing";
   TempFolder folder;

@@ -5,8 +5,8 @@
 #include "draw/shared_records.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/input_file.h"
-#include "platform/log_channel.h"
+#include "platform/console/log_channel.h"
+#include "platform/files/input_file.h"
 #include "support/draw_session.h"
 #include "writers/layout_writer.h"
 

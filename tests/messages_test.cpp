@@ -5,10 +5,10 @@
 
 #include <sstream>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/run_context.h"
-#include "platform/screen_device.h"
+#include "platform/console/console.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_context.h"
 #include "support/test_run.h"
 
 namespace korvep {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "draw/feature.h"
-#include "platform/free_format.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "mapdata/point_lines.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
 #include "writers/layout_writer.h"
@@ -200,7 +200,7 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
   // A text map long enough for its point lines to be read ahead on a thread of their own.
   auto longText = [](const Map& m, bool alone) {
     std::string text;
-    while (text.size() <= FreeFormatReader::kAheadAtLeast) text += alone ? m.textAlone : m.text;
+    while (text.size() <= PointLines::kAheadAtLeast) text += alone ? m.textAlone : m.text;
     return text;
   };
   struct Case {

@@ -1,4 +1,4 @@
-#include "platform/raster.h"
+#include "platform/graphics/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +178,38 @@ TEST(Raster, EllipsesAreSymmetricAndReachEveryEdgeOfTheirBox) {
       EXPECT_EQ(fill.at(1 + (width - 1) / 2, 1), 1);   // top edge
       EXPECT_EQ(fill.at(1, 1 + (height - 1) / 2), 1);  // left edge
       EXPECT_EQ(fill.at(0, 0), 0);
+    }
+  }
+}
+
+TEST(Raster, EllipsesFromKeptShapesAreTheWorkedOutOnes) {
+  // Sizes taken in turns, more of them than are kept, each beside one as wide and taller, at
+  // places on and partly off the screen, filled and framed; and one box too tall to be kept.
+  struct Box {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Box> boxes;
+  for (int round = 0; round < 3; ++round) {
+    for (int size = 1; size <= 9; ++size) {
+      const int x = (round * 17 + size * 5) % 50 - 6;
+      const int y = (round * 11 + size * 3) % 30 - 4;
+      boxes.push_back({x, y, x + size + round, y + size});
+      boxes.push_back({x + 3, y + 2, x + 3 + size + round, y + 4 + size + round});  // as wide
+    }
+  }
+  boxes.push_back({-3, -700, 30, 1400});
+  // Each box filled on one screen and framed on another, one right after the other.
+  Screen kept[2] = {Screen(48, 28), Screen(48, 28)};
+  Screen workedOut[2] = {Screen(48, 28), Screen(48, 28)};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    const auto colour = static_cast<std::uint8_t>(1 + i % 7);
+    FillEllipse(kept[0], b.x0, b.y0, b.x1, b.y1, colour);
+    DrawEllipse(kept[1], b.x0, b.y0, b.x1, b.y1, colour);
+    for (int fill : {0, 1}) {
+      WorkedOutEllipse(workedOut[fill], b.x0, b.y0, b.x1, b.y1, colour, fill == 0);
+      ASSERT_EQ(Joined(Picture(kept[fill])), Joined(Picture(workedOut[fill])))
+          << (fill == 0 ? "filled" : "framed") << " box " << i;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "platform/refresh_schedule.h"
+#include "platform/devices/refresh_schedule.h"
 
 #include <gtest/gtest.h>
 

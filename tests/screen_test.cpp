@@ -1,4 +1,4 @@
-#include "platform/screen.h"
+#include "platform/graphics/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "support/draw_session.h"
 
 namespace korvep {

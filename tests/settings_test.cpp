@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "draw/shared_records.h"
-#include "platform/input_file.h"
-#include "platform/run_context.h"
+#include "platform/files/input_file.h"
+#include "platform/run/run_context.h"
 #include "support/test_run.h"
 
 namespace korvep {

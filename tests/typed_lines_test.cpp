@@ -1,4 +1,4 @@
-#include "platform/typed_lines.h"
+#include "platform/devices/typed_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -13,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/arguments.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 #include "writers/fon_writer.h"
 
 namespace {
@@ -33,7 +40,23 @@ struct Strike {
   std::vector<Glyph> glyphs;  // chars 32..126
 };
 
+// An input is read only when it is a regular file: a FIFO or a device would keep FreeType
+// waiting, or reading, without end.
+std::string WhyNotReadable(const char* file) {
+  struct stat status {};
+  if (::stat(file, &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "it is a folder, not a regular file";
+  if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+    return "it is a device, not a regular file";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  return "";
+}
+
 bool ReadStrike(FT_Library library, const char* file, Strike& strike, std::string& problem) {
+  problem = WhyNotReadable(file);
+  if (!problem.empty()) return false;
+  korvep::NoteInput(file);
   FT_Face face = nullptr;
   if (FT_New_Face(library, file, 0, &face) != 0) {
     problem = "FreeType cannot read it";
@@ -73,25 +96,15 @@ constexpr std::string_view kUsage =
     "usage: korvep-fon OUT.fon FAMILY FONT... | --help | --version\n"
     "Writes the bitmap fonts FONT... (BDF, PCF, gzip-compressed too) into OUT.fon as faces of\n"
     "FAMILY, one face per font, characters 32 to 126.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && first == "--help") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (argc == 2 && first == "--version") {
-    std::cout << "korvep-fon " KORVEP_VERSION "\n";
-    return 0;
-  }
-  if (argc < 4) {
-    std::cerr << "korvep-fon: want OUT.fon, FAMILY and at least one FONT\n" << kUsage;
-    return 2;
-  }
+  const korvep::cli::Arguments arguments("korvep-fon", kUsage);
+  const std::vector<std::string> words = arguments.Parse(argc, argv);
+  if (words.size() < 3) arguments.Fail("want OUT.fon, FAMILY and at least one FONT");
   FT_Library library;
   if (FT_Init_FreeType(&library) != 0) {
     std::cerr << "korvep-fon: FreeType does not start\n";
@@ -99,16 +112,17 @@ int main(int argc, char** argv) {
   }
   std::vector<std::shared_ptr<Strike>> strikes;
   std::vector<korvep::FntFace> faces;
-  for (int i = 3; i < argc; ++i) {
+  for (std::size_t i = 2; i < words.size(); ++i) {
     auto strike = std::make_shared<Strike>();
     std::string problem;
-    if (!ReadStrike(library, argv[i], *strike, problem)) {
-      std::cerr << "korvep-fon: " << argv[i] << ": " << problem << "\n";
+    if (!ReadStrike(library, words[i].c_str(), *strike, problem)) {
+      std::cerr << "korvep-fon: " << korvep::Escaped(words[i]) << ": " << problem
+                << " (reading a font)\n";
       FT_Done_FreeType(library);
       return 2;
     }
     korvep::FntFace face;
-    face.family = argv[2];
+    face.family = words[1];
     face.pixelHeight = strike->height;
     face.width = strike->width;
     face.ascent = strike->ascent;
@@ -126,14 +140,16 @@ int main(int argc, char** argv) {
   }
   FT_Done_FreeType(library);
   const std::string bytes = korvep::FonFileBytes(faces);
-  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    std::cerr << "korvep-fon: " << argv[1] << ": cannot write it\n";
+  korvep::OutputFile out(words[0]);
+  out.Write(bytes);
+  if (!out.Commit()) {
+    std::cerr << "korvep-fon: " << korvep::Escaped(words[0]) << ": " << out.problem()
+              << " (writing the font)\n";
     return 2;
   }
   for (const korvep::FntFace& face : faces) {
-    std::cout << face.family << " " << face.pixelHeight << "x" << face.width << "\n";
+    std::cout << korvep::Escaped(face.family) << " " << face.pixelHeight << "x" << face.width
+              << "\n";
   }
   return 0;
 }

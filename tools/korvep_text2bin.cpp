@@ -21,9 +21,12 @@
 #include <string>
 #include <string_view>
 
+#include "cli/arguments.h"
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 
 namespace {
 
@@ -69,7 +72,7 @@ class Converter {
   bool ReadFile(const std::filesystem::path& file, DataFile kind,
                 const std::function<void(const FeatureRead&, const Place&)>& visit);
   void Named(std::size_t& count, const std::string& message) {
-    if (++count <= kNamed) std::cerr << kTool << message << "\n";
+    if (++count <= kNamed) std::cerr << kTool << Escaped(message) << "\n";
   }
 
   FeatureSet set_;
@@ -102,11 +105,11 @@ bool Converter::ReadFile(const std::filesystem::path& file, DataFile kind,
     visit(feature, place);
   });
   if (!report.empty()) {
-    std::cerr << AsGiven(report, file) << "\n";
+    std::cerr << Escaped(AsGiven(report, file)) << "\n";
     return false;
   }
   if (!refusal.empty()) {
-    std::cerr << refusal << "\n";
+    std::cerr << Escaped(refusal) << "\n";
     return false;
   }
   return true;
@@ -161,13 +164,13 @@ bool Converter::Write(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    std::cerr << kTool << folder.string() << ": cannot make the folder: " << error.message()
-              << "\n";
+    std::cerr << kTool << Escaped(folder.string())
+              << ": cannot make the folder: " << error.message() << "\n";
     return false;
   }
   const SetWritten written = WriteBinaryFiles(set_, folder);
   if (!written.good) {
-    std::cerr << kTool << written.failure << "\n";
+    std::cerr << kTool << Escaped(written.failure) << "\n";
     return false;
   }
   if (movedAreas_ > kNamed) {
@@ -200,27 +203,20 @@ constexpr std::string_view kUsage =
     "usage: korvep-text2bin MAP.txt SEARCH.txt FOLDER | --help | --version\n"
     "Writes korvep.map, korvep.dat and korvep.ndx into FOLDER (made when missing) from a map file\n"
     "and a search file of the text layout.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && first == "--help") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (argc == 2 && first == "--version") {
-    std::cout << "korvep-text2bin " KORVEP_VERSION "\n";
-    return 0;
-  }
-  if (argc != 4) {
-    std::cerr << "korvep-text2bin: want three arguments, MAP.txt SEARCH.txt FOLDER\n" << kUsage;
-    return 2;
-  }
+  const korvep::cli::Arguments arguments("korvep-text2bin", kUsage);
+  const std::vector<std::string> words = arguments.Parse(argc, argv);
+  if (words.size() != 3) arguments.Fail("want three arguments, MAP.txt SEARCH.txt FOLDER");
+  // Neither input may be written over, under any name.
+  korvep::NoteInput(words[0]);
+  korvep::NoteInput(words[1]);
   Converter converter;
-  if (!converter.Read(argv[1], argv[2])) return 2;
-  if (!converter.Write(argv[3])) return 2;
+  if (!converter.Read(words[0], words[1])) return 2;
+  if (!converter.Write(words[2])) return 2;
   return 0;
 }

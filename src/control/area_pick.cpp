@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/free_format.h"
-#include "platform/run_context.h"
-#include "platform/typed_lines.h"
+#include "control/screen_views.h"
+#include "platform/devices/typed_lines.h"
+#include "platform/files/free_format.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {
@@ -80,14 +81,14 @@ PointerAnswer AreaPickAnswers::At(double wx, double wy, double pixelX, double pi
   PointerAnswer answer;
   answer.title = PlaceText(wx, wy);
   if (!picker_.complete()) {
-    answer.title += " - reading " + name_;
+    answer.title += " - reading " + name_ + ViewTitle();
     return answer;
   }
   const AreaFound found = picker_.At(wx, wy, pixelX, pixelY);
   if (!picker_.problem().empty()) {
     std::string_view problem = picker_.problem();
     if (problem.starts_with("korvep: ")) problem.remove_prefix(8);
-    answer.title += " - no pick: " + std::string(problem);
+    answer.title += " - no pick: " + std::string(problem) + ViewTitle();
     return answer;
   }
   if (found.found) {
@@ -95,6 +96,7 @@ PointerAnswer AreaPickAnswers::At(double wx, double wy, double pixelX, double pi
     answer.title += (found.line ? " - line " : " - area ") +
                     CodeText(*names_, found.firstNumber, found.secondNumber);
   }
+  answer.title += ViewTitle();
   return answer;
 }
 

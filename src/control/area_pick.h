@@ -9,7 +9,7 @@
 
 #include "mapdata/area_at.h"
 #include "mapdata/area_names.h"
-#include "platform/pointer_answers.h"
+#include "platform/devices/pointer_answers.h"
 
 namespace korvep {
 

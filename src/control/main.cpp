@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "control/example.h"
 #include "control/main_program.h"
 #include "control/options.h"
-#include "platform/console.h"
-#include "platform/run_end.h"
+#include "platform/console/console.h"
+#include "platform/run/run_end.h"
 
 int main(int argc, char** argv) {
   korvep::SetUpProcessStreams();
@@ -24,9 +25,17 @@ int main(int argc, char** argv) {
     std::cout << korvep::HelpText() << std::flush;
     return std::cout ? 0 : korvep::kStatusError;
   }
+  if (!line.exampleTarget.empty()) {
+    return korvep::CopyExample(line.exampleTarget, std::cout, std::cerr);
+  }
   if (line.version) {
     std::cout << "korvep " KORVEP_VERSION "\n" << std::flush;
     return std::cout ? 0 : korvep::kStatusError;
+  }
+  // The example's own folder stays as it was installed: not even the log is written there.
+  if (const std::string report = korvep::ExampleFolderReport("."); !report.empty()) {
+    std::cerr << report;
+    return korvep::kStatusError;
   }
   std::ios::sync_with_stdio(false);
   korvep::RunContext context;
@@ -38,5 +47,6 @@ int main(int argc, char** argv) {
   context.inputDescriptor = 0;
   context.mirror = &std::cerr;
   context.screen = line.screen;
+  context.world = line.world;
   return korvep::RunKorvep(context, std::cout, std::cerr);
 }

@@ -1,31 +1,37 @@
 #include "control/main_program.h"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "control/area_pick.h"
 #include "control/prompt.h"
+#include "control/screen_views.h"
 #include "control/settings.h"
 #include "draw/display.h"
 #include "draw/grid.h"
 #include "draw/messages.h"
 #include "draw/shared_records.h"
 #include "mapdata/area_names.h"
+#include "mapdata/map_extent.h"
 #include "mapdata/map_routines.h"
-#include "platform/checked.h"
-#include "platform/console.h"
-#include "platform/error_report.h"
-#include "platform/free_format.h"
-#include "platform/graphics.h"
-#include "platform/input_file.h"
-#include "platform/log_channel.h"
-#include "platform/png_writer.h"
-#include "platform/run_end.h"
-#include "platform/screen.h"
-#include "platform/screen_device.h"
+#include "platform/console/console.h"
+#include "platform/console/log_channel.h"
+#include "platform/devices/view_wishes.h"
+#include "platform/files/free_format.h"
+#include "platform/files/input_file.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/png_writer.h"
+#include "platform/graphics/screen.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/checked.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {
@@ -67,23 +73,17 @@ void TellSearch(const AreaNames& names, std::int32_t firstNumber, std::int32_t s
   NoteSearchMade({colour, code + (found ? ": found" : ": not in the map")});
 }
 
-}  // namespace
+// The files of the run: the text variant's when the sibling program's configuration is there,
+// else the binary variant's.
+struct RunFiles {
+  NameField MapFileName;
+  NameField SearchFileName;
+  NameField IndexFileName;
+  bool UseBinaryFiles = true;
+};
 
-void MainProgram() {
-  WorldWindow = kDefaultWorldWindow;
-
-  ReadSettings();
-
-  LogEnabled = true;
-  if (LogEnabled) OpenLog("korvep.err");
-
-  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  if (MapSettings.GridOn != 0) {
-    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  }
-
-  NameField MapFileName, SearchFileName, IndexFileName;
-  bool UseBinaryFiles;
+RunFiles ResolveFiles() {
+  RunFiles files;
   std::error_code ignored;
   if (std::filesystem::exists(ResolvePath(kSiblingName), ignored)) {
     // The sibling program's configuration names the text variant's files on lines 16 and 18.
@@ -96,23 +96,68 @@ void MainProgram() {
         reader.ReadField(
             siblingLine.data(), kNameWidth,
             "reading line " + std::to_string(counter) + " of the sibling configuration");
-        if (counter == 18) MapFileName = siblingLine;
-        if (counter == 16) SearchFileName = siblingLine;
+        if (counter == 18) files.MapFileName = siblingLine;
+        if (counter == 16) files.SearchFileName = siblingLine;
       }
       file.CheckWhole();
     }
-    NoteFileByName(View(MapFileName));
-    NoteFileByName(View(SearchFileName));
-    UseBinaryFiles = false;
-    IndexFileName = MakeName("");
+    NoteFileByName(View(files.MapFileName));
+    NoteFileByName(View(files.SearchFileName));
+    files.UseBinaryFiles = false;
+    files.IndexFileName = MakeName("");
   } else {
-    SearchFileName = MakeName("korvep.dat");
-    MapFileName = MakeName("korvep.map");
-    IndexFileName = MakeName("korvep.ndx");
-    UseBinaryFiles = true;
+    files.SearchFileName = MakeName("korvep.dat");
+    files.MapFileName = MakeName("korvep.map");
+    files.IndexFileName = MakeName("korvep.ndx");
+    files.UseBinaryFiles = true;
+  }
+  return files;
+}
+
+}  // namespace
+
+void MainProgram() {
+  WorldWindow = kDefaultWorldWindow;
+  const WorldChoice& world = Context().world;
+  if (world.kind == WorldChoice::Kind::kLimits) {
+    WorldWindow = {world.latMin, world.latMax, world.lonMin, world.lonMax};
   }
 
-  DrawMap(View(MapFileName), UseBinaryFiles);
+  ReadSettings();
+
+  LogEnabled = true;
+  if (LogEnabled) OpenLog("korvep.err");
+
+  // Fitting the window to the map reads the map file before the screen is set up, and with it
+  // the sibling configuration that may name it.
+  std::optional<RunFiles> files;
+  if (world.kind == WorldChoice::Kind::kFit) {
+    files = ResolveFiles();
+    WindowAround(ExtentOfMap(View(files->MapFileName), files->UseBinaryFiles), WorldWindow.LatMin,
+                 WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  }
+
+  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  if (MapSettings.GridOn != 0) {
+    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  }
+
+  if (!files) files = ResolveFiles();
+  const NameField& MapFileName = files->MapFileName;
+  const NameField& SearchFileName = files->SearchFileName;
+  const NameField& IndexFileName = files->IndexFileName;
+  const bool UseBinaryFiles = files->UseBinaryFiles;
+
+  // In a window the operator may ask for another view while the map is drawn: the pass is
+  // then given up and the screen drawn again on that view.
+  ScreenViews& views =
+      InstallScreenViews(MapFileName, SearchFileName, IndexFileName, UseBinaryFiles);
+  try {
+    GiveUpForNewView mayGiveUp;
+    DrawMap(View(MapFileName), UseBinaryFiles);
+  } catch (NewViewWishes& wishes) {
+    views.Change(wishes.wishes);
+  }
   ShowMessage(VersionText);
   const std::shared_ptr<const AreaNames> names = ReadNamesBeside(View(MapFileName));
   InstallAreaPick(UseBinaryFiles, View(SearchFileName), names);
@@ -129,17 +174,10 @@ void MainProgram() {
   for (;;) {
     ColourIndex = CheckedAdd(ColourIndex, 1, "choosing the highlight colour");
     if (ColourIndex > MapSettings.HighlightCount) ColourIndex = 1;
-    CheckSubscript(ColourIndex, 1, kHighlightTableSize, "HighlightColours",
-                   "choosing the highlight colour");
-    AssignNoted(CurrentColour,
-                MapSettings.HighlightColours[static_cast<std::size_t>(ColourIndex - 1)]);
-    if (settextcolor(Narrow16(CurrentColour, "setting the highlight text colour")) < 0) {
-      FatalStop("settextcolor failed");
-    }
-    if (setcolor(Narrow16(CurrentColour, "setting the highlight colour")) < 0) {
-      FatalStop("setcolor failed");
-    }
+    UseHighlight(ColourIndex);
+    views.Prompting(ColourIndex);
     AskForPolygon(firstNumber, secondNumber);
+    views.Searching(firstNumber, secondNumber);
     bool found = false;
     FindArea(firstNumber, secondNumber, UseBinaryFiles, View(SearchFileName), View(IndexFileName),
              &found);
@@ -150,13 +188,35 @@ void MainProgram() {
 namespace {
 
 // The names of the files a run may read, noted by device and inode before the screenshot is
-// written: also the files that an early end kept the run from opening.
+// written: also the files that an early end kept the run from opening, the fonts of the folder
+// and the two files that the sibling configuration names among them.
 void NoteTheRunsFiles() {
   for (std::string_view name :
        {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
         std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
         std::string_view("korvep.err"), std::string_view(kNamesFile), kSiblingName}) {
     NoteFileByName(name);
+  }
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(ResolvePath("."), error), end; !error && it != end;
+       it.increment(error)) {
+    std::string extension = it->path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".fon") NoteFileByName(it->path().filename().string());
+  }
+  // Lines 16 and 18, as the run would read them (a line cut to the name's width), read as far
+  // as they go: the file may be the reason the run ended.
+  std::ifstream sibling(ResolvePath(kSiblingName), std::ios::binary);
+  std::string line;
+  std::size_t left = std::size_t{1} << 20;  // the lines of any real configuration, and more
+  for (int counter = 1; counter <= 18 && sibling; ++counter) {
+    line.clear();
+    for (int c; left > 0 && (c = sibling.get()) != std::char_traits<char>::eof() && c != '\n';
+         --left) {
+      if (line.size() < kNameWidth) line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (counter == 16 || counter == 18) NoteFileByName(line);
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <iosfwd>
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 #include <string_view>
 

@@ -1,9 +1,10 @@
 #include "control/options.h"
 
 #include <charconv>
+#include <cmath>
 
-#include "platform/error_report.h"
-#include "platform/run_end.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {
@@ -16,6 +17,39 @@ namespace {
 bool ParseSide(std::string_view text, int& side) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
   return error == std::errc() && end == text.data() + text.size() && side >= 1 && side <= 8192;
+}
+
+bool ParseDegrees(std::string_view text, float& value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// "fit", or the four limits in the order of the world window, separated by commas.
+WorldChoice ParseWorld(const std::string& text) {
+  WorldChoice world;
+  if (text == "fit") {
+    world.kind = WorldChoice::Kind::kFit;
+    return world;
+  }
+  float* limits[] = {&world.latMin, &world.latMax, &world.lonMin, &world.lonMax};
+  std::string_view rest = text;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t comma = i < 3 ? rest.find(',') : std::string_view::npos;
+    if (i < 3 && comma == std::string_view::npos) rest = {};
+    if (!ParseDegrees(rest.substr(0, comma), *limits[i])) {
+      UsageError("--world " + text + ": want LATMIN,LATMAX,LONMIN,LONMAX in degrees, or fit");
+    }
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  if (!(world.latMin < world.latMax) || !(world.lonMin < world.lonMax)) {
+    UsageError("--world " + text + ": LATMIN must lie below LATMAX and LONMIN below LONMAX");
+  }
+  if (world.latMin < -90.0f || world.latMax > 90.0f || world.lonMin < -180.0f ||
+      world.lonMax > 180.0f) {
+    UsageError("--world " + text + ": latitudes lie in -90..90 and longitudes in -180..180");
+  }
+  world.kind = WorldChoice::Kind::kLimits;
+  return world;
 }
 
 }  // namespace
@@ -53,13 +87,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         UsageError("--root " + folder + ": no such folder");
       }
       line.rootDir = folder;
-    } else if (argument == "--help") {
+    } else if (argument == "--world") {
+      if (line.world.kind != WorldChoice::Kind::kDefault) UsageError("--world is given twice");
+      line.world = ParseWorld(value());
+    } else if (argument == "--example") {
+      const std::string& folder = value();
+      if (folder.empty()) UsageError("--example needs a folder name");
+      line.exampleTarget = folder;
+    } else if (argument == "-h" || argument == "--help") {
       line.help = true;
     } else if (argument == "--version") {
       line.version = true;
     } else {
       UsageError("unknown option " + argument);
     }
+  }
+  if (!line.exampleTarget.empty() && arguments.size() != 2) {
+    UsageError("--example DIR takes no other option");
   }
   return line;
 }
@@ -75,6 +119,13 @@ std::string HelpText() {
          "  --size WxH         the screen's size in pixels (default 1024x768)\n"
          "  --root DIR         the folder that stands for the drive's root, where \\vasko.cfg is\n"
          "                     looked for (default /)\n"
+         "  --world LATMIN,LATMAX,LONMIN,LONMAX\n"
+         "                     start on this world window, in degrees (default 32,73,-25,61)\n"
+         "  --world fit        start on the extent of the map file's features\n"
+         "  --example DIR      copy the example, a map of Europe, into the new folder DIR and\n"
+         "                     say how to run it there\n"
+         "  -h, --help         show this text\n"
+         "  --version          show the version\n"
          "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
 }
 

@@ -9,4 +9,9 @@ namespace korvep {
 // run with "done". Empty values keep the numbers' previous values.
 void AskForPolygon(std::int32_t& firstNumber, std::int32_t& secondNumber);
 
+// The two halves of the prompt's screen: the prompt with the cursor where the answer is echoed,
+// and, once the answer is read, the message row cleared and "searching for" on the prompt row.
+void ShowPrompt();
+void ShowSearching();
+
 }  // namespace korvep

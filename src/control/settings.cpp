@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "draw/shared_records.h"
-#include "platform/checked.h"
-#include "platform/error_report.h"
-#include "platform/free_format.h"
-#include "platform/input_file.h"
+#include "platform/files/free_format.h"
+#include "platform/files/input_file.h"
+#include "platform/run/checked.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 

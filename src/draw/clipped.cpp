@@ -2,7 +2,7 @@
 
 #include "draw/messages.h"
 #include "draw/shared_records.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace korvep {
 namespace {

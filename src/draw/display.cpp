@@ -4,8 +4,8 @@
 
 #include "draw/messages.h"
 #include "draw/shared_records.h"
-#include "platform/checked.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/checked.h"
 
 namespace korvep {
 

@@ -6,9 +6,9 @@
 #include "draw/clipped.h"
 #include "draw/messages.h"
 #include "draw/shared_records.h"
-#include "platform/checked.h"
-#include "platform/graphics.h"
-#include "platform/run_context.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/checked.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

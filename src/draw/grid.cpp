@@ -8,9 +8,9 @@
 
 #include "draw/messages.h"
 #include "draw/shared_records.h"
-#include "platform/checked.h"
-#include "platform/error_report.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/checked.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 namespace {

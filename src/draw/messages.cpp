@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/run_end.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 

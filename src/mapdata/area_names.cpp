@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "platform/error_report.h"
-#include "platform/free_format.h"
-#include "platform/input_file.h"
-#include "platform/run_context.h"
-#include "platform/run_end.h"
+#include "platform/files/free_format.h"
+#include "platform/files/input_file.h"
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
+#include "platform/run/run_end.h"
 
 namespace korvep {
 namespace {

@@ -7,8 +7,8 @@
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/checked.h"
-#include "platform/error_report.h"
+#include "platform/run/checked.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 namespace {

@@ -1,6 +1,6 @@
 #include "mapdata/fixed_record_file.h"
 
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 

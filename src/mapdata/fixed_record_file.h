@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "mapdata/byte_order.h"
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 
 namespace korvep {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 
@@ -11,7 +11,6 @@ FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_vi
     : file_(name, operation), data_(file_.data()), size_(file_.size()) {
   // An empty file has no start byte to check and no record.
   started_ = size_ == 0;
-  file_.ReadAhead();
 }
 
 FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_view bytes,
@@ -82,6 +81,8 @@ std::int32_t FramedSequentialFile::ReadPoints(bool numbered, float* latitudes, f
   at += static_cast<std::size_t>(read) * block;
   position_ = static_cast<std::size_t>(at - data_);
   recordsRead_ += read;
+  // A feature may be the whole file: its pages go back as the runs pass them.
+  file_.Passed(position_);
   // While the points just read are drawn, the cache lines of the next run come in: the
   // processor's own prefetch stops at each page's end, and the loop above waits on every new
   // page otherwise. Each line is asked for once.

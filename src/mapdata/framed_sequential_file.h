@@ -27,7 +27,7 @@
 
 #include "mapdata/byte_order.h"
 #include "mapdata/framed_bytes.h"
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 
 namespace korvep {
 

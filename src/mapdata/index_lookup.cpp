@@ -4,7 +4,7 @@
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/checked.h"
+#include "platform/run/checked.h"
 
 namespace korvep {
 

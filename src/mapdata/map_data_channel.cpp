@@ -3,7 +3,7 @@
 #include <cassert>
 #include <type_traits>
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {

@@ -9,8 +9,8 @@
 #include "mapdata/drawing_ahead.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_routines.h"
-#include "platform/checked.h"
-#include "platform/log_channel.h"
+#include "platform/console/log_channel.h"
+#include "platform/run/checked.h"
 
 namespace korvep {
 

@@ -5,12 +5,16 @@ namespace korvep {
 TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
     : file_(name, operation),
       lines_(file_.text(), file_.descriptor()),
-      reader_(lines_, file_.name()) {
+      reader_(lines_, file_.name()),
+      points_(lines_, reader_) {
   reader_.RefuseEmptyValues();
 }
 
 TextMapFile::TextMapFile(std::string_view name, std::string_view bytes, std::string_view operation)
-    : file_(name, bytes, operation), lines_(file_.text()), reader_(lines_, file_.name()) {
+    : file_(name, bytes, operation),
+      lines_(file_.text()),
+      reader_(lines_, file_.name()),
+      points_(lines_, reader_) {
   reader_.RefuseEmptyValues();
 }
 
@@ -51,17 +55,21 @@ std::int32_t TextMapFile::ReadPoints(bool numbered, float* latitudes, float* lon
   // The first run starts the reading ahead: a map's point lines are all of one kind.
   if (!readingAhead_) {
     readingAhead_ = true;
-    reader_.ReadPointLinesAhead(numbered);
+    points_.ReadAhead(numbered);
   }
   std::int32_t read = 0;
   while (read < count) {
-    read += static_cast<std::int32_t>(reader_.ReadPointLines(
+    read += static_cast<std::int32_t>(points_.ReadMany(
         numbered, latitudes + read, longitudes + read, static_cast<std::size_t>(count - read)));
-    if (read == count || !reader_.ReadPlainLineIfAny(slots)) break;
+    if (read == count) break;
+    if (!points_.ReadOne(slots) && !reader_.ReadPlainLineIfAny(slots)) break;
     latitudes[read] = latitude;
     longitudes[read] = longitude;
     ++read;
   }
+  // A feature may be the whole file: its pages go back as the runs pass them, not only between
+  // features.
+  file_.Passed(lines_.offset(file_.text()));
   return read;
 }
 

@@ -19,8 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/free_format.h"
-#include "platform/input_file.h"
+#include "mapdata/point_lines.h"
+#include "platform/files/free_format.h"
+#include "platform/files/input_file.h"
 
 namespace korvep {
 
@@ -61,6 +62,7 @@ class TextMapFile {
   InputFile file_;
   TextLines lines_;
   FreeFormatReader reader_;
+  PointLines points_;
   bool readingAhead_ = false;
 };
 

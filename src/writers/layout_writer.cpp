@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "mapdata/area_code.h"
-#include "platform/error_report.h"
+#include "platform/run/error_report.h"
 
 namespace korvep {
 namespace {
@@ -65,7 +65,11 @@ void AppendTextFeature(std::string& out, const WrittenFeature& feature, bool num
   out += '\n';
   AppendNumber(out, CountOf(feature));
   out += '\n';
-  for (const WrittenPoint& point : feature.points) {
+  AppendTextPoints(out, feature.points, numbered);
+}
+
+void AppendTextPoints(std::string& out, const std::vector<WrittenPoint>& points, bool numbered) {
+  for (const WrittenPoint& point : points) {
     if (numbered) {
       AppendNumber(out, point.label);
       out += ' ';
@@ -120,7 +124,11 @@ void AppendFramedFeature(std::string& out, const WrittenFeature& feature) {
   out += FramedRecord(Int32Bytes(feature.markFlag));
   out += FramedRecord(Int32Bytes(feature.spareValue));
   out += FramedRecord(Int32Bytes(CountOf(feature)));
-  for (const WrittenPoint& point : feature.points) {
+  AppendFramedPoints(out, feature.points);
+}
+
+void AppendFramedPoints(std::string& out, const std::vector<WrittenPoint>& points) {
+  for (const WrittenPoint& point : points) {
     out += '\x0c';
     AppendUint32(out, static_cast<std::uint32_t>(point.label));
     AppendUint32(out, std::bit_cast<std::uint32_t>(point.latitude));

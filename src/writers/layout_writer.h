@@ -38,6 +38,8 @@ WrittenFeature MakeFeature(std::int32_t firstNumber, std::int32_t secondNumber,
 
 // Text variant: numbered points (map file) carry their label, plain ones (search file) not.
 void AppendTextFeature(std::string& out, const WrittenFeature& feature, bool numbered);
+// The point lines alone, for a feature written a piece at a time (its pointCount set).
+void AppendTextPoints(std::string& out, const std::vector<WrittenPoint>& points, bool numbered);
 std::string TextMapFileBytes(const std::vector<WrittenFeature>& features, bool numbered);
 
 // Framed sequential layout.
@@ -52,6 +54,8 @@ std::string FramedBlock(std::uint8_t lead, std::string_view data, std::uint8_t t
 std::string FramedRecord(std::string_view data);
 // A header (four records) and numbered point records.
 void AppendFramedFeature(std::string& out, const WrittenFeature& feature);
+// The point blocks alone, for a feature written a piece at a time (its pointCount set).
+void AppendFramedPoints(std::string& out, const std::vector<WrittenPoint>& points);
 std::string FramedMapFileBytes(const std::vector<WrittenFeature>& features, bool endByte = true);
 
 // Fixed-record layout (8-byte records, plain points). Appending to `out` puts the header at

@@ -1,7 +1,7 @@
 #include "support/draw_session.h"
 
 #include "draw/shared_records.h"
-#include "platform/screen_device.h"
+#include "platform/graphics/screen_device.h"
 
 namespace korvep::testing {
 

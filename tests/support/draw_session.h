@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/run_context.h"
+#include "platform/graphics/graphics.h"
+#include "platform/run/run_context.h"
 #include "support/test_run.h"
 
 namespace korvep::testing {

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "control/main_program.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
 #include "writers/fnt_writer.h"
 
 namespace korvep::testing {
@@ -25,6 +25,7 @@ RunResult RunInProcess(const RunSetup& setup) {
   context.screen.width = setup.width;
   context.screen.height = setup.height;
   context.screen.screenshot = setup.screenshot;
+  context.world = setup.world;
   context.graphicsFailHook = setup.failHook;
   if (setup.traceGraphics) context.graphicsTrace = &result.trace;
   context.atEnd = [&](const GraphicsSession& graphics) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 
 namespace korvep::testing {
 
@@ -32,6 +32,7 @@ struct RunSetup {
   int width = 1024;
   int height = 768;
   std::filesystem::path screenshot;
+  WorldChoice world;
 };
 
 RunResult RunInProcess(const RunSetup& setup);

@@ -7,7 +7,7 @@
 
 #include "draw/shared_records.h"
 #include "mapdata/map_data_channel.h"
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 
 namespace korvep::testing {
 namespace {

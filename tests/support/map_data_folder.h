@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "mapdata/map_data_channel.h"
-#include "platform/run_context.h"
+#include "platform/run/run_context.h"
 #include "support/test_run.h"
 #include "writers/layout_writer.h"
 

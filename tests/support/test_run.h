@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run_end.h"
+#include "platform/run/run_end.h"
 
 namespace korvep::testing {
 

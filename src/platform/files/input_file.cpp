@@ -1,0 +1,254 @@
+#include "platform/files/input_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/run/error_report.h"
+#include "platform/run/run_context.h"
+#include "platform/run/run_end.h"
+
+namespace korvep {
+namespace {
+
+[[noreturn]] void CannotOpen(std::string_view name, int error, std::string_view operation) {
+  ReportError(name, "", std::string("cannot open: ") + std::strerror(error), operation);
+}
+
+// The mappings of the open input files, for the bus-error handler. Signal dispositions belong to
+// the process, not to a run, and a handler may not reach a run's state (it may be made or moved
+// while the signal comes), so this one table is the process's: fixed, lock-free, a free entry's
+// begin is 0. Entries are taken and given back in the one thread of the program.
+struct MappedRange {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<bool> cut{false};
+  std::atomic<std::uintptr_t> fault{0};  // the first page that could not be read, as an offset
+};
+constexpr int kRanges = 64;  // far more files than are ever open at once, nested test runs included
+MappedRange ranges[kRanges];
+std::atomic<std::uintptr_t> pageSize{4096};
+struct sigaction previousAction {};
+
+// A page of a mapping that lies wholly behind the file's end raises SIGBUS when read. Every page
+// from there to the mapping's end becomes a page of zeros (the system's one zero page, so memory
+// does not grow), the range is marked cut and the read is done again. Zeros are never a whole
+// record of any layout that passes unnoticed, and the cut itself is reported at the next check.
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (MappedRange& range : ranges) {
+    const std::uintptr_t begin = range.begin.load(std::memory_order_acquire);
+    const std::uintptr_t end = range.end.load(std::memory_order_acquire);
+    if (begin == 0 || address < begin || address >= end) continue;
+    const std::uintptr_t page = address & ~(pageSize.load(std::memory_order_relaxed) - 1);
+    void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros == MAP_FAILED) break;
+    if (!range.cut.load(std::memory_order_relaxed)) range.fault.store(page - begin);
+    range.cut.store(true, std::memory_order_release);
+    return;
+  }
+  // Not a mapping of ours: whatever was there before takes it.
+  if ((previousAction.sa_flags & SA_SIGINFO) != 0 && previousAction.sa_sigaction != nullptr) {
+    previousAction.sa_sigaction(signal, info, context);
+    return;
+  }
+  ::sigaction(SIGBUS, &previousAction, nullptr);
+  if (previousAction.sa_handler == SIG_IGN) ::signal(SIGBUS, SIG_DFL);
+  // Returning reads the page again, which now raises the signal with the earlier disposition.
+}
+
+void InstallBusErrorHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  pageSize.store(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
+  struct sigaction action {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, &previousAction);
+}
+
+int TakeRange(const void* mapping, std::size_t size) {
+  InstallBusErrorHandler();
+  for (int i = 0; i < kRanges; ++i) {
+    MappedRange& range = ranges[i];
+    if (range.begin.load() != 0) continue;
+    range.cut.store(false);
+    // The end first: a handler finds an entry only by its begin.
+    range.end.store(reinterpret_cast<std::uintptr_t>(mapping) + size, std::memory_order_release);
+    range.begin.store(reinterpret_cast<std::uintptr_t>(mapping), std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void GiveBackRange(int index) {
+  if (index < 0) return;
+  ranges[index].begin.store(0, std::memory_order_release);
+  ranges[index].end.store(0, std::memory_order_release);
+}
+
+// The run's input files: those open, and the report of one that was cut short and has been
+// closed since, given at the next report, the next open or the run's end.
+struct InputFiles {
+  std::vector<const InputFile*> open;
+  std::string cutReport;
+  std::vector<std::pair<dev_t, ino_t>> read;
+};
+
+}  // namespace
+
+InputFile::InputFile(std::string_view name, std::string_view operation)
+    : name_(TrimName(name)), operation_(operation) {
+  // A file cut short while it was read explains any error that follows: it is reported instead.
+  SetReportCheck(&ReportAnyCutFile);
+  ReportAnyCutFile();
+  if (name_.empty()) ReportError("", "", "cannot open: the file name is blank", operation);
+  // The system takes a name only up to a NUL byte, and would open another file than the one named.
+  if (name_.find('\0') != std::string::npos) {
+    ReportError(name_, "", "cannot open: the file name holds a NUL byte", operation);
+  }
+  std::filesystem::path path = ResolvePath(name_);
+  // Without O_NONBLOCK a FIFO would block the open until a writer came; so it is refused below
+  // as not a regular file instead. Regular files do not heed the flag.
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) CannotOpen(name_, errno, operation);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    int error = errno;
+    ::close(descriptor);
+    CannotOpen(name_, error, operation);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    CannotOpen(name_, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, operation);
+  }
+  NoteFileRead(status.st_dev, status.st_ino);
+  size_ = static_cast<std::size_t>(status.st_size);
+  if (size_ > 0) {
+    void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (mapping == MAP_FAILED) {
+      int error = errno;
+      ::close(descriptor);
+      CannotOpen(name_, error, operation);
+    }
+    // The map pass reads its file once from start to end.
+    ::madvise(mapping, size_, MADV_SEQUENTIAL);
+    mapping_ = mapping;
+    data_ = static_cast<const std::uint8_t*>(mapping);
+    range_ = TakeRange(mapping, size_);
+  }
+  descriptor_ = descriptor;
+  State().Get<InputFiles>().open.push_back(this);
+}
+
+InputFile::InputFile(std::string_view name, std::string_view bytes, std::string_view operation)
+    : name_(TrimName(name)),
+      operation_(operation),
+      data_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
+      size_(bytes.size()) {}
+
+InputFile::~InputFile() {
+  if (descriptor_ < 0) return;  // bytes in memory: nothing was opened
+  InputFiles& files = State().Get<InputFiles>();
+  std::erase(files.open, this);
+  if (!Whole() && files.cutReport.empty()) {
+    try {
+      ReportCut({});
+    } catch (const RunEnd& end) {
+      files.cutReport = end.err;
+    }
+  }
+  GiveBackRange(range_);
+  if (mapping_ != nullptr) ::munmap(mapping_, size_);
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool InputFile::Whole() const {
+  if (range_ >= 0 && ranges[range_].cut.load(std::memory_order_acquire)) return false;
+  struct stat status {};
+  return ::fstat(descriptor_, &status) != 0 || static_cast<std::size_t>(status.st_size) >= size_;
+}
+
+void InputFile::ReportCut(std::string_view operation) const {
+  struct stat status {};
+  std::size_t now = 0;
+  if (::fstat(descriptor_, &status) == 0) now = static_cast<std::size_t>(status.st_size);
+  if (now >= size_) {
+    // The file kept its length: the page could not be read from the device.
+    const std::size_t fault = range_ >= 0 ? ranges[range_].fault.load() : 0;
+    throw RunEnd{
+        kStatusError, "",
+        ReportLine(name_, ByteWhere(static_cast<long long>(fault)), "cannot read: an input error",
+                   operation.empty() ? std::string_view(operation_) : operation)};
+  }
+  throw RunEnd{kStatusError, "",
+               ReportLine(name_, ByteWhere(static_cast<long long>(now)),
+                          "unexpected end of the file: it was cut from " + std::to_string(size_) +
+                              " to " + std::to_string(now) + " bytes while it was read",
+                          operation.empty() ? std::string_view(operation_) : operation)};
+}
+
+void InputFile::Release(std::size_t offset) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t end = offset / page * page;
+  if (mapping_ == nullptr || end <= released_) return;
+  // The mapping is private and never written, so dropped pages are read again from the file
+  // if they are ever touched.
+  ::madvise(static_cast<std::uint8_t*>(mapping_) + released_, end - released_, MADV_DONTNEED);
+  released_ = end;
+}
+
+void InputFile::GiveBack(std::size_t from, std::size_t to) const {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // From the page that holds `from`: the bytes before it on that page were passed already
+  // (callers give back in order), and a page kept for them would stay for good.
+  const std::size_t first = from / page * page;
+  const std::size_t end = std::min(to, size_) / page * page;
+  if (mapping_ == nullptr || end <= first) return;
+  ::madvise(static_cast<std::uint8_t*>(mapping_) + first, end - first, MADV_DONTNEED);
+}
+
+void ReportAnyCutFile(std::string_view operation) {
+  if (detail::currentState == nullptr) return;
+  InputFiles& files = State().Get<InputFiles>();
+  for (const InputFile* file : files.open) file->CheckWhole(operation);
+  if (!files.cutReport.empty()) {
+    throw RunEnd{kStatusError, "", std::exchange(files.cutReport, std::string())};
+  }
+}
+
+void NoteFileRead(dev_t device, ino_t inode) {
+  if (detail::currentState == nullptr) return;
+  auto& read = State().Get<InputFiles>().read;
+  if (std::find(read.begin(), read.end(), std::pair(device, inode)) == read.end()) {
+    read.emplace_back(device, inode);
+  }
+}
+
+bool IsFileRead(dev_t device, ino_t inode) {
+  if (detail::currentState == nullptr) return false;
+  const auto& read = State().Get<InputFiles>().read;
+  return std::find(read.begin(), read.end(), std::pair(device, inode)) != read.end();
+}
+
+void NoteFileByName(std::string_view name) {
+  struct stat status {};
+  if (!TrimName(name).empty() && ::stat(ResolvePath(name).c_str(), &status) == 0) {
+    NoteFileRead(status.st_dev, status.st_ino);
+  }
+}
+
+}  // namespace korvep

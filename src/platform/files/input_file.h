@@ -1,0 +1,87 @@
+#pragma once
+// A data file opened read-only and mapped whole into memory; its owner's scope is the time it is
+// open, so it is released on every way out. Nothing here writes a file.
+//
+// Another process may cut the file short while it is mapped. A read of a page that is no longer
+// in the file then finds zero bytes instead of ending the process (see OnBusError in the .cpp),
+// and the file is known to be cut: the next report of the run, the file's own check of its end
+// (CheckWhole), its closing or the end of the run says so, naming the file, with status 2. The
+// readers' fast paths read the mapping directly and pay nothing for this.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvep {
+
+class InputFile {
+ public:
+  // Opens an existing file by the program's name for it (resolved in the run's folders); a
+  // missing or unreadable file ends the run with a report naming it and the operation.
+  InputFile(std::string_view name, std::string_view operation);
+  // A file whose bytes are in memory already (they must outlive it), read as a file of that name
+  // would be: for tests and fuzzers, where a file on disk is not the point.
+  InputFile(std::string_view name, std::string_view bytes, std::string_view operation);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::string& name() const { return name_; }  // the name as the program gave it, trimmed
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
+  // The open file, for reading it by offset (text()'s offsets); -1 for bytes in memory.
+  int descriptor() const { return descriptor_; }
+
+  // Tells the file that the bytes before `offset` will not be read again, so that a sequential
+  // reader keeps only a little of a large file in memory. The bytes stay readable. Cheap to call
+  // often: only every few megabytes does it do anything.
+  void Passed(std::size_t offset) {
+    if (offset >= released_ + kReleaseStep) Release(offset);
+  }
+
+  // For readers beside the sequential one, on any thread: the pages from the one that holds
+  // `from` up to the one that holds `to` (not that one) will not be read again for now. They
+  // stay readable.
+  void GiveBack(std::size_t from, std::size_t to) const;
+
+  // False when the file has become shorter than it was when opened (one system call).
+  bool Whole() const;
+  // Ends the run with the report of a file that ends early unless the file is whole; readers
+  // call it where they take the end of the data for an ordinary end. The report names
+  // `operation`, or when it is empty the operation that opened the file.
+  void CheckWhole(std::string_view operation = {}) const {
+    if (!Whole()) ReportCut(operation);
+  }
+
+ private:
+  static constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+  void Release(std::size_t offset);
+  [[noreturn]] void ReportCut(std::string_view operation) const;
+
+  std::string name_;
+  std::string operation_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  void* mapping_ = nullptr;
+  std::size_t released_ = 0;
+  int descriptor_ = -1;  // kept open to ask for the file's size again
+  int range_ = -1;       // the mapping's entry in the table the fault handler looks at
+};
+
+// If a file of the run was cut short while it was read, ends the run with that file's report.
+// Any report of the run asks this first: the cut is the likelier cause of whatever went wrong.
+void ReportAnyCutFile(std::string_view operation = {});
+
+// The files the run has read (data files, settings, sibling configuration, fonts) or writes (the
+// log), by device and inode, so that no screenshot can land on one of them. Outside a run nothing
+// is noted.
+void NoteFileRead(dev_t device, ino_t inode);
+bool IsFileRead(dev_t device, ino_t inode);
+// Notes the file of a program's name, if it is there: also a file the run has not opened yet.
+void NoteFileByName(std::string_view name);
+
+}  // namespace korvep

@@ -1,0 +1,731 @@
+#include "platform/graphics/graphics.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/graphics/cell_font.h"
+#include "platform/graphics/font_registry.h"
+#include "platform/graphics/png_writer.h"
+#include "platform/graphics/raster.h"
+#include "platform/graphics/screen.h"
+#include "platform/graphics/screen_device.h"
+#include "platform/run/run_context.h"
+
+namespace korvep {
+namespace {
+
+// World to pixel: x = (wx - originX) * scaleX, y = (wy - originY) * scaleY, then rounded to the
+// nearest pixel, halves up. Every world-coordinate call maps through here.
+struct WorldMapping {
+  double originX = 0.0;
+  double scaleX = 1.0;
+  double originY = 0.0;
+  double scaleY = 1.0;
+
+  double X(double wx) const { return (wx - originX) * scaleX; }
+  double Y(double wy) const { return (wy - originY) * scaleY; }
+  // The same where a double overflows; far points are only clipped, so the extra range is
+  // what matters, not the digits.
+  long double WideX(double wx) const {
+    double x = X(wx);
+    return std::isfinite(x) ? x : (static_cast<long double>(wx) - originX) * scaleX;
+  }
+  long double WideY(double wy) const {
+    double y = Y(wy);
+    return std::isfinite(y) ? y : (static_cast<long double>(wy) - originY) * scaleY;
+  }
+};
+
+// A pixel coordinate as an int, rounded to nearest and held within the rasteriser's range.
+int PixelOf(long double p) {
+  constexpr long double kLimit = kRasterLimit;
+  if (!(p > -kLimit)) return -kRasterLimit;  // NaN included; callers test finiteness first
+  if (p > kLimit) return kRasterLimit;
+  // In double, as lineto_w rounds the points it takes on its short path.
+  return static_cast<int>(std::floor(static_cast<double>(p) + 0.5));
+}
+
+// Clips the segment to the square [-limit, limit]^2 (Liang and Barsky); false when nothing of
+// it lies inside.
+bool ClipToSquare(long double& x0, long double& y0, long double& x1, long double& y1,
+                  long double limit) {
+  long double t0 = 0.0L;
+  long double t1 = 1.0L;
+  const long double dx = x1 - x0;
+  const long double dy = y1 - y0;
+  // The part with p * t <= q survives.
+  auto edge = [&](long double p, long double q) {
+    if (p == 0.0L) return q >= 0.0L;
+    long double r = q / p;
+    if (p < 0.0L) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, x0 + limit) || !edge(dx, limit - x0) || !edge(-dy, y0 + limit) ||
+      !edge(dy, limit - y0)) {
+    return false;
+  }
+  const long double sx = x0;
+  const long double sy = y0;
+  if (t1 < 1.0L) {
+    x1 = std::clamp(sx + t1 * dx, -limit, limit);
+    y1 = std::clamp(sy + t1 * dy, -limit, limit);
+  }
+  if (t0 > 0.0L) {
+    x0 = std::clamp(sx + t0 * dx, -limit, limit);
+    y0 = std::clamp(sy + t0 * dy, -limit, limit);
+  }
+  return true;
+}
+
+std::string Format(const char* format, double a) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a);
+  return text;
+}
+
+std::string Number(double value) {
+  return Format("%g", value);
+}
+
+// A colour of 0..255, checked by the caller, as the pixel byte.
+std::uint8_t ColourByte(std::int16_t colour) {
+  return static_cast<std::uint8_t>(colour);
+}
+
+}  // namespace
+
+// A window shows the picture while a long pass draws it: every so many drawing calls (a run of
+// points, a far line, a feature's colour and start, a shape) the device is handed the screen and
+// shows it when its clock says so. A count, not a clock, on the drawing side: one decrement per
+// call; the runs of points are the hot path and are not touched per point.
+constexpr int kCallsPerShowing = 64;
+
+struct GraphicsSession::State {
+  std::unique_ptr<ScreenDevice> device;
+  Screen screen;
+  bool graphics = false;
+  WorldMapping map;
+  std::uint8_t pen = 15;
+  std::uint8_t textColour = 15;
+  int textRow = 1;
+  int textColumn = 1;
+  // The current position: world, pixel, and rounded when it lies on the screen.
+  double worldX = 0.0;
+  double worldY = 0.0;
+  double pixelX = 0.0;
+  double pixelY = 0.0;
+  int x = 0;
+  int y = 0;
+  bool onScreen = true;
+  // A pixel p rounds onto the screen when lowX <= p < highX (and the same for y).
+  double lowX = -0.5;
+  double highX;
+  double lowY = -0.5;
+  double highY;
+  FontRegistry fonts;
+  // The last text puttext wrote into cells, and the screen's cell changes right after: while
+  // both stay, writing the same text there again (a notice written again after the pen came
+  // back inside the window) changes nothing, for the screen and for the device.
+  struct WrittenText {
+    int row = 0;
+    int column = 0;
+    std::uint8_t colour = 0;
+    std::string text;
+    std::uint64_t cellChanges = ~std::uint64_t{0};
+  } lastText;
+  ShortLines shortLines;
+  // Drawing calls left until the device is asked to show the picture (see Tick).
+  int untilShown = kCallsPerShowing;
+
+  State(std::unique_ptr<ScreenDevice> d, int width, int height)
+      : device(std::move(d)),
+        screen(width, height),
+        highX(width - 0.5),
+        highY(height - 0.5),
+        shortLines(screen.pitch()) {}
+  // A state of the same size with the tables of `lines` (made for the same pitch), no device.
+  State(int width, int height, const ShortLines& lines)
+      : screen(width, height), highX(width - 0.5), highY(height - 0.5), shortLines(lines) {}
+
+  void MoveTo(double wx, double wy) {
+    worldX = wx;
+    worldY = wy;
+    pixelX = map.X(wx);
+    pixelY = map.Y(wy);
+    onScreen = pixelX >= lowX && pixelX < highX && pixelY >= lowY && pixelY < highY;
+    if (onScreen) {
+      x = static_cast<int>(pixelX + 0.5);
+      y = static_cast<int>(pixelY + 0.5);
+    }
+  }
+};
+
+namespace {
+
+// The picture is shown every kCallsPerShowing drawing calls (counted per run of points, never
+// per point), so a device can show the map while it is drawn.
+[[gnu::noinline]] void ShowNow(GraphicsSession::State& s) {
+  s.untilShown = kCallsPerShowing;
+  if (s.graphics && s.device != nullptr) s.device->Present(s.screen);
+}
+
+inline void Tick(GraphicsSession::State& s) {
+  if (--s.untilShown <= 0) [[unlikely]]
+    ShowNow(s);
+}
+
+// True while a trace or a fail hook watches the calls.
+bool Watched(const GraphicsSession& g) {
+  return g.trace != nullptr || g.failHook;
+}
+
+template <typename MakeLine>
+[[gnu::noinline]] bool WatchCall(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
+  if (g.trace != nullptr) g.trace->push_back(makeLine());
+  return g.failHook && g.failHook(call);
+}
+
+// Writes the trace line of a call and asks the fail hook; true when the call is to fail. The
+// line is made out of line, so that an unwatched call costs one test.
+template <typename MakeLine>
+bool Watch(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
+  return Watched(g) && WatchCall(g, call, makeLine);
+}
+
+// lineto_w's trace line and fail hook, out of the drawing's way.
+[[gnu::noinline]] bool WatchLine(GraphicsSession& g, double wx, double wy) {
+  return WatchCall(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); });
+}
+
+void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8_t colour) {
+  const std::uint8_t* glyph = CellGlyph(code);
+  const int left = (column - 1) * kCellWidth;
+  const int top = (row - 1) * kCellHeight;
+  for (int r = 0; r < kCellHeight; ++r) {
+    std::uint8_t* pixel = screen.row(top + r) + left;
+    const unsigned bits = glyph[r];
+    for (int c = 0; c < kCellWidth; ++c) {
+      pixel[c] = (bits & (0x80u >> c)) != 0 ? colour : std::uint8_t{0};
+    }
+  }
+}
+
+// The segment from the current position to (wx, wy) when an end lies off the screen; the
+// current position moves there in any case.
+[[gnu::noinline]] std::int16_t LineOffScreen(GraphicsSession::State& s, double wx, double wy) {
+  Tick(s);
+  long double x0 = s.map.WideX(s.worldX);
+  long double y0 = s.map.WideY(s.worldY);
+  long double x1 = s.map.WideX(wx);
+  long double y1 = s.map.WideY(wy);
+  s.MoveTo(wx, wy);
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+    return 1;  // a point at infinity or not a number: nothing to draw
+  }
+  if (!ClipToSquare(x0, y0, x1, y1, static_cast<long double>(kRasterLimit))) return 1;
+  DrawLine(s.screen, PixelOf(x0), PixelOf(y0), PixelOf(x1), PixelOf(y1), s.pen);
+  return 1;
+}
+
+// A box of world corners in pixels; false when a corner is not a finite point.
+bool PixelBox(const GraphicsSession::State& s, double wx1, double wy1, double wx2, double wy2,
+              int box[4]) {
+  // Most boxes lie within the rasteriser's range in double already: PixelOf's rounding, without
+  // the wide path.
+  const double near[4] = {s.map.X(wx1), s.map.Y(wy1), s.map.X(wx2), s.map.Y(wy2)};
+  constexpr double kLimit = kRasterLimit;
+  bool inRange = true;
+  for (double p : near) inRange &= p > -kLimit && p <= kLimit;
+  if (inRange) {
+    for (int i = 0; i < 4; ++i) box[i] = static_cast<int>(std::floor(near[i] + 0.5));
+    return true;
+  }
+  long double corners[4] = {s.map.WideX(wx1), s.map.WideY(wy1), s.map.WideX(wx2), s.map.WideY(wy2)};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(corners[i])) return false;
+    box[i] = PixelOf(corners[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+GraphicsSession::GraphicsSession(std::unique_ptr<ScreenDevice> device, int width, int height)
+    : state_(new State(std::move(device), width, height)) {
+  korvep::State().graphics = this;
+}
+GraphicsSession::GraphicsSession(Detached, std::unique_ptr<State> state)
+    : state_(std::move(state)) {}
+GraphicsSession::~GraphicsSession() {
+  RunState& run = korvep::State();
+  if (run.graphics == this) run.graphics = nullptr;
+}
+const Screen& GraphicsSession::screen() const {
+  return state_->screen;
+}
+bool GraphicsSession::inGraphicsMode() const {
+  return state_->graphics;
+}
+
+std::string GraphicsSession::WriteScreenshot(const std::filesystem::path& file) const {
+  const Screen& screen = state_->screen;
+  return WritePalettePng(file, screen.pixels(), screen.width(), screen.height(), screen.pitch(),
+                         screen.palette());
+}
+
+namespace {
+// The layer this thread draws on, if any (LayerDrawing).
+thread_local GraphicsSession* threadLayer = nullptr;
+}  // namespace
+
+void TellOperator(std::string_view note) {
+  if (ScreenDevice* device = Graphics().state().device.get()) device->Tell(note);
+}
+void ShowLegendKinds(std::vector<LegendEntry> kinds) {
+  if (ScreenDevice* device = Graphics().state().device.get()) device->Kinds(std::move(kinds));
+}
+void NoteSearchMade(LegendEntry search) {
+  if (ScreenDevice* device = Graphics().state().device.get()) device->Searched(std::move(search));
+}
+
+GraphicsSession& Graphics() {
+  if (threadLayer != nullptr) [[unlikely]]
+    return *threadLayer;
+  GraphicsSession* session = State().graphics;
+  assert(session != nullptr && "no graphics session");
+  return *session;
+}
+
+std::int16_t setvideomode(std::int16_t mode) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  std::string call = "setvideomode " + std::to_string(mode);
+  if (Watch(g, call, [&] { return call; })) return 0;
+  if (mode == kHighestResolutionMode) {
+    s.screen.Clear();
+    if (!s.graphics && s.device != nullptr && !s.device->Open(s.screen)) return 0;
+    s.graphics = true;
+    s.pen = 15;
+    s.textColour = 15;
+    s.textRow = 1;
+    s.textColumn = 1;
+    if (s.device != nullptr) s.device->Present(s.screen);
+    return 1;
+  }
+  if (mode == kDefaultMode) {
+    // The pixels stay, so that the graphics screen can still be written out.
+    if (s.graphics && s.device != nullptr && !s.device->Close()) return 0;
+    s.graphics = false;
+    return 1;
+  }
+  return 0;
+}
+
+std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2, double wy2) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, "setwindow", [&] {
+        return "setwindow " + std::to_string(invert) + " " + Number(wx1) + " " + Number(wy1) + " " +
+               Number(wx2) + " " + Number(wy2);
+      })) {
+    return 0;
+  }
+  double left = std::min(wx1, wx2);
+  double right = std::max(wx1, wx2);
+  // With the flag y grows upward: the larger limit is the top row.
+  double top = invert != 0 ? std::max(wy1, wy2) : std::min(wy1, wy2);
+  double bottom = invert != 0 ? std::min(wy1, wy2) : std::max(wy1, wy2);
+  double spanX = right - left;
+  double spanY = bottom - top;
+  if (!(spanX != 0.0) || !(spanY != 0.0) || !std::isfinite(spanX) || !std::isfinite(spanY)) {
+    return 0;  // equal limits, or not a number
+  }
+  s.map.originX = left;
+  s.map.scaleX = (s.screen.width() - 1) / spanX;
+  s.map.originY = top;
+  s.map.scaleY = (s.screen.height() - 1) / spanY;
+  s.MoveTo(s.worldX, s.worldY);
+  return 1;
+}
+
+std::int16_t setcolor(std::int16_t colour) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, "setcolor", [&] { return "setcolor " + std::to_string(colour); })) return -1;
+  if (colour < 0 || colour > 255) return -1;
+  Tick(s);
+  std::int16_t previous = s.pen;
+  s.pen = ColourByte(colour);
+  return previous;
+}
+
+std::int16_t settextcolor(std::int16_t colour) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, "settextcolor", [&] { return "settextcolor " + std::to_string(colour); })) {
+    return -1;
+  }
+  if (colour < 0 || colour > 255) return -1;
+  std::int16_t previous = s.textColour;
+  s.textColour = ColourByte(colour);
+  return previous;
+}
+
+void settextpos(std::int16_t row, std::int16_t column) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, "settextpos",
+            [&] { return "settextpos " + std::to_string(row) + " " + std::to_string(column); })) {
+    return;
+  }
+  s.textRow = std::max<int>(row, 1);
+  s.textColumn = std::max<int>(column, 1);
+}
+
+void puttext(std::string_view text) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  const int row = s.textRow;
+  const int column = s.textColumn;
+  if (Watch(g, "puttext", [&] {
+        return "puttext " + std::to_string(row) + " " + std::to_string(column) + " " +
+               std::string(text);
+      })) {
+    return;
+  }
+  Screen& screen = s.screen;
+  const int nextColumn = static_cast<int>(std::min<long long>(
+      static_cast<long long>(column) + static_cast<long long>(text.size()), 1 << 30));
+  if (row <= screen.rows()) {
+    GraphicsSession::State::WrittenText& last = s.lastText;
+    if (last.cellChanges == screen.cellChanges() && last.row == row && last.column == column &&
+        last.colour == s.textColour && last.text == text) {
+      s.textColumn = nextColumn;
+      return;
+    }
+    // Cells are opaque; the text is cut at the right edge of the screen. A cell that still
+    // shows its character in this colour has those very pixels already.
+    const int fits = std::max(0, screen.columns() - column + 1);
+    const int count = static_cast<int>(std::min<std::size_t>(text.size(), fits));
+    for (int i = 0; i < count; ++i) {
+      const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+      if (screen.CellHolds(row, column + i, code, s.textColour)) continue;
+      DrawCell(screen, row, column + i, code, s.textColour);
+      screen.SetCell(row, column + i, code, s.textColour);
+    }
+    last.row = row;
+    last.column = column;
+    last.colour = s.textColour;
+    last.text.assign(text);
+    last.cellChanges = screen.cellChanges();
+  }
+  s.textColumn = nextColumn;
+  screen.NoteText(row, column, text);
+  if (s.graphics && s.device != nullptr) {
+    s.device->Text(row, column, text);
+    s.device->Present(screen);
+  }
+}
+
+void setpos_w(double wx, double wy) {
+  GraphicsSession& g = Graphics();
+  if (Watch(g, "setpos_w", [&] { return "setpos_w " + Number(wx) + " " + Number(wy); })) {
+    return;
+  }
+  Tick(g.state());
+  g.state().MoveTo(wx, wy);
+}
+
+std::int16_t lineto_w(double wx, double wy) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watched(g) && WatchLine(g, wx, wy)) [[unlikely]]
+    return 0;
+  const double px = s.map.X(wx);
+  const double py = s.map.Y(wy);
+  if (s.onScreen && px >= s.lowX && px < s.highX && py >= s.lowY && py < s.highY) [[likely]] {
+    const int x = static_cast<int>(px + 0.5);
+    const int y = static_cast<int>(py + 0.5);
+    DrawLineInside(s.screen, s.shortLines, s.x, s.y, x, y, s.pen);
+    s.worldX = wx;
+    s.worldY = wy;
+    s.pixelX = px;
+    s.pixelY = py;
+    s.x = x;
+    s.y = y;
+    return 1;
+  }
+  return LineOffScreen(s, wx, wy);
+}
+
+void TextPosition(int& row, int& column) {
+  const GraphicsSession::State& s = Graphics().state();
+  row = s.textRow;
+  column = s.textColumn;
+}
+
+namespace {
+
+// The near lines through the points from the current position, while each point lies in the
+// box, maps onto the screen, is a near line away and is clear of text. With `kMapTest` off the
+// box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
+// point in the box maps between the corners' pixels.
+template <bool kMapTest>
+LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys,
+                            std::int32_t count, float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession::State& s = g.state();
+  const bool watched = Watched(g);
+  // Locals: the pixel stores may alias the state for all the compiler knows.
+  const WorldMapping map = s.map;
+  const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
+  const Screen& screen = s.screen;
+  const int textBottom = screen.textBottom();
+  const std::uint8_t pen = s.pen;
+  const ShortLines::NearLine* const near = s.shortLines.NearTable();
+  int x = s.x;
+  int y = s.y;
+  std::uint8_t* at = s.screen.pixels() + y * s.screen.pitch() + x;  // the pixel at (x, y)
+  const float* const end = xs + count;
+  const float* next = xs;
+  bool failed = false;
+  for (; next != end; ++next, ++ys) {
+    const float wx = *next;
+    const float wy = *ys;
+    // Written so that a coordinate that is not a number leaves the box.
+    if (!(wx >= xMin && wx <= xMax && wy >= yMin && wy <= yMax)) break;
+    const double px = map.X(wx);
+    const double py = map.Y(wy);
+    if constexpr (kMapTest) {
+      if (!(px >= lowX && px < highX && py >= lowY && py < highY)) break;
+    }
+    const int nextX = static_cast<int>(px + 0.5);
+    const int nextY = static_cast<int>(py + 0.5);
+    const int dx = nextX - x;
+    const int dy = nextY - y;
+    if (!ShortLines::Near(dx, dy)) break;
+    if (y < textBottom || nextY < textBottom) [[unlikely]] {
+      if (!screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
+    }
+    // The call this line stands for, as lineto_w writes and asks it.
+    if (watched && WatchLine(g, wx, wy)) [[unlikely]] {
+      failed = true;
+      break;
+    }
+    const ShortLines::NearLine& line = near[ShortLines::NearEntry(dx, dy)];
+    const std::ptrdiff_t step = line.step;
+    DrawNearLine(at, line, pen);
+    at += step;
+    x = nextX;
+    y = nextY;
+  }
+  const auto taken = static_cast<std::int32_t>(next - xs);
+  if (taken > 0) {
+    s.worldX = next[-1];
+    s.worldY = ys[-1];
+    s.pixelX = map.X(s.worldX);
+    s.pixelY = map.Y(s.worldY);
+    s.x = x;
+    s.y = y;
+  }
+  return {taken, failed};
+}
+
+// True when every point of the box maps onto the screen (both corners do).
+bool MapsOntoScreen(const GraphicsSession::State& s, float xMin, float xMax, float yMin,
+                    float yMax) {
+  const double x0 = s.map.X(xMin), x1 = s.map.X(xMax);
+  const double y0 = s.map.Y(yMin), y1 = s.map.Y(yMax);
+  return std::min(x0, x1) >= s.lowX && std::max(x0, x1) < s.highX && std::min(y0, y1) >= s.lowY &&
+         std::max(y0, y1) < s.highY;
+}
+
+}  // namespace
+
+// Out of line, the state in locals: bench/RESULTS.md ("Points in runs") says why.
+[[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
+                                          float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (!s.onScreen || !s.shortLines.hasNear()) return {};
+  Tick(s);
+  if (MapsOntoScreen(s, xMin, xMax, yMin, yMax)) {
+    return NearLinesThrough<false>(g, xs, ys, count, xMin, xMax, yMin, yMax);
+  }
+  return NearLinesThrough<true>(g, xs, ys, count, xMin, xMax, yMin, yMax);
+}
+
+namespace {
+
+using ShapeRaster = void (*)(Screen&, int, int, int, int, std::uint8_t);
+
+// A rectangle or an ellipse: the box in world coordinates in either corner order, filled or
+// only its border.
+std::int16_t DrawShape(std::string_view name, ShapeRaster filled, ShapeRaster border,
+                       std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, name, [&] {
+        return std::string(name) + " " + std::to_string(fill) + " " + Number(wx1) + " " +
+               Number(wy1) + " " + Number(wx2) + " " + Number(wy2);
+      })) {
+    return 0;
+  }
+  if (fill != kFillInterior && fill != kBorderOnly) return 0;
+  Tick(s);
+  int box[4];
+  if (!PixelBox(s, wx1, wy1, wx2, wy2, box)) return 1;
+  (fill == kFillInterior ? filled : border)(s.screen, box[0], box[1], box[2], box[3], s.pen);
+  return 1;
+}
+
+}  // namespace
+
+std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
+  return DrawShape("rectangle", FillRectangle, DrawRectangle, fill, wx1, wy1, wx2, wy2);
+}
+
+std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
+  return DrawShape("ellipse", FillEllipse, DrawEllipse, fill, wx1, wy1, wx2, wy2);
+}
+
+std::int16_t loadfonts(std::string_view pattern) {
+  GraphicsSession& g = Graphics();
+  if (Watch(g, "loadfonts", [&] { return "loadfonts " + std::string(pattern); })) return -1;
+  int count = g.state().fonts.Load(Context().workDir, pattern);
+  if (count <= 0) return -1;
+  return static_cast<std::int16_t>(std::min(count, 32767));
+}
+
+std::int16_t selectfont(std::string_view options) {
+  GraphicsSession& g = Graphics();
+  if (Watch(g, "selectfont", [&] { return "selectfont " + std::string(options); })) return -1;
+  return g.state().fonts.Select(options) ? 0 : -1;
+}
+
+void putfonttext(std::string_view text) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, "putfonttext", [&] { return "putfonttext " + std::string(text); })) return;
+  if (!std::isfinite(s.pixelX) || !std::isfinite(s.pixelY)) return;
+  const int x = PixelOf(s.pixelX);
+  const int y = PixelOf(s.pixelY);
+  // The registry reports the box of the glyphs it drew to the screen's cell tracking.
+  const int advance = s.fonts.Draw(s.screen, x, y, text, s.pen);
+  if (advance != 0 && s.map.scaleX != 0.0) {
+    s.MoveTo(s.worldX + advance / s.map.scaleX, s.worldY);
+  }
+}
+
+bool LayersAllowed() {
+  const GraphicsSession* g = korvep::State().graphics;
+  return g != nullptr && threadLayer == nullptr && !Watched(*g) && g->state_->graphics &&
+         (g->state_->device == nullptr || !g->state_->device->ShowsDrawing());
+}
+
+// What a layer starts from: the session's state that the drawing calls read, and its tables.
+struct DrawingLayer::Start {
+  WorldMapping map;
+  std::uint8_t pen;
+  std::uint8_t textColour;
+  int textRow;
+  int textColumn;
+  double worldX, worldY;
+  int width, height;
+  const ShortLines* lines;  // the session's, never written after it is made
+};
+
+DrawingLayer::DrawingLayer(std::uint8_t clear, int textRows) : clear_(clear), textRows_(textRows) {
+  const GraphicsSession::State& s = Graphics().state();
+  start_ =
+      std::make_unique<Start>(Start{s.map, s.pen, s.textColour, s.textRow, s.textColumn, s.worldX,
+                                    s.worldY, s.screen.width(), s.screen.height(), &s.shortLines});
+}
+
+DrawingLayer::~DrawingLayer() = default;
+
+std::uint8_t DrawingLayer::UnusedColour(const std::vector<std::int32_t>& colours) {
+  const std::uint8_t text = Graphics().state().textColour;
+  for (int value = 255; value > 0; --value) {
+    if (value != text && std::find(colours.begin(), colours.end(), value) == colours.end()) {
+      return static_cast<std::uint8_t>(value);
+    }
+  }
+  return 0;  // not reached: the colours are few
+}
+
+void DrawingLayer::Reset() {
+  if (layer_ == nullptr) {
+    layer_.reset(new GraphicsSession(
+        GraphicsSession::Detached{},
+        std::make_unique<GraphicsSession::State>(start_->width, start_->height, *start_->lines)));
+  }
+  GraphicsSession::State& s = layer_->state();
+  s.screen.Fill(clear_);
+  s.screen.HoldCells(textRows_);
+  events_.clear();
+  s.screen.LogCellEvents(&events_);
+  s.graphics = true;
+  s.map = start_->map;
+  s.pen = start_->pen;
+  s.textColour = start_->textColour;
+  s.textRow = start_->textRow;
+  s.textColumn = start_->textColumn;
+  s.lastText = {};
+  s.MoveTo(start_->worldX, start_->worldY);
+}
+
+void DrawingLayer::PutCells() {
+  if (layer_ == nullptr) return;  // nothing drawn
+  GraphicsSession::State& on = Graphics().state();
+  const GraphicsSession::State& from = layer_->state();
+  for (const CellEvent& event : events_) {
+    if (event.text) {
+      on.textRow = event.y0;
+      on.textColumn = event.x0;
+      puttext(event.written);
+    } else {
+      on.screen.Touch(event.x0, event.y0, event.x1, event.y1);
+    }
+  }
+  on.pen = from.pen;
+  on.worldX = from.worldX;
+  on.worldY = from.worldY;
+  on.pixelX = from.pixelX;
+  on.pixelY = from.pixelY;
+  on.x = from.x;
+  on.y = from.y;
+  on.onScreen = from.onScreen;
+}
+
+void DrawingLayer::PutRows(int first, int end) {
+  if (layer_ == nullptr) return;
+  Graphics().state().screen.Overlay(layer_->state().screen, clear_, first, end);
+}
+
+LayerDrawing::LayerDrawing(DrawingLayer& layer) : previous_(threadLayer) {
+  if (layer.layer_ == nullptr) layer.Reset();
+  threadLayer = layer.layer_.get();
+}
+
+LayerDrawing::~LayerDrawing() {
+  threadLayer = previous_;
+}
+
+bool WorldPoint(double px, double py, double& wx, double& wy) {
+  GraphicsSession* g = korvep::State().graphics;
+  if (g == nullptr) return false;
+  const WorldMapping& map = g->state().map;
+  wx = map.originX + px / map.scaleX;
+  wy = map.originY + py / map.scaleY;
+  return true;
+}
+
+}  // namespace korvep

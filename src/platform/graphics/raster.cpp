@@ -1,0 +1,308 @@
+#include "platform/graphics/raster.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace korvep {
+namespace {
+
+using Wide = __int128;  // products of two or four coordinates and their differences
+
+Wide FloorDiv(Wide a, Wide b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+Wide CeilDiv(Wide a, Wide b) {
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+void FillRow(Screen& screen, int y, int x0, int x1, std::uint8_t colour) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, screen.width() - 1);
+  if (y < 0 || y >= screen.height() || x0 > x1) return;
+  std::memset(screen.row(y) + x0, colour, static_cast<std::size_t>(x1 - x0 + 1));
+}
+
+void FillColumn(Screen& screen, int x, int y0, int y1, std::uint8_t colour) {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, screen.height() - 1);
+  if (x < 0 || x >= screen.width() || y0 > y1) return;
+  std::uint8_t* pixel = screen.row(y0) + x;
+  for (int y = y0; y <= y1; ++y, pixel += screen.pitch()) *pixel = colour;
+}
+
+void Order(int& a, int& b) {
+  if (a > b) std::swap(a, b);
+}
+
+// The largest |X| of the ellipse's row Y, in doubled coordinates about the box centre (X runs
+// in steps of 2 with the parity of width - 1); below the smallest |X| when the row is empty.
+// width and height are the box's sizes in pixels.
+long long HalfSpan(long long width, long long height, long long y) {
+  long long parity = (width - 1) & 1;
+  if (y < -(height - 1) || y > height - 1) return parity - 2;  // outside the box
+  // Every row of the box reaches its centre, and the middle row(s) the whole width.
+  if (y == ((height - 1) & 1) || y == -((height - 1) & 1)) return width - 1;
+  // X^2 * height^2 + Y^2 * width^2 <= width^2 * height^2
+  Wide w2 = static_cast<Wide>(width) * width;
+  Wide h2 = static_cast<Wide>(height) * height;
+  Wide bound = w2 * (h2 - static_cast<Wide>(y) * y);
+  long double estimate = std::sqrt(static_cast<long double>(bound) / static_cast<long double>(h2));
+  long long h = static_cast<long long>(estimate);
+  while (h > 0 && static_cast<Wide>(h) * h * h2 > bound) --h;
+  while (static_cast<Wide>(h + 1) * (h + 1) * h2 <= bound) ++h;
+  if (((h - parity) & 1) != 0) --h;
+  return std::max(h, parity);
+}
+
+// Draws, in row y of an ellipse box, the pixels whose doubled offset X from the centre has
+// from <= |X| <= to.
+void EllipseSpans(Screen& screen, int y, long long centre2, long long from, long long to,
+                  std::uint8_t colour) {
+  if (from > to) return;
+  auto pixel = [&](long long x2) { return static_cast<int>((centre2 + x2) / 2); };
+  if (from <= 0) {
+    FillRow(screen, y, pixel(-to), pixel(to), colour);
+  } else {
+    FillRow(screen, y, pixel(-to), pixel(-from), colour);
+    FillRow(screen, y, pixel(from), pixel(to), colour);
+  }
+}
+
+// The spans of one ellipse box size, filled or border only: for each row of the box, the
+// doubled offsets from <= |X| <= to of its pixels. A run's dots all have one size (two, where
+// rounding moves a corner), so the shape is worked out once and kept, a few sizes to a thread.
+struct EllipseShape {
+  long long width = 0;
+  long long height = 0;
+  bool fill = false;
+  std::vector<std::pair<long long, long long>> rows;
+};
+
+// Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
+// the screen's rows only.
+constexpr long long kKeptShapeRows = 1024;
+
+std::pair<long long, long long> EllipseRow(long long width, long long height, long long row,
+                                           bool fill) {
+  long long span = HalfSpan(width, height, row);
+  long long from = 0;
+  if (!fill) {
+    long long inner =
+        std::min({span - 2, HalfSpan(width, height, row - 2), HalfSpan(width, height, row + 2)});
+    from = inner + 2;
+  }
+  return {from, span};
+}
+
+const EllipseShape& KeptShape(long long width, long long height, bool fill) {
+  constexpr std::size_t kKept = 4;
+  thread_local EllipseShape kept[kKept];
+  thread_local std::size_t next = 0;
+  for (const EllipseShape& shape : kept) {
+    if (shape.width == width && shape.height == height && shape.fill == fill) return shape;
+  }
+  EllipseShape& shape = kept[next];
+  next = (next + 1) % kKept;
+  shape.width = width;
+  shape.height = height;
+  shape.fill = fill;
+  shape.rows.resize(static_cast<std::size_t>(height));
+  for (long long r = 0; r < height; ++r) {
+    shape.rows[static_cast<std::size_t>(r)] = EllipseRow(width, height, 2 * r - (height - 1), fill);
+  }
+  return shape;
+}
+
+void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour, bool fill,
+             bool keptShape) {
+  Order(x0, x1);
+  Order(y0, y1);
+  assert(x0 >= -kRasterLimit && x1 <= kRasterLimit && y0 >= -kRasterLimit && y1 <= kRasterLimit);
+  int top = std::max(y0, 0);
+  int bottom = std::min(y1, screen.height() - 1);
+  if (top > bottom || x1 < 0 || x0 >= screen.width()) return;
+  screen.Touch(std::max(x0, 0), top, std::min(x1, screen.width() - 1), bottom);
+  long long width = static_cast<long long>(x1) - x0 + 1;
+  long long height = static_cast<long long>(y1) - y0 + 1;
+  long long centreX2 = static_cast<long long>(x0) + x1;
+  if (keptShape && height <= kKeptShapeRows) {
+    const EllipseShape& shape = KeptShape(width, height, fill);
+    for (int y = top; y <= bottom; ++y) {
+      const auto [from, to] = shape.rows[static_cast<std::size_t>(y - y0)];
+      EllipseSpans(screen, y, centreX2, from, to, colour);
+    }
+    return;
+  }
+  long long centreY2 = static_cast<long long>(y0) + y1;
+  for (int y = top; y <= bottom; ++y) {
+    const auto [from, to] = EllipseRow(width, height, 2LL * y - centreY2, fill);
+    EllipseSpans(screen, y, centreX2, from, to, colour);
+  }
+}
+
+}  // namespace
+
+void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  const int width = screen.width();
+  const int height = screen.height();
+  if (x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width && x1 < width && y0 < height &&
+      y1 < height) {
+    DrawLineInside(screen, x0, y0, x1, y1, colour);
+    return;
+  }
+  long long dx = static_cast<long long>(x1) - x0;
+  long long dy = static_cast<long long>(y1) - y0;
+  bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  // Run along the major axis forwards: major coordinate a, minor coordinate b.
+  if ((xMajor && dx < 0) || (!xMajor && dy < 0)) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    dx = -dx;
+    dy = -dy;
+  }
+  long long a0 = xMajor ? x0 : y0;
+  long long b0 = xMajor ? y0 : x0;
+  long long major = xMajor ? dx : dy;
+  long long minorSigned = xMajor ? dy : dx;
+  long long minor = std::llabs(minorSigned);
+  int sign = minorSigned < 0 ? -1 : 1;
+  long long majorLimit = (xMajor ? width : height) - 1;
+  long long minorLimit = (xMajor ? height : width) - 1;
+
+  // Pixel k of the line (k = 0..major) lies at a0 + k, b0 + sign * n(k), where
+  // n(k) = ceil((2 minor k - major) / (2 major)): the ideal offset rounded, halves down.
+  auto stepsAt = [&](Wide k) { return CeilDiv(2 * Wide{minor} * k - major, 2 * Wide{major}); };
+  Wide first = std::max<Wide>(0, -a0);
+  Wide last = std::min<Wide>(major, majorLimit - a0);
+  // The minor coordinate stays on the screen while low <= n(k) <= high.
+  Wide low = sign > 0 ? -b0 : b0 - minorLimit;
+  Wide high = sign > 0 ? minorLimit - b0 : b0;
+  if (high < 0 || first > last) return;
+  if (minor == 0) {
+    if (low > 0) return;
+  } else {
+    // n(k) >= m exactly when 2 minor k > 2 major (m - 1) + major; n(k) <= M when
+    // 2 minor k <= 2 major M + major.
+    if (low > 0)
+      first = std::max(first, FloorDiv(2 * Wide{major} * (low - 1) + major, 2 * Wide{minor}) + 1);
+    last = std::min(last, FloorDiv(2 * Wide{major} * high + major, 2 * Wide{minor}));
+  }
+  if (first > last) return;
+  Wide steps = stepsAt(first);
+  Wide lastSteps = stepsAt(last);
+  auto a = static_cast<int>(a0 + first);
+  auto b = static_cast<int>(b0 + sign * steps);
+  auto aEnd = static_cast<int>(a0 + last);
+  auto bEnd = static_cast<int>(b0 + sign * lastSteps);
+  if (xMajor) {
+    screen.Touch(a, b, aEnd, bEnd);
+  } else {
+    screen.Touch(b, a, bEnd, aEnd);
+  }
+  auto decision =
+      static_cast<long long>(2 * Wide{minor} * (first + 1) - 2 * Wide{major} * steps - major);
+  const std::ptrdiff_t pitch = screen.pitch();
+  std::ptrdiff_t offset = xMajor ? b * pitch + a : a * pitch + b;
+  std::ptrdiff_t majorStep = xMajor ? 1 : pitch;
+  std::ptrdiff_t minorStep = (xMajor ? pitch : 1) * sign;
+  WalkLine<long long>(screen.pixels(), offset, aEnd - a + 1, majorStep, minorStep, decision,
+                      2 * minor, 2 * major, colour);
+}
+
+void DrawFarLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, int x1, int y1,
+                       std::uint8_t colour) {
+  const int dx = x1 - x0;
+  const int dy = y1 - y0;
+  if (!ShortLines::Covers(dx, dy)) {
+    DrawLineInside(screen, x0, y0, x1, y1, colour);
+    return;
+  }
+  screen.Touch(x0, y0, x1, y1);
+  std::uint8_t* start = screen.pixels() + y0 * static_cast<std::ptrdiff_t>(screen.pitch()) + x0;
+  const std::int32_t* offsets = lines.Offsets(dx, dy);
+  for (int i = 0; i < ShortLines::kPixels; ++i) start[offsets[i]] = colour;
+}
+
+ShortLines::ShortLines(std::ptrdiff_t pitch)
+    : offsets_(static_cast<std::size_t>(kSide) * kSide * kPixels) {
+  assert(pitch >= 1 && pitch * kReach < INT32_MAX);
+  // The lines are drawn on a scratch picture with the screen's walk, then read back from their
+  // box and wiped.
+  const int side = 2 * kReach + 1;
+  Screen scratch(side, side);
+  for (int dy = -kReach; dy <= kReach; ++dy) {
+    for (int dx = -kReach; dx <= kReach; ++dx) {
+      DrawLineInside(scratch, kReach, kReach, kReach + dx, kReach + dy, 1);
+      std::int32_t* out = offsets_.data() + ((dy + kReach) * kSide + (dx + kReach)) * kPixels;
+      int count = 0;
+      for (int y = kReach + std::min(dy, 0); y <= kReach + std::max(dy, 0); ++y) {
+        std::uint8_t* row = scratch.row(y);
+        for (int x = kReach + std::min(dx, 0); x <= kReach + std::max(dx, 0); ++x) {
+          if (row[x] == 0) continue;
+          out[count++] = static_cast<std::int32_t>((y - kReach) * pitch + (x - kReach));
+          row[x] = 0;
+        }
+      }
+      assert(count >= 1 && count <= kPixels);
+      for (int i = count; i < kPixels; ++i) out[i] = out[count - 1];
+    }
+  }
+  if (pitch * kNearReach + kNearReach > INT16_MAX) return;
+  // A near line has at most kNearPixels pixels: the first ones of its entry hold them all.
+  near_.resize(static_cast<std::size_t>(kNearSide) * kNearRow);
+  for (int dy = -kNearReach; dy <= kNearReach; ++dy) {
+    for (int dx = -kNearReach; dx <= kNearReach; ++dx) {
+      const std::int32_t* in = Offsets(dx, dy);
+      NearLine& line = near_[static_cast<std::size_t>(NearEntry(dx, dy))];
+      for (int i = 0; i < kNearPixels; ++i) line.pixels[i] = static_cast<std::int16_t>(in[i]);
+      line.step = dy * pitch + dx;
+    }
+  }
+}
+
+void FillRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  Order(x0, x1);
+  Order(y0, y1);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, screen.width() - 1);
+  y1 = std::min(y1, screen.height() - 1);
+  if (x0 > x1 || y0 > y1) return;
+  screen.Touch(x0, y0, x1, y1);
+  for (int y = y0; y <= y1; ++y) {
+    std::memset(screen.row(y) + x0, colour, static_cast<std::size_t>(x1 - x0 + 1));
+  }
+}
+
+void DrawRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  Order(x0, x1);
+  Order(y0, y1);
+  if (x1 < 0 || y1 < 0 || x0 >= screen.width() || y0 >= screen.height()) return;
+  screen.Touch(std::max(x0, 0), std::max(y0, 0), std::min(x1, screen.width() - 1),
+               std::min(y1, screen.height() - 1));
+  FillRow(screen, y0, x0, x1, colour);
+  FillRow(screen, y1, x0, x1, colour);
+  if (static_cast<long long>(y1) - y0 >= 2) {
+    FillColumn(screen, x0, y0 + 1, y1 - 1, colour);
+    FillColumn(screen, x1, y0 + 1, y1 - 1, colour);
+  }
+}
+
+void FillEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  Ellipse(screen, x0, y0, x1, y1, colour, true, true);
+}
+
+void DrawEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  Ellipse(screen, x0, y0, x1, y1, colour, false, true);
+}
+
+void WorkedOutEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour,
+                      bool fill) {
+  Ellipse(screen, x0, y0, x1, y1, colour, fill, false);
+}
+
+}  // namespace korvep

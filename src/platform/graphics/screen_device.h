@@ -1,0 +1,47 @@
+#pragma once
+// The device that shows the screen: headless (nothing shown, texts mirrored to standard error)
+// or a window. The graphics library calls it; nothing else does.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/run/run_context.h"
+
+namespace korvep {
+
+class Screen;
+
+// A colour of the legend and what it stands for.
+struct LegendEntry {
+  std::int32_t colour = 0;
+  std::string text;  // UTF-8
+};
+
+class ScreenDevice {
+ public:
+  virtual ~ScreenDevice() = default;
+  // The graphics mode was set and the screen created.
+  virtual bool Open(const Screen& screen) = 0;
+  // A text was written with puttext at a character cell (row and column from 1).
+  virtual void Text(int row, int column, std::string_view text) = 0;
+  // The picture changed; a window may show it now or later.
+  virtual void Present(const Screen& screen) = 0;
+  // True when the device shows the picture while it is drawn (Present matters).
+  virtual bool ShowsDrawing() const { return true; }
+  // Back to the text mode; false when that fails.
+  virtual bool Close() = 0;
+  // What the program tells the operator beside the screen, never on it (a window's title and
+  // legend; a headless run shows none of it): a short note (UTF-8), the kinds' colours, and a
+  // search made.
+  virtual void Tell(std::string_view) {}
+  virtual void Kinds(std::vector<LegendEntry>) {}
+  virtual void Searched(LegendEntry) {}
+};
+
+// The device the options ask for. A window that cannot be had ends the run with a usage report.
+std::unique_ptr<ScreenDevice> MakeScreenDevice(const ScreenOptions& options);
+
+}  // namespace korvep
