@@ -611,10 +611,11 @@ struct Step {
 
 struct Sequence {
   const char* name;
-  bool longPass;            // acted on while the map is drawn
-  std::vector<Step> steps;  // in order
-  int first, second;        // the areas (34, 35; 0 none) in the two highlight colours at the end
-  std::string copied = "";  // the clipboard's text at the end ends with this
+  bool longPass;               // acted on while the map is drawn
+  std::vector<Step> steps;     // in order
+  int first, second;           // the areas (34, 35; 0 none) in the two highlight colours at the end
+  std::string copied = "";     // the clipboard's text at the end ends with this
+  const char* names = kNames;  // the names file; nullptr: none
 };
 
 class WindowSequence : public Window {
@@ -623,7 +624,7 @@ class WindowSequence : public Window {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     WriteFolder(folder, c.longPass ? 3'000'000 : 0);
-    folder.Write("korvep.names", kNames);
+    if (c.names != nullptr) folder.Write("korvep.names", c.names);
     // The pointer starts off the window (which stands at 32, 24): the title names no point.
     display().Run("xdotool mousemove 1 1");
     ChildProcess run(Program({"--window", "--size", "320x240", "--screenshot", "s.png"}),
@@ -755,6 +756,25 @@ TEST_F(WindowSequence, ClicksAndTypingAreTakenInTheirOrderAndLinesAreJudged) {
        0,
        0,
        " - area 12 34 Italy"},
+      {"without a names file, codes as ever",
+       false,
+       {{"type '12 34'", ""}, {"key Return", "korvep - found 12 34"}},
+       34,
+       0,
+       "",
+       nullptr},
+      {"a broken names file is said once and not used",
+       false,
+       {{"", "korvep - names not used: korvep.names: line 2: the code 12 34 is named twice"},
+        {"type italy", ""},
+        {"key Return", "korvep - not an area code: italy"},
+        {"key Escape", ""},
+        {"type '12 34'", ""},
+        {"key Return", "korvep - found 12 34"}},
+       34,
+       0,
+       "",
+       "12 34 Italy\n12 34 Italia\n"},
   };
   for (const Sequence& c : sequences) Play(c);
 }
