@@ -1,5 +1,6 @@
 #include "platform/files/free_format.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -12,15 +13,43 @@
 
 namespace korvep {
 
+std::string LineTooLong() {
+  return "the line holds more than " + std::to_string(kLongestLine) +
+         " characters besides runs of blanks";
+}
+
 bool TextLines::Next(std::string_view& line) {
   if (rest_.empty()) return false;
-  std::size_t end = rest_.find('\n');
-  if (end == std::string_view::npos) {
-    line = rest_;
-    rest_ = {};
-  } else {
-    line = rest_.substr(0, end);
-    rest_.remove_prefix(end + 1);
+  cut_ = false;
+  // Lines are short: their end is looked for within kLongestLine bytes first, and only a
+  // longer line is counted on, a piece at a time.
+  std::size_t scanned = 0;
+  std::size_t held = 0;
+  for (;;) {
+    const std::size_t piece = std::min(rest_.size() - scanned, kLongestLine);
+    const char* from = rest_.data() + scanned;
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', piece));
+    const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - from) : piece;
+    if (scanned > 0 || newline == nullptr) {
+      for (std::size_t i = 0; i < length; ++i) held += from[i] != ' ' && from[i] != '\t';
+    }
+    scanned += length;
+    if (held > kLongestLine) {
+      line = rest_.substr(0, scanned);
+      rest_ = {};
+      cut_ = true;
+      return true;
+    }
+    if (newline != nullptr) {
+      line = rest_.substr(0, scanned);
+      rest_.remove_prefix(scanned + 1);
+      break;
+    }
+    if (scanned == rest_.size()) {
+      line = rest_;
+      rest_ = {};
+      break;
+    }
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
@@ -284,14 +313,19 @@ bool ParseReal(std::string_view text, float& value) {
   return true;
 }
 
-bool FreeFormatReader::NextLine(std::string_view& line) {
+bool FreeFormatReader::NextLine(std::string_view& line, std::string_view operation) {
+  bool cut = false;
   if (holding_) {
     line = heldLine_;
+    cut = heldCut_;
     holding_ = false;
   } else if (!source_.Next(line)) {
     return false;
+  } else {
+    cut = source_.Cut();
   }
   ++lineNumber_;
+  if (cut) Fail(LineTooLong(), operation);
   return true;
 }
 
@@ -299,8 +333,9 @@ bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
   if (holding_) return false;
   std::string_view line;
   if (!source_.Next(line)) return false;
-  if (!ReadLineOfValues(line, slots)) {
+  if (source_.Cut() || !ReadLineOfValues(line, slots)) {
     heldLine_ = line;
+    heldCut_ = source_.Cut();
     holding_ = true;
     return false;
   }
@@ -317,7 +352,7 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
   enum class After { kStart, kValue, kComma };
   std::string_view line;
   auto nextLine = [&]() -> bool {
-    if (NextLine(line)) return true;
+    if (NextLine(line, operation)) return true;
     if (!endAllowed) {
       ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
                   operation);
@@ -370,7 +405,7 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
 ReadResult FreeFormatReader::ReadField(char* field, std::size_t width, std::string_view operation,
                                        bool endAllowed) {
   std::string_view line;
-  if (!NextLine(line)) {
+  if (!NextLine(line, operation)) {
     if (endAllowed) return ReadResult::kEnd;
     ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
                 operation);
@@ -383,7 +418,7 @@ ReadResult FreeFormatReader::ReadField(char* field, std::size_t width, std::stri
 
 void FreeFormatReader::SkipLine(std::string_view operation) {
   std::string_view line;
-  if (!NextLine(line)) {
+  if (!NextLine(line, operation)) {
     ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
                 operation);
   }

@@ -16,11 +16,20 @@
 namespace korvep {
 
 // Lines of text; line ends (LF or CRLF) are not part of a line.
+// No line of any input that the program reads comes near this many characters besides runs
+// of blanks; a longer one (a file of NUL bytes without a line end) is refused once this much of
+// it is read, so that no line is looked through to its end, however far that is.
+inline constexpr std::size_t kLongestLine = 64 * 1024;
+// What such a line is reported as.
+std::string LineTooLong();
+
 class LineSource {
  public:
   virtual ~LineSource() = default;
   // The next line, or false at the end of the input.
   virtual bool Next(std::string_view& line) = 0;
+  // The line that Next gave is longer than kLongestLine; it is cut there.
+  virtual bool Cut() const { return false; }
 };
 
 // The lines of a text held in memory.
@@ -31,6 +40,7 @@ class TextLines final : public LineSource {
   TextLines(std::string_view text, int descriptor)
       : begin_(text.data()), rest_(text), descriptor_(descriptor) {}
   bool Next(std::string_view& line) override;
+  bool Cut() const override { return cut_; }
   std::size_t offset(std::string_view whole) const { return whole.size() - rest_.size(); }
   // The text not yet read, and where the whole text begins; Take passes `size` bytes of it
   // (whole lines with their ends) as read.
@@ -44,6 +54,7 @@ class TextLines final : public LineSource {
   std::string_view rest_;
   int descriptor_ = -1;
   bool ended_ = false;
+  bool cut_ = false;
 };
 
 enum class ValueKind : std::uint8_t { kInteger, kReal };
@@ -106,7 +117,7 @@ class FreeFormatReader {
   [[noreturn]] void Fail(std::string_view what, std::string_view operation) const;
 
  private:
-  bool NextLine(std::string_view& line);
+  bool NextLine(std::string_view& line, std::string_view operation);
 
   LineSource& source_;
   std::string name_;
@@ -115,6 +126,7 @@ class FreeFormatReader {
   // A line taken from the source and left for the next read.
   std::string_view heldLine_;
   bool holding_ = false;
+  bool heldCut_ = false;
 };
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
