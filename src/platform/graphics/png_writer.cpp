@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -17,8 +15,6 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/files/input_file.h"
@@ -159,12 +155,11 @@ void DeflateBand(const Scanlines& lines, Band& band) noexcept {
   deflateEnd(&stream);
 }
 
-// Deflate is most of the time a screenshot takes: the rows are cut into bands of at least
-// kLeastBandRows, at most kMostBands of them, deflated side by side. The bands depend on the
-// picture alone, so the file is the same on any machine.
+// The rows are cut into bands of at least kLeastBandRows, at most kMostBands of them, each
+// deflated on its own and ended by a flush, and the checksum made from the bands' own. The bands
+// depend on the picture alone, so the file is the same on any machine.
 constexpr int kLeastBandRows = 64;
 constexpr int kMostBands = 8;
-constexpr int kHelpers = 5;
 
 // The picture's image data, the zlib stream in bands; its checksum is made from the bands'
 // own. Empty, with `problem` set, when a band could not be deflated.
@@ -177,32 +172,8 @@ std::vector<Band> DeflateBands(const Scanlines& lines, std::string& problem) {
     band.rowCount = lines.height * (i + 1) / count - band.firstRow;
     band.first = i == 0;
     band.last = i + 1 == count;
+    DeflateBand(lines, band);
   }
-  // The bands are taken in turn by this thread and up to kHelpers others: a helper that is
-  // slow to start, as on a busy machine, leaves its bands to the rest. On one processor the
-  // helpers would only take turns with this thread, and none is started.
-  std::atomic<std::size_t> next{0};
-  auto take = [&lines, &bands, &next] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < bands.size();) {
-      DeflateBand(lines, bands[i]);
-    }
-  };
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  const bool alone =
-      ::sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2;
-  std::vector<std::thread> helpers;
-  const std::size_t wanted = alone ? 0 : std::min<std::size_t>(kHelpers, bands.size() - 1);
-  helpers.reserve(wanted);
-  for (std::size_t i = 0; i < wanted; ++i) {
-    try {
-      helpers.emplace_back(take);
-    } catch (const std::system_error&) {
-      break;  // no thread to be had: the bands are left to the others
-    }
-  }
-  take();
-  for (std::thread& helper : helpers) helper.join();
   for (const Band& band : bands) {
     if (!band.problem.empty()) {
       problem = band.problem;
