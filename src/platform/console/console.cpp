@@ -130,7 +130,8 @@ bool KeyboardLine::Append(const char* bytes, std::size_t count) {
 }
 
 std::string KeyboardLine::TooLong() {
-  return LineTooLong();
+  return "the line holds more than " + std::to_string(kLongest) +
+         " characters besides runs of blanks";
 }
 
 ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view operation) {

@@ -17,7 +17,7 @@ namespace korvep {
 // and a line without an end (a device of endless bytes) must not take the memory.
 class KeyboardLine {
  public:
-  static constexpr std::size_t kLongest = kLongestLine;
+  static constexpr std::size_t kLongest = 64 * 1024;
   // False, with the line cut there, when the line would grow past kLongest.
   bool Append(const char* bytes, std::size_t count);
   std::string& text() { return text_; }

@@ -13,43 +13,37 @@
 
 namespace korvep {
 
-std::string LineTooLong() {
-  return "the line holds more than " + std::to_string(kLongestLine) +
-         " characters besides runs of blanks";
+void TextLines::PassLongLine() const {
+  if (!passing_) return;
+  passing_ = false;
+  while (!rest_.empty()) {
+    const std::size_t piece = std::min(rest_.size(), std::size_t{1} << 20);
+    const auto* newline = static_cast<const char*>(std::memchr(rest_.data(), '\n', piece));
+    if (newline != nullptr) {
+      rest_.remove_prefix(static_cast<std::size_t>(newline - rest_.data()) + 1);
+      return;
+    }
+    rest_.remove_prefix(piece);
+  }
 }
 
 bool TextLines::Next(std::string_view& line) {
+  PassLongLine();
   if (rest_.empty()) return false;
-  cut_ = false;
-  // Lines are short: their end is looked for within kLongestLine bytes first, and only a
-  // longer line is counted on, a piece at a time.
-  std::size_t scanned = 0;
-  std::size_t held = 0;
-  for (;;) {
-    const std::size_t piece = std::min(rest_.size() - scanned, kLongestLine);
-    const char* from = rest_.data() + scanned;
-    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', piece));
-    const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - from) : piece;
-    if (scanned > 0 || newline == nullptr) {
-      for (std::size_t i = 0; i < length; ++i) held += from[i] != ' ' && from[i] != '\t';
-    }
-    scanned += length;
-    if (held > kLongestLine) {
-      line = rest_.substr(0, scanned);
-      rest_ = {};
-      cut_ = true;
-      return true;
-    }
-    if (newline != nullptr) {
-      line = rest_.substr(0, scanned);
-      rest_.remove_prefix(scanned + 1);
-      break;
-    }
-    if (scanned == rest_.size()) {
-      line = rest_;
-      rest_ = {};
-      break;
-    }
+  const std::size_t piece = std::min(rest_.size(), kLongestLine);
+  const auto* newline = static_cast<const char*>(std::memchr(rest_.data(), '\n', piece));
+  if (newline != nullptr) {
+    const auto end = static_cast<std::size_t>(newline - rest_.data());
+    line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+  } else if (rest_.size() <= kLongestLine) {
+    line = rest_;
+    rest_ = {};
+  } else {
+    line = rest_.substr(0, kLongestLine);
+    rest_.remove_prefix(kLongestLine);
+    passing_ = true;
+    return true;
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
@@ -313,19 +307,14 @@ bool ParseReal(std::string_view text, float& value) {
   return true;
 }
 
-bool FreeFormatReader::NextLine(std::string_view& line, std::string_view operation) {
-  bool cut = false;
+bool FreeFormatReader::NextLine(std::string_view& line) {
   if (holding_) {
     line = heldLine_;
-    cut = heldCut_;
     holding_ = false;
   } else if (!source_.Next(line)) {
     return false;
-  } else {
-    cut = source_.Cut();
   }
   ++lineNumber_;
-  if (cut) Fail(LineTooLong(), operation);
   return true;
 }
 
@@ -333,9 +322,8 @@ bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
   if (holding_) return false;
   std::string_view line;
   if (!source_.Next(line)) return false;
-  if (source_.Cut() || !ReadLineOfValues(line, slots)) {
+  if (!ReadLineOfValues(line, slots)) {
     heldLine_ = line;
-    heldCut_ = source_.Cut();
     holding_ = true;
     return false;
   }
@@ -352,7 +340,7 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
   enum class After { kStart, kValue, kComma };
   std::string_view line;
   auto nextLine = [&]() -> bool {
-    if (NextLine(line, operation)) return true;
+    if (NextLine(line)) return true;
     if (!endAllowed) {
       ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
                   operation);
@@ -405,7 +393,7 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
 ReadResult FreeFormatReader::ReadField(char* field, std::size_t width, std::string_view operation,
                                        bool endAllowed) {
   std::string_view line;
-  if (!NextLine(line, operation)) {
+  if (!NextLine(line)) {
     if (endAllowed) return ReadResult::kEnd;
     ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
                 operation);
@@ -418,7 +406,7 @@ ReadResult FreeFormatReader::ReadField(char* field, std::size_t width, std::stri
 
 void FreeFormatReader::SkipLine(std::string_view operation) {
   std::string_view line;
-  if (!NextLine(line, operation)) {
+  if (!NextLine(line)) {
     ReportError(name_, "", "unexpected end of file after line " + std::to_string(lineNumber_),
                 operation);
   }

@@ -16,20 +16,11 @@
 namespace korvep {
 
 // Lines of text; line ends (LF or CRLF) are not part of a line.
-// No line of any input that the program reads comes near this many characters besides runs
-// of blanks; a longer one (a file of NUL bytes without a line end) is refused once this much of
-// it is read, so that no line is looked through to its end, however far that is.
-inline constexpr std::size_t kLongestLine = 64 * 1024;
-// What such a line is reported as.
-std::string LineTooLong();
-
 class LineSource {
  public:
   virtual ~LineSource() = default;
   // The next line, or false at the end of the input.
   virtual bool Next(std::string_view& line) = 0;
-  // The line that Next gave is longer than kLongestLine; it is cut there.
-  virtual bool Cut() const { return false; }
 };
 
 // The lines of a text held in memory.
@@ -40,21 +31,32 @@ class TextLines final : public LineSource {
   TextLines(std::string_view text, int descriptor)
       : begin_(text.data()), rest_(text), descriptor_(descriptor) {}
   bool Next(std::string_view& line) override;
-  bool Cut() const override { return cut_; }
-  std::size_t offset(std::string_view whole) const { return whole.size() - rest_.size(); }
+  std::size_t offset(std::string_view whole) const {
+    PassLongLine();
+    return whole.size() - rest_.size();
+  }
   // The text not yet read, and where the whole text begins; Take passes `size` bytes of it
   // (whole lines with their ends) as read.
-  std::string_view rest() const { return rest_; }
+  std::string_view rest() const {
+    PassLongLine();
+    return rest_;
+  }
   const char* begin() const { return begin_; }
   void Take(std::size_t size) { rest_.remove_prefix(size); }
   int descriptor() const { return descriptor_; }  // -1 when there is none
 
  private:
   const char* begin_;
-  std::string_view rest_;
+  mutable std::string_view rest_;  // moved on past a long line when it is asked for
+  // A line longer than kLongestLine is given as its first kLongestLine bytes (no value of a
+  // line stands further in), and the rest of it is passed when the text is read on: a line
+  // without an end (a file of 2 GB of NUL bytes) is then refused as soon as its values are.
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+  void PassLongLine() const;
+
   int descriptor_ = -1;
   bool ended_ = false;
-  bool cut_ = false;
+  mutable bool passing_ = false;  // rest_ begins inside a long line
 };
 
 enum class ValueKind : std::uint8_t { kInteger, kReal };
@@ -117,7 +119,7 @@ class FreeFormatReader {
   [[noreturn]] void Fail(std::string_view what, std::string_view operation) const;
 
  private:
-  bool NextLine(std::string_view& line, std::string_view operation);
+  bool NextLine(std::string_view& line);
 
   LineSource& source_;
   std::string name_;
@@ -126,7 +128,6 @@ class FreeFormatReader {
   // A line taken from the source and left for the next read.
   std::string_view heldLine_;
   bool holding_ = false;
-  bool heldCut_ = false;
 };
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
