@@ -81,10 +81,11 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   return map;
 }
 
-bool SeveralProcessors() {
+// Two threads besides the reader at least: one alone would not pay.
+bool ProcessorsToDrawAhead() {
   cpu_set_t processors;
   CPU_ZERO(&processors);
-  return ::sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1;
+  return ::sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 2;
 }
 
 struct Ending {
@@ -145,7 +146,7 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
     const Ending traced = RunMap(folder, true);
     const Ending ahead = RunMap(folder, false);
     EXPECT_EQ(traced.ahead, 0);
-    if (SeveralProcessors()) {
+    if (ProcessorsToDrawAhead()) {
       EXPECT_GT(ahead.ahead, 100);
     }
     EXPECT_EQ(ahead.result.status, c.status) << ahead.result.err;

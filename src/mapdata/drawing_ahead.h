@@ -26,16 +26,18 @@ std::int64_t FeaturesDrawnAhead();
 
 class DrawingAhead {
  public:
-  // Points to a batch: a third of the screen's pixels, kFewestBatchPoints at least. Each batch
-  // costs a pass over a layer's pixels to clear it and one to put it on the screen, so a batch
-  // must hold enough points for its drawing to outweigh them; the threads read the points into
-  // windows of their own, so that a batch's size is not what the process holds.
+  // Points to a batch: a third of the screen's pixels (less where the map would make too few
+  // batches for the threads), kFewestBatchPoints at least. Each batch costs a pass over a
+  // layer's pixels to clear it and one to put it on the screen, so a batch must hold enough
+  // points for its drawing to outweigh them; the threads read the points into windows of their
+  // own, so that a batch's size is not what the process holds.
   static constexpr std::int64_t kFewestBatchPoints = 4096;
 
   // Ready to draw the features of `file` (open, positioned at a header) in `colours`, the only
-  // ones they may have, when it pays and the session allows: more than one processor, a few
+  // ones they may have, when it pays and the session allows: three processors or more, a few
   // batches of the file left, and a session whose drawing may go to layers (LayersAllowed).
-  // A thread for each batch beyond the first, one fewer than the processors, six at most.
+  // A thread for each batch beyond the first, one fewer than the processors, six at most, and
+  // fewer on a big screen (each has a layer the size of the screen); never one alone.
   // Otherwise Take always declines.
   DrawingAhead(FramedSequentialFile& file, const std::vector<std::int32_t>& colours);
   // Stops the threads; what was taken and not put on the screen is dropped.
