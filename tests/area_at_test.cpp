@@ -36,10 +36,19 @@ std::vector<WrittenPoint> Box(float lonMin, float latMin, float lonMax, float la
 // across the country at lat 58. The enclave comes first, so that file order does not decide.
 std::vector<WrittenFeature> Features() {
   return {
-      MakeFeature(100, 2, Box(12, 52, 16, 56)),   MakeFeature(10, 1, Box(0, 40, 20, 60)),
-      MakeFeature(150, 1, {{35, -10}, {35, 10}}), MakeFeature(20, 5, Box(30, 40, 32, 42)),
-      MakeFeature(160, 1, {{58, 0}, {58, 20}}),   MakeFeature(10, 1, Box(5, 45, 10, 50)),
+      MakeFeature(100, 2, Box(12, 52, 16, 56)),
+      MakeFeature(10, 1, Box(0, 40, 20, 60)),
+      MakeFeature(150, 1, {{35, -10}, {35, 10}}),
+      MakeFeature(20, 5, Box(30, 40, 32, 42)),
+      MakeFeature(160, 1, {{58, 0}, {58, 20}}),
+      MakeFeature(10, 1, Box(5, 45, 10, 50)),
       MakeFeature(20, 5, Box(35, 44, 37, 46)),
+      // 30 1: a donut of 49 square degrees less a hole of 13 (its hole first); 40 2: a plain
+      // area of 40 over the donut's east side. Summed over its outlines the donut (62) would
+      // lose to the plain area where they overlap; even-odd it is 36 and wins.
+      MakeFeature(30, 1, Box(41, 51, 44.25f, 55)),
+      MakeFeature(30, 1, Box(40, 50, 47, 57)),
+      MakeFeature(40, 2, Box(46, 49, 51, 57)),
   };
 }
 
@@ -61,6 +70,10 @@ const PointCase kPoints[] = {
     {"4 pixels from the line", 0, 35 + 4 * kPixelLat, {}},
     {"a line inside an area: the area", 3, 58 + kPixelLat, {true, false, 10, 1}},
     {"an empty spot", 50, 65, {}},
+    {"the donut over the plain area", 46.5, 52, {true, false, 30, 1}},
+    {"the donut's hole", 42, 53, {}},
+    {"the donut", 40.5, 52, {true, false, 30, 1}},
+    {"the plain area alone", 49, 52, {true, false, 40, 2}},
 };
 
 std::string Text(const AreaFound& found) {

@@ -3,7 +3,6 @@
 // reports and status. A traced run draws feature by feature (its calls are traced in order), so
 // each case is run both ways and compared.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <random>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "mapdata/drawing_ahead.h"
+#include "platform/run/worker_threads.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
 #include "writers/layout_writer.h"
@@ -83,9 +83,7 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
 
 // Two threads besides the reader at least: one alone would not pay.
 bool ProcessorsToDrawAhead() {
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  return ::sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 2;
+  return ProcessorsToRunOn() > 2;
 }
 
 struct Ending {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "gis/gis_fixture.h"
@@ -223,7 +224,7 @@ TEST(KorvepDump, ExportThenPackGivesBackTheSameFiles) {
     SCOPED_TRACE(format.file);
     TempFolder folder;
     Folder().WriteTo(folder);
-    ToolRun run = Dump(std::string("data --export ") + format.file, folder);
+    ToolRun run = Dump(std::string("data --raw --export ") + format.file, folder);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("10 features (6 areas, 2 lines, 2 sites) written to"), std::string::npos)
         << run.out;
@@ -237,66 +238,160 @@ TEST(KorvepDump, ExportThenPackGivesBackTheSameFiles) {
   }
 }
 
+// Outlines wound both ways, as a shapefile's writer would turn them round to its own winding.
+TEST(KorvepDump, ExportThenPackKeepsTheWindingOfEveryOutline) {
+  for (const ExportCase& format : kExports) {
+    SCOPED_TRACE(format.file);
+    TempFolder folder;
+    Folder files;
+    files.map = files.search = {
+        MakeFeature(12, 34, {{50, 10, 1}, {50, 20, 2}, {45, 20, 3}}),
+        MakeFeature(12, 34, {{46, 12, 4}, {47, 12, 5}, {47, 11, 6}}),
+        MakeFeature(12, 35, {{40, 5, 7}, {40, 0, 8}, {38, 5, 9}}),
+    };
+    files.index = {{12034, 1, 8}, {12035, 15, 15}};
+    files.WriteTo(folder);
+    ASSERT_EQ(Dump(std::string("data --raw --export ") + format.file, folder).status, 0);
+    // Areas only: a shapefile export has no line and no site file.
+    const std::string sources =
+        std::string(format.file) == "out.shp" ? "out_area.shp" : format.file;
+    ToolRun run = Pack("-o packed " + sources, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"korvep.map", "korvep.dat", "korvep.ndx"}) {
+      EXPECT_EQ(folder.Read(std::string("packed/") + name),
+                folder.Read(std::string("data/") + name))
+          << name;
+    }
+  }
+}
+
+TEST(KorvepDump, OverwriteReplacesOnlyTheLayersItWrites) {
+  TempFolder folder;
+  Folder().WriteTo(folder);
+  testing::WriteSource(folder.path() / "out.gpkg", "GPKG",
+                       {{"roads",
+                         4326,
+                         wkbLineString,
+                         testing::CodeFields(),
+                         {{"LINESTRING (1 1,2 2)", {"1", "2"}}}}});
+  ASSERT_EQ(Dump("data --export out.gpkg --overwrite", folder).status, 0);
+  ToolRun run = Dump("data --export out.gpkg --overwrite", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(
+      (folder.path() / "out.gpkg").string().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+  ASSERT_NE(dataset, nullptr);
+  std::map<std::string, GIntBig> layers;
+  for (OGRLayer* layer : dataset->GetLayers()) {
+    layers[layer->GetName()] = layer->GetFeatureCount();
+  }
+  EXPECT_EQ(layers, (std::map<std::string, GIntBig>{
+                        {"roads", 1}, {"areas", 2}, {"lines", 1}, {"sites", 1}}));
+}
+
 TEST(KorvepDump, TheTextVariantExportsAndPacksBackToTheSameText) {
   TempFolder folder;
   folder.Write("map.txt", TextMapFileBytes(MapFeatures(), true));
   folder.Write("search.txt", TextMapFileBytes(MapFeatures(), false));
-  ASSERT_EQ(Dump("--text map.txt search.txt --export text.gpkg", folder).status, 0);
+  ASSERT_EQ(Dump("--text map.txt search.txt --raw --export text.gpkg", folder).status, 0);
   ToolRun run = Pack("-o packed --text text.gpkg", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(folder.Read("packed/korvep-map.txt"), folder.Read("map.txt"));
   EXPECT_EQ(folder.Read("packed/korvep-search.txt"), folder.Read("search.txt"));
 }
 
-// The search features of an export: "first second mark kind WKT", sorted.
-std::vector<std::string> ExportedSearch(const std::filesystem::path& file, bool& degrees) {
+// Every feature of an export: "LAYER TYPE: first second mark kind source WKT", by layer.
+std::vector<std::string> Exported(const std::filesystem::path& file, bool& degrees) {
   gis::InitGdal();
   std::unique_ptr<GDALDataset> dataset(
       GDALDataset::Open(file.string().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
   EXPECT_NE(dataset, nullptr);
   std::vector<std::string> features;
   if (!dataset) return features;
-  OGRLayer* layer = dataset->GetLayer(0);
-  const OGRSpatialReference* srs = layer->GetSpatialRef();
-  degrees = srs != nullptr && srs->GetAuthorityCode(nullptr) != nullptr &&
-            std::string_view(srs->GetAuthorityCode(nullptr)) == "4326";
-  for (auto& feature : *layer) {
-    if (std::string_view(feature->GetFieldAsString("source")) != "search") continue;
-    // GetFieldAsString hands back a buffer that the next call may reuse.
-    std::string line;
-    for (const char* field : {"first", "second", "mark", "kind"}) {
-      line += std::string(feature->GetFieldAsString(field)) + " ";
+  degrees = true;
+  for (OGRLayer* layer : dataset->GetLayers()) {
+    const OGRSpatialReference* srs = layer->GetSpatialRef();
+    degrees = degrees && srs != nullptr && srs->GetAuthorityCode(nullptr) != nullptr &&
+              std::string_view(srs->GetAuthorityCode(nullptr)) == "4326";
+    const std::string head =
+        std::string(layer->GetName()) + " " + OGRGeometryTypeToName(layer->GetGeomType()) + ":";
+    for (auto& feature : *layer) {
+      // GetFieldAsString hands back a buffer that the next call may reuse.
+      std::string line = head;
+      for (const char* field : {"first", "second", "mark", "kind", "source"}) {
+        line += " " + std::string(feature->GetFieldAsString(field));
+      }
+      features.push_back(line + " " + feature->GetGeometryRef()->exportToWkt());
     }
-    features.push_back(line + feature->GetGeometryRef()->exportToWkt());
   }
   std::sort(features.begin(), features.end());
   return features;
 }
 
-TEST(KorvepDump, PackThenExportGivesBackTheSourceUpToOrderAndRings) {
+// A source as a GIS holds it: an area of two polygons, one with a hole holding an island; a
+// line; two sites of one code; a site in the map file only.
+const char* const kLayeredSource[][4] = {
+    {"POLYGON ((0 40,10 40,10 50,0 50,0 40),(2 42,2 48,8 48,8 42,2 42))", "12", "34", ""},
+    {"POLYGON ((4 44,6 44,6 46,4 44))", "12", "34", ""},
+    {"POLYGON ((20 40,22 40,22 42,20 40))", "12", "34", ""},
+    {"LINESTRING (-10 60,0 60.5,1 61)", "150", "1", ""},
+    {"MULTIPOINT ((30 55),(31.25 56))", "200", "1", ""},
+    {"POINT (5 45)", "201", "2", "map"},
+};
+
+TEST(KorvepDump, ExportWritesLayersThatAGisOpensAsTheyAre) {
   TempFolder folder;
-  testing::WriteSource(
-      folder.path() / "in.geojson", "GeoJSON",
-      {{"in",
-        4326,
-        wkbUnknown,
-        {{"first", OFTInteger}, {"second", OFTInteger}, {"mark", OFTInteger}},
-        {{"POLYGON ((10 50,20 50,20 45,10 50),(16 49,18 48,18 49,16 49))", {"12", "34", "0"}},
-         {"MULTIPOINT ((30 55),(31.25 56))", {"200", "1", "2"}},
-         {"LINESTRING (-10 60,0 60.5,1 61)", {"150", "1", "0"}}}}});
+  testing::SourceLayer layer{"in",
+                             4326,
+                             wkbUnknown,
+                             {{"first", OFTInteger}, {"second", OFTInteger}, {"source", OFTString}},
+                             {}};
+  for (const auto& f : kLayeredSource) layer.features.push_back({f[0], {f[1], f[2], f[3]}});
+  testing::WriteSource(folder.path() / "in.geojson", "GeoJSON", {layer});
   ASSERT_EQ(Pack("-o packed in.geojson", folder).status, 0);
   ToolRun run = Dump("packed --export out.gpkg", folder);
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "korvep-dump: 4 features (1 areas, 1 lines, 2 sites) written to out.gpkg\n");
   bool degrees = false;
-  EXPECT_EQ(ExportedSearch(folder.path() / "out.gpkg", degrees),
+  EXPECT_EQ(Exported(folder.path() / "out.gpkg", degrees),
             (std::vector<std::string>{
-                "12 34 0 area POLYGON ((10 50,20 50,20 45,10 50))",
-                "12 34 0 area POLYGON ((16 49,18 48,18 49,16 49))",
-                "150 1 0 line LINESTRING (-10 60,0.0 60.5,1 61)",
-                "200 1 2 site POINT (30 55)",
-                "200 1 2 site POINT (31.25 56.0)",
+                "areas Multi Polygon: 12 34 0 area both MULTIPOLYGON (((0 40,10 40,10 50,0 50,0 "
+                "40),(2 42,2 48,8 48,8 42,2 42)),((4 44,6 44,6 46,4 44)),((20 40,22 40,22 42,20 "
+                "40)))",
+                "lines Line String: 150 1 0 line both LINESTRING (-10 60,0.0 60.5,1 61)",
+                "sites Multi Point: 200 1 0 site both MULTIPOINT (30 55,31.25 56.0)",
+                "sites Multi Point: 201 2 0 site map MULTIPOINT (5 45)",
             }));
   EXPECT_TRUE(degrees);
+
+  // As a GIS asks of them: a hole is a hole, the island in it is land, in every format.
+  for (const char* file : {"out.gpkg", "out.shp", "out.geojson", "out.fgb"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(Dump(std::string("packed --overwrite --export ") + file, folder).status, 0);
+    const std::string opened = std::string(file) == "out.shp" ? "out_areas.shp" : std::string(file);
+    std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(
+        (folder.path() / opened).string().c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer* areas = dataset->GetLayer(0);
+    std::unique_ptr<OGRFeature> area(areas->GetNextFeature());
+    ASSERT_NE(area, nullptr);
+    const OGRGeometry* shape = area->GetGeometryRef();
+    EXPECT_EQ(wkbFlatten(shape->getGeometryType()), wkbMultiPolygon);
+    struct Probe {
+      double lon, lat;
+      bool within;
+    };
+    for (const Probe& p : {Probe{1, 41, true}, Probe{3, 47, false}, Probe{5.5, 44.5, true},
+                           Probe{21.5, 40.5, true}, Probe{15, 45, false}}) {
+      OGRPoint point(p.lon, p.lat);
+      EXPECT_EQ(point.Within(shape), p.within) << p.lon << " " << p.lat;
+    }
+  }
+
+  // Packed again, the layers give the same areas, lines and sites.
+  run = Pack("-o again out.gpkg", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(testing::ReadFile(folder.path() / "again/korvep.dat", gis::DataFile::kFixedSearch),
+            testing::ReadFile(folder.path() / "packed/korvep.dat", gis::DataFile::kFixedSearch));
 }
 
 TEST(KorvepDump, ExportRefusalsLeaveNoFileBehind) {

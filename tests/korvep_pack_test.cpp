@@ -260,6 +260,8 @@ const RefusalCase kRefusals[] = {
      "korvep-pack: no source has a layer \"nope\""},
     {"SourceThatIsNoData", OFTInteger, "1", "1", "korvep.map",
      "korvep-pack: korvep.map: cannot be opened as vector data: "},
+    {"MissingSource", OFTInteger, "1", "1", "nope.gpkg",
+     "korvep-pack: nope.gpkg: cannot be opened: No such file or directory\n"},
 };
 
 TEST(KorvepPack, RefusesBadCodesAndWritesNothing) {
@@ -290,6 +292,165 @@ TEST(KorvepPack, RefusesBadCodesAndWritesNothing) {
   }
 }
 
+// Each tenth of a degree on a pixel.
+constexpr int kWidth = testing::kTenthsWidth;
+constexpr int kHeight = testing::kTenthsHeight;
+constexpr int kAreaColour = 2;
+constexpr int kHighlight = 4;
+
+// What a line string or a polygon ring becomes with its first number, by the options.
+struct KindCase {
+  const char* wkt;
+  const char* first;
+  const char* options;
+  const char* expected;  // "FIRST KIND POINTS" of the packed feature, or the refusal
+};
+
+const KindCase kKinds[] = {
+    {"LINESTRING (1 50,2 51)", "150", "", "150 line 2"},
+    {"LINESTRING (1 50,2 51)", "12", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: a line string with code 12 7 would be an "
+     "area (a first number below 142 makes an area outline, drawn closed; 142 or more a line); "
+     "give --line-offset N to add N to lines' first numbers, or --kind-from-code"},
+    {"LINESTRING (1 50,2 51)", "12", "--line-offset 200", "212 line 2"},
+    {"LINESTRING (1 50,2 51)", "150", "--line-offset 200", "150 line 2"},
+    {"LINESTRING (1 50,2 51)", "12", "--line-offset 1000",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: a line string with code 12 7: "
+     "--line-offset 1000 gives the first number 1012, outside 142..999"},
+    {"LINESTRING (1 50,2 51)", "12", "--kind-from-code", "12 area 2"},
+    {"POLYGON ((1 50,2 50,2 51,1 50))", "12", "", "12 area 3"},
+    {"POLYGON ((1 50,2 50,2 51,1 50))", "150", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: a polygon ring with code 150 7 would be "
+     "a line (a first number below 142 makes an area outline, drawn closed; 142 or more a line); "
+     "give the area a first number below 142, or --kind-from-code"},
+    {"POLYGON ((1 50,2 50,2 51,1 50))", "150", "--line-offset 10",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: a polygon ring with code 150 7 would be "
+     "a line"},
+    {"POLYGON ((1 50,2 50,2 51,1 50))", "150", "--kind-from-code", "150 line 4"},
+    {"MULTILINESTRING ((1 50,2 51),(3 50,4 51))", "12", "",
+     "korvep-pack: in.geojson: layer \"in\": feature 0: a line string with code 12 7 would be an "
+     "area"},
+    {"POINT (1 50)", "12", "", "12 site 1"},
+    {"POINT (1 50)", "150", "", "150 site 1"},
+};
+
+TEST(KorvepPack, TheKindOfAPartIsItsGeometrysAndItsCodeMustAgree) {
+  for (const KindCase& c : kKinds) {
+    SCOPED_TRACE(std::string(c.wkt) + " " + c.first + " " + c.options);
+    TempFolder folder;
+    testing::WriteSource(folder.path() / "in.geojson", "GeoJSON",
+                         {{"in", 4326, wkbUnknown, CodeFields(), {{c.wkt, {c.first, "7"}}}}});
+    ToolRun run = Pack(std::string("-o out in.geojson ") + c.options, folder);
+    if (std::string_view(c.expected).starts_with("korvep-pack:")) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_TRUE(run.err.starts_with(c.expected)) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "out"));
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<ReadBack> map = ReadFile(folder.path() / "out/korvep.map", DataFile::kFramedMap);
+    std::vector<std::string> got;
+    for (const ReadBack& f : map) {
+      got.push_back(std::to_string(f.first) + " " +
+                    std::string(gis::KindName(gis::KindOf(f.first, f.points.size()))) + " " +
+                    std::to_string(f.points.size()));
+    }
+    EXPECT_EQ(got, std::vector<std::string>{c.expected});
+  }
+}
+
+// A ring across the antimeridian as world atlases hold it: starting on -180, running east to
+// -175 and back, then on from +180 west to 50 and back. Drawn as it stands, the map's first
+// segment would run from -180 at lat 65 straight to (50, 55), across the whole window.
+TEST(KorvepPack, ARingAcrossTheAntimeridianIsCutThereAndDrawnWithoutAStrayLine) {
+  TempFolder folder, root;
+  testing::WriteSource(
+      folder.path() / "in.geojson", "GeoJSON",
+      {{"in",
+        4326,
+        wkbUnknown,
+        CodeFields(),
+        {{"POLYGON ((-180 65,-175 65,-175 55,180 55,50 55,50 65,180 65,-180 65))", {"20", "2"}},
+         {"LINESTRING (170 50,-170 52)", {"160", "2"}}}}});
+  ToolRun run = Pack("-o run in.geojson", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "korvep-pack: warning: in.geojson: layer \"in\": feature 0: 1 part crossing the "
+            "antimeridian cut there into 2 parts\n"
+            "korvep-pack: warning: in.geojson: layer \"in\": feature 1: 1 part crossing the "
+            "antimeridian cut there into 2 parts\n");
+  // Each piece lies on its side of the meridian, closed along it, and starts inside the default
+  // window where it can, else off the meridian.
+  EXPECT_EQ(ReadFile(folder.path() / "run/korvep.map", DataFile::kFramedMap),
+            (std::vector<ReadBack>{
+                Feature(20, 2, 0, {{55, 50}, {65, 50}, {65, 180}, {55, 180}}),
+                Feature(20, 2, 0, {{65, -175}, {55, -175}, {55, -180}, {65, -180}}),
+                Feature(160, 2, 0, {{50, 170}, {51, 180}}),
+                Feature(160, 2, 0, {{51, -180}, {52, -170}}),
+            }));
+
+  const std::filesystem::path dir = folder.path() / "run";
+  std::ofstream(dir / "korvep.cfg")
+      << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
+  testing::WriteTestFonts(dir);
+  testing::RunSetup setup;
+  setup.workDir = dir;
+  setup.rootDir = root.path();
+  setup.keyboard = "";
+  setup.width = kWidth;
+  setup.height = kHeight;
+  setup.keepPixels = true;
+  testing::RunResult result = RunInProcess(setup);
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto at = [&](float lat, float lon) { return testing::TenthsPixel(result.pixels, lat, lon); };
+  EXPECT_EQ(at(60, 50), kAreaColour) << "the piece's edge at lon 50";
+  for (float lon : {-20.0f, 0.0f, 20.0f, 40.0f}) {
+    const float lat = 65 + (lon + 180) / 230 * (55 - 65);
+    EXPECT_EQ(at(lat, lon), 1) << "the straight line from (-180, 65) at lon " << lon;
+  }
+}
+
+TEST(KorvepPack, ALayerWithoutGeometryIsRefusedAndCsvColumnsGivePoints) {
+  struct Case {
+    const char* options;
+    int status;
+    const char* expected;  // standard error, or the features packed
+  };
+  const Case cases[] = {
+      {"", 2,
+       "korvep-pack: p.csv: layer \"p\": has no geometry, so nothing to pack (for a CSV file, "
+       "-oo X_POSSIBLE_NAMES=Lon -oo Y_POSSIBLE_NAMES=Lat gives points)\n"
+       "korvep-pack: 1 refusal, nothing written\n"},
+      {"-oo X_POSSIBLE_NAMES=Lon -oo Y_POSSIBLE_NAMES=Lat", 0, "2 features"},
+      {"-oo X_POSSIBLE_NAMES", 2, "korvep-pack: -oo X_POSSIBLE_NAMES: give NAME=VALUE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    TempFolder folder;
+    folder.Write("p.csv", "Lon,Lat,first,second\n10.5,50,1,2\n-3,40.25,1,3\n");
+    ToolRun run = Pack(std::string("-o out p.csv ") + c.options, folder);
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 0) {
+      EXPECT_TRUE(run.err.starts_with(c.expected)) << run.err;
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "out"));
+      continue;
+    }
+    EXPECT_EQ(
+        ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch),
+        (std::vector<ReadBack>{Feature(1, 2, 0, {{50, 10.5f}}), Feature(1, 3, 0, {{40.25f, -3}})}));
+  }
+  // A layer of another format without geometry is refused without the CSV hint.
+  TempFolder folder;
+  testing::WriteSource(folder.path() / "t.gpkg", "GPKG",
+                       {{"table", 0, wkbNone, CodeFields(), {{"", {"1", "2"}}}}});
+  ToolRun run = Pack("-o out t.gpkg", folder);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "korvep-pack: t.gpkg: layer \"table\": has no geometry, so nothing to pack\n"
+            "korvep-pack: 1 refusal, nothing written\n");
+}
+
 TEST(KorvepPack, RefusesALayerWithoutCrsOutsideDegrees) {
   TempFolder folder;
   testing::WriteSource(
@@ -315,7 +476,7 @@ TEST(KorvepPack, NamesEveryNullAndEmptyGeometryAndCountsIt) {
                           {"", {"1", "2"}},
                           {"GEOMETRYCOLLECTION EMPTY", {"1", "3"}},
                           {"POLYGON ((1 1,2 1,2 2,1 1))", {"150", "2"}}}}});
-  ToolRun run = Pack("-o out in.geojson", folder);
+  ToolRun run = Pack("-o out --kind-from-code in.geojson", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "korvep-pack: warning: in.geojson: layer \"in\": feature 1: null geometry, left out\n"
@@ -351,12 +512,6 @@ TEST(KorvepPack, TheTextVariantAndASettingsFile) {
   EXPECT_EQ(folder.Read("kept/korvep.cfg"), "mine\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/korvep.map"));
 }
-
-// Each tenth of a degree on a pixel.
-constexpr int kWidth = testing::kTenthsWidth;
-constexpr int kHeight = testing::kTenthsHeight;
-constexpr int kAreaColour = 2;
-constexpr int kHighlight = 4;
 
 TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
   for (bool text : {false, true}) {

@@ -270,7 +270,7 @@ TEST(PngWriter, AFailedWriteIsReported) {
                                           width, DefaultPalette());
   ::setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, signalBefore);
-  EXPECT_EQ(why, "cannot write: Write Error");
+  EXPECT_EQ(why, "cannot write: File too large");  // the system's reason, not libpng's
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 

@@ -1,7 +1,6 @@
 #include "mapdata/point_lines.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/free_format.h"
+#include "platform/run/worker_threads.h"
 #include "support/test_run.h"
 
 namespace korvep {
@@ -270,10 +270,7 @@ TEST(PointLines, ManyReadAsReadReadsEach) {
         << "after " << std::count(read.begin(), parts, '\n')
         << " points: " << std::string(parts, read.end()).substr(0, 80) << " | expected "
         << std::string(partsToo, expected.end()).substr(0, 80);
-    cpu_set_t processors;
-    CPU_ZERO(&processors);
-    if (PointLinesReadManyAtOnce() && ::sched_getaffinity(0, sizeof processors, &processors) == 0 &&
-        CPU_COUNT(&processors) > 1) {
+    if (PointLinesReadManyAtOnce() && ProcessorsToRunOn() > 1) {
       EXPECT_GT(fromAhead, 0u);
     }
   }

@@ -5,6 +5,8 @@
 // wrong after all; no data file is ever changed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -355,6 +358,252 @@ TEST(Surroundings, ClosedOutputsAndUnreadableInput) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The writers: korvep's screenshot and the tools' files.
+
+// A folder for every writer: the binary files, the text files (named by root/vasko.cfg), a
+// GeoJSON source for korvep-pack and the fonts.
+void WriteEveryInput(const TempFolder& folder) {
+  WriteBinaryFolder(folder);
+  WriteTextFiles(folder, folder.path() / "root");
+  folder.Write("source.geojson",
+               R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
+               R"("properties": {"first": 12, "second": 34}, "geometry": {"type": "Polygon", )"
+               R"("coordinates": [[[10, 50], [20, 50], [20, 45], [10, 50]]]}}]})");
+}
+
+// Runs `script` with bash in `folder`, $K, $P, $D, $T and $F naming korvep and the tools;
+// standard output and error are kept.
+ProgramRun RunScript(const TempFolder& folder, const std::string& script) {
+  folder.Write("run.sh", script);
+  const std::string command = "cd '" + folder.path().string() +
+                              "' && K='" KORVEP_BINARY "' P='" KORVEP_PACK "' D='" KORVEP_DUMP
+                              "' T='" KORVEP_TEXT2BIN "' F='" KORVEP_FON
+                              "' bash run.sh > out.txt 2> err.txt";
+  const int raw = std::system(command.c_str());
+  ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, folder.Read("out.txt"),
+                 folder.Read("err.txt")};
+  for (const char* name : {"run.sh", "out.txt", "err.txt"}) fs::remove(folder.path() / name);
+  return run;
+}
+
+// The end of `text` as long as `report`: notes and the screen's mirror may come before it.
+std::string Ending(const std::string& text, const std::string& report) {
+  return text.substr(text.size() - std::min(text.size(), report.size()));
+}
+
+// Every file below `folder` with its bytes, or their size and hash (links as "-> target"), to
+// see that nothing changed
+// and that nothing was left behind.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string name = fs::relative(it->path(), folder).string();
+    if (it->is_symlink()) {
+      contents[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_regular_file()) {
+      std::ifstream in(it->path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      contents[name] = bytes.size() <= 40 ? bytes
+                                          : std::to_string(bytes.size()) + " bytes, hash " +
+                                                std::to_string(std::hash<std::string>{}(bytes));
+    } else {
+      contents[name] = it->is_directory() ? "<folder>" : "<special>";
+    }
+  }
+  return contents;
+}
+
+TEST(Surroundings, NoWriterWritesOverWhatItReadsOrOntoWhatIsNoFile) {
+  struct Case {
+    const char* name;
+    const char* setup;   // makes the surroundings
+    const char* script;  // runs one writer
+    std::string report;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"korvep's screenshot onto a font, when the settings end the run first",
+       "echo x > korvep.cfg", "$K --headless --screenshot courb.fon < /dev/null",
+       "korvep: korvep.cfg: line 1: \"x\" is not a 32-bit integer (reading GridOn)\n"
+       "korvep: courb.fon: cannot write the screenshot: it is a file the run reads\n"},
+      {"korvep's screenshot onto the text map that the sibling names, the run ending first",
+       "echo x > korvep.cfg", "$K --headless --root root --screenshot map.txt < /dev/null",
+       "korvep: korvep.cfg: line 1: \"x\" is not a 32-bit integer (reading GridOn)\n"
+       "korvep: map.txt: cannot write the screenshot: it is a file the run reads\n"},
+      {"korvep-dump's export onto its own map", "",
+       "$D --overwrite -f GeoJSON --export korvep.map .",
+       "korvep-dump: korvep.map: cannot write the export: it is a file the run reads\n"},
+      {"korvep-dump's export onto a link to its index", "ln -s korvep.ndx index.geojson",
+       "$D --overwrite --export index.geojson .",
+       "korvep-dump: index.geojson: cannot write the export: it is a file the run reads\n"},
+      {"korvep-dump's export onto a device", "ln -s /dev/null null.geojson",
+       "$D --overwrite --export null.geojson .",
+       "korvep-dump: null.geojson: cannot write the export: it is a device\n"},
+      {"korvep-fon onto its input", "", "$F courb.fon Courier courb.fon",
+       "korvep-fon: courb.fon: it is a file the run reads (writing the font)\n"},
+      {"korvep-fon onto a link to its input", "ln -s courb.fon link.fon",
+       "$F link.fon Courier courb.fon",
+       "korvep-fon: link.fon: it is a file the run reads (writing the font)\n"},
+      {"korvep-fon reading a FIFO without a writer", "mkfifo font.bdf",
+       "$F out.fon Courier font.bdf",
+       "korvep-fon: font.bdf: it is a FIFO, not a regular file (reading a font)\n"},
+      {"korvep-pack where the search file is a folder: not the map either",
+       "mkdir -p out/korvep.dat", "$P -o out source.geojson",
+       "korvep-pack: out/korvep.dat: it is a folder (writing the binary files)\n"},
+      {"korvep-pack where the index is a FIFO", "mkdir out; mkfifo out/korvep.ndx",
+       "$P -o out source.geojson",
+       "korvep-pack: out/korvep.ndx: it is a FIFO (writing the binary files)\n"},
+      {"korvep-text2bin onto a hard link of its own map", "mkdir out; ln map.txt out/korvep.map",
+       "$T map.txt search.txt out",
+       "korvep-text2bin: out/korvep.map: it is a file the run reads (writing the binary "
+       "files)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteEveryInput(folder);
+    RunScript(folder, c.setup);
+    const auto before = Contents(folder.path());
+    ProgramRun run = RunScript(folder, c.script);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(Ending(run.err, c.report), c.report) << run.err;
+    EXPECT_EQ(Contents(folder.path()), before) << "a file was changed or left behind";
+  }
+}
+
+// A small tmpfs mounted over a folder of the test, unmounted when done; where the test may not
+// mount one (no root), `mounted` is false.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at) : at_(at) {
+    fs::create_directories(at_);
+    mounted_ =
+        std::system(
+            ("mount -t tmpfs -o size=64k tmpfs '" + at_.string() + "' 2> /dev/null").c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount '" + at_.string() + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST(Surroundings, AFullDiskKeepsTheOldFilesAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* old;     // the file on the disk before, "" for none
+    const char* script;  // writes onto the full disk
+    std::string report;  // the end of standard error
+  };
+  const std::string full = "No space left on device";
+  const Case cases[] = {
+      {"a GeoJSON export", "", "$D --export full/x.geojson .",
+       "korvep-dump: full/x.geojson: cannot write: " + full + " (writing the export)\n"},
+      {"a KML export", "", "$D --export full/x.kml .",
+       "korvep-dump: full/x.kml: cannot write: " + full + " (writing the export)\n"},
+      {"a GML export", "", "$D --export full/x.gml .",
+       "korvep-dump: full/x.gml: cannot write: " + full + " (writing the export)\n"},
+      {"a GeoPackage export", "", "$D --export full/x.gpkg .",
+       "korvep-dump: full/x.gpkg: cannot write: " + full + " (writing the export)\n"},
+      {"an export over an old one", "full/x.geojson", "$D --overwrite --export full/x.geojson .",
+       "korvep-dump: full/x.geojson: cannot write: " + full + " (writing the export)\n"},
+      {"korvep-fon over an old font", "full/out.fon", "$F full/out.fon Courier courb.fon",
+       "korvep-fon: full/out.fon: cannot write: " + full + " (writing the font)\n"},
+      {"korvep-pack over old files", "full/korvep.map", "$P -o full source.geojson",
+       "korvep-pack: full/korvep.map: cannot write: " + full + " (writing the binary files)\n"},
+      {"korvep-text2bin", "", "$T map.txt search.txt full",
+       "korvep-text2bin: full/korvep.map: cannot write: " + full + " (writing the binary files)\n"},
+      {"a screenshot over an old one", "full/shot.png",
+       "$K --headless --screenshot full/shot.png < /dev/null > /dev/null",
+       "korvep: full/shot.png: cannot write the screenshot: cannot write: " + full + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteEveryInput(folder);
+    SmallDisk disk(folder.path() / "full");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (not root?)";
+    if (*c.old != 0) folder.Write(c.old, "the old file");
+    // The disk is filled to its last block.
+    RunScript(folder, "cat /dev/zero > full/filler 2> /dev/null");
+    const auto before = Contents(folder.path() / "full");
+    ProgramRun run = RunScript(folder, c.script);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(Ending(run.err, c.report), c.report) << run.err;
+    EXPECT_EQ(Contents(folder.path() / "full"), before) << "a file was changed or left behind";
+  }
+}
+
+// A signal while a file is written, the writer held at its pause point by the test (the
+// environment variable names the point and a FIFO): the run ends by the signal, and the
+// temporary files are gone.
+TEST(Surroundings, ASignalWhileAFileIsWrittenLeavesNoTemporaryFile) {
+  struct Case {
+    const char* name;
+    std::string command;
+    int signal;
+  };
+  const std::string quiet = " < /dev/null > /dev/null 2>&1";
+  const Case cases[] = {
+      {"korvep's screenshot",
+       std::string("'" KORVEP_BINARY "' --headless --screenshot shot.png") + quiet, SIGINT},
+      {"korvep-pack", std::string("'" KORVEP_PACK "' -o . source.geojson") + quiet, SIGTERM},
+      {"korvep-text2bin", std::string("'" KORVEP_TEXT2BIN "' map.txt search.txt out") + quiet,
+       SIGTERM},
+      {"korvep-fon", std::string("'" KORVEP_FON "' old.fon Courier courb.fon") + quiet, SIGHUP},
+      {"korvep-dump's export",
+       std::string("'" KORVEP_DUMP "' --overwrite --export old.geojson .") + quiet, SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteEveryInput(folder);
+    folder.Write("old.fon", "an old font");
+    folder.Write("old.geojson", "an old export");
+    const fs::path pause = folder.path() / "pause";
+    ASSERT_EQ(::mkfifo(pause.c_str(), 0600), 0);
+    const auto before = Contents(folder.path());
+    const std::string setting = "writing:" + pause.string();
+    const std::string script = "cd '" + folder.path().string() + "' && exec " + c.command;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("KORVEP_PAUSE_AT", setting.c_str(), 1);
+      ::execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Waits until the writer says it is at the point; it ends there only by the signal.
+    const int reader = ::open(pause.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string said;
+    int status = 0;
+    bool ended = false;
+    while (said.find('\n') == std::string::npos && !ended) {
+      pollfd ready{reader, POLLIN, 0};
+      if (::poll(&ready, 1, 200) > 0) {
+        char bytes[64];
+        const ssize_t got = ::read(reader, bytes, sizeof bytes);
+        if (got > 0) said.append(bytes, static_cast<std::size_t>(got));
+      }
+      ended = ::waitpid(child, &status, WNOHANG) != 0;
+    }
+    ::close(reader);
+    ASSERT_FALSE(ended) << "the writer ended before its pause point, status " << status;
+    EXPECT_EQ(said, "writing\n");
+    ASSERT_EQ(::kill(child, c.signal), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    auto after = Contents(folder.path());
+    after.erase("out");         // korvep-text2bin makes its folder before it writes
+    after.erase("korvep.err");  // korvep's log
+    EXPECT_EQ(after, before) << "a file was changed or left behind";
+  }
+}
+
 TEST(Surroundings, AWorkingFolderDeeperThanAPathCanBeWorks) {
   TempFolder folder;
   WriteBinaryFolder(folder);
@@ -433,6 +682,15 @@ TEST(Surroundings, ReportsEscapeEveryControlCharacter) {
       {"a Latin-1 letter, not UTF-8", "caf\xe9", "caf\\xe9"},
       {"an overlong encoding", "\xc0\x80", "\\xc0\\x80"},
       {"a sequence cut short", "\xe2\x82", "\\xe2\\x82"},
+      {"a right-to-left override",
+       "a\xe2\x80\xae"
+       "cba",
+       "a\\xe2\\x80\\xaecba"},
+      {"a byte-order mark", "\xef\xbb\xbfname", "\\xef\\xbb\\xbfname"},
+      {"a zero-width joiner",
+       "a\xe2\x80\x8d"
+       "b",
+       "a\\xe2\\x80\\x8db"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

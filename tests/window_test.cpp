@@ -560,5 +560,155 @@ TEST_F(Window, ABrokenSearchFileLeavesTheRunAsItWas) {
   EXPECT_EQ(run.err(), "");
 }
 
+// The place a title names ("korvep - LON E|W LAT N|S ..."), or false when it names none.
+bool TitlePlace(const std::string& title, double& lon, double& lat) {
+  char east = 0, north = 0;
+  if (std::sscanf(title.c_str(), "korvep - %lf %c %lf %c", &lon, &east, &lat, &north) != 4) {
+    return false;
+  }
+  if (east == 'W') lon = -lon;
+  if (north == 'S') lat = -lat;
+  return true;
+}
+
+// The screen's part of a capture, the window's picture at kScale.
+std::vector<std::uint32_t> Picture(const VirtualDisplay::Capture& capture,
+                                   const VirtualDisplay::Geometry& g) {
+  std::vector<std::uint32_t> picture;
+  for (int y = 0; y < 240 * kScale; ++y) {
+    for (int x = 0; x < 320 * kScale; ++x) picture.push_back(capture.at(g.x + x, g.y + y));
+  }
+  return picture;
+}
+
+// The view of the map in the window: zoom, drag, keys and Home, each drawing the screen again.
+class WindowView : public Window {
+ protected:
+  // Starts the program on a 320x240 screen of the folder and waits for its prompt.
+  void Start(const TempFolder& folder) {
+    run_ = std::make_unique<ChildProcess>(
+        Program({"--window", "--size", "320x240", "--screenshot", "s.png"}), folder.path(),
+        display().name(), "/dev/null");
+    window_ = display().FindWindow(10);
+    ASSERT_NE(window_, 0u) << run_->err();
+    g_ = display().GeometryOf(window_);
+  }
+  std::string Title() { return TitleOf(display(), window_); }
+  void Xdo(const std::string& arguments) { display().Run("xdotool " + arguments); }
+  std::string Id() { return std::to_string(window_); }
+  // Pixels of a highlight colour below the text rows.
+  int Highlighted(int colour) {
+    return CountIn(display().Grab(), g_, kScale, 0, 3 * kCellHeight, 320, 240 - 3 * kCellHeight,
+                   Colour(colour));
+  }
+  // The pointer's title once it names a place ending in `suffix` (and, unless empty, the view).
+  bool TitleAfter(const std::string& what, bool view, double& lon, double& lat) {
+    return Within(10, [&] {
+      const std::string title = Title();
+      return title.find(what) != std::string::npos &&
+             (title.find(" - view ") != std::string::npos) == view && TitlePlace(title, lon, lat);
+    });
+  }
+  void End() {
+    display().RequestClose(window_);
+    EXPECT_EQ(run_->Wait(60), 0) << run_->err();
+    EXPECT_EQ(run_->err(), "");
+  }
+
+  std::unique_ptr<ChildProcess> run_;
+  unsigned long window_ = 0;
+  VirtualDisplay::Geometry g_;
+};
+
+TEST_F(WindowView, TheWheelZoomsAboutThePointerKeepingTheSearchAndHomeGoesBack) {
+  TempFolder folder;
+  WriteFolder(folder);
+  Start(folder);
+  Type(window_, "type '12 34'");
+  Type(window_, "key Return");
+  ASSERT_TRUE(Within(5, [&] { return Highlighted(kHighlight) > 20; })) << "12 34 not found";
+  Xdo("mousemove --window " + Id() + " " + WindowPoint(17, 48.5));
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(TitleAfter(" - area 12 34", false, lon, lat)) << Title();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::vector<std::uint32_t> first = Picture(display().Grab(), g_);
+  const int outline = Highlighted(kHighlight);
+
+  // Two notches closer: the area's outline is longer, and the same place is under the pointer.
+  Xdo("click --window " + Id() + " 4 click --window " + Id() + " 4");
+  double zoomedLon = 0, zoomedLat = 0;
+  ASSERT_TRUE(TitleAfter(" - area 12 34 - view ", true, zoomedLon, zoomedLat)) << Title();
+  EXPECT_NEAR(zoomedLon, lon, 86.0 / 319 / 1.5625);
+  EXPECT_NEAR(zoomedLat, lat, 41.0 / 239 / 1.5625);
+  EXPECT_TRUE(Within(5, [&] { return Highlighted(kHighlight) > outline * 13 / 10; }))
+      << "the search made before the zoom is not drawn again larger: " << outline << " then "
+      << Highlighted(kHighlight);
+  // PageDown and PageUp about the centre, then Home: the first picture again.
+  Type(window_, "key Next");
+  EXPECT_TRUE(Within(5, [&] { return Title().find(" - view ") != std::string::npos; }));
+  Type(window_, "key Prior");
+  Type(window_, "key Home");
+  EXPECT_TRUE(Within(5, [&] {
+    return Title().find(" - view ") == std::string::npos && Picture(display().Grab(), g_) == first;
+  })) << Title();
+  End();
+}
+
+TEST_F(WindowView, ADragMovesTheViewByTheDraggedPixelsAndTypesNothing) {
+  TempFolder folder;
+  WriteFolder(folder);
+  Start(folder);
+  Xdo("mousemove --window " + Id() + " " + WindowPoint(17, 48.5));
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(TitleAfter(" - area 12 34", false, lon, lat)) << Title();
+  // 60 by 30 window units, 20 by 10 screen pixels, in steps: the place stays under the pointer.
+  const int x = static_cast<int>((17 + 25) * 319 / 86.0 + 0.5) * kScale;
+  const int y = static_cast<int>((73 - 48.5) * 239 / 41.0 + 0.5) * kScale;
+  std::string drag = "mousedown --window " + Id() + " 1";
+  for (int step = 1; step <= 6; ++step) {
+    drag += " mousemove --window " + Id() + " " + std::to_string(x + 10 * step) + " " +
+            std::to_string(y + 5 * step) + " sleep 0.05";
+  }
+  Xdo(drag + " mouseup --window " + Id() + " 1");
+  double draggedLon = 0, draggedLat = 0;
+  ASSERT_TRUE(TitleAfter(" - view ", true, draggedLon, draggedLat)) << Title();
+  EXPECT_NEAR(draggedLon, lon, 86.0 / 319) << Title();
+  EXPECT_NEAR(draggedLat, lat, 41.0 / 239) << Title();
+  // 20 pixels of 86/319 degrees and 10 of 41/239: the view lies 5.4 degrees further west and
+  // 1.7 further north.
+  EXPECT_NE(Title().find(" - view 33.7..74.7 N 30.4 W..55.6 E"), std::string::npos) << Title();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Highlighted(kHighlight), 0) << "the drag typed a code";
+  End();
+}
+
+TEST_F(WindowView, AZoomDuringALongPassAndTheTypedLineThroughARedraw) {
+  TempFolder folder;
+  WriteFolder(folder, 3'000'000);
+  Start(folder);
+  // While the map is drawn the wheel gives the pass up for the new view.
+  Xdo("mousemove --window " + Id() + " " + WindowPoint(17, 48.5) + " click --window " + Id() +
+      " 4");
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(Within(60, [&] { return TitlePlace(Title(), lon, lat); })) << Title();
+  EXPECT_NE(Title().find(" - view "), std::string::npos) << Title();
+  EXPECT_NEAR(lon, 17, 86.0 / 319);
+  EXPECT_NEAR(lat, 48.5, 41.0 / 239);
+  // What is typed before a redraw stands after it, and goes on.
+  auto cell = [&](int column) {
+    return CountIn(display().Grab(), g_, kScale, (column - 1) * kCellWidth, kCellHeight, kCellWidth,
+                   kCellHeight, Colour(kHighlight));
+  };
+  Type(window_, "type '12 3'");
+  ASSERT_TRUE(Within(5, [&] { return cell(19) > 0; })) << "no echo of the 3 in column 19";
+  Type(window_, "key Home");
+  EXPECT_TRUE(Within(60, [&] { return Title().find(" - view ") == std::string::npos; })) << Title();
+  EXPECT_TRUE(Within(5, [&] { return cell(16) > 0 && cell(19) > 0; })) << "the echo is gone";
+  Type(window_, "type 4");
+  Type(window_, "key Return");
+  EXPECT_TRUE(Within(60, [&] { return Highlighted(kHighlight) > 20; })) << "12 34 not found";
+  End();
+}
+
 }  // namespace
 }  // namespace korvep

@@ -3,9 +3,11 @@
 // readers, so a broken file gets the report a run of korvep would give. --export writes the
 // features through GDAL in any vector format it writes, in longitude/latitude degrees.
 
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -23,8 +25,11 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "gis/export_layers.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 
 namespace {
 
@@ -37,9 +42,13 @@ constexpr std::string_view kUsage =
     "  --index           list the entries of the index file\n"
     "  --check           check the files; exit status 1 when there is a problem\n"
     "  --export FILE     write the features through GDAL (format from the extension:\n"
-    "                    .geojson .gpkg .shp .fgb .csv ...)\n"
+    "                    .geojson .gpkg .shp .fgb .csv ...) as layers of areas (polygons with\n"
+    "                    their holes), lines and sites, one feature a code, kind and file\n"
     "  -f FORMAT         the GDAL driver for --export (\"GPKG\", \"ESRI Shapefile\", ...)\n"
-    "  --overwrite       replace an existing export file\n"
+    "  --overwrite       replace an existing export file, or in a file of several layers\n"
+    "                    (GeoPackage, ...) only the layers the export writes\n"
+    "  --raw             export every record as it stands, one outline a polygon, from both\n"
+    "                    files (what korvep-pack packs back into the same files)\n"
     "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
     "                    3 pixels of the default screen when no area holds it); exit status 1\n"
     "                    when there is none\n"
@@ -58,6 +67,7 @@ struct Options {
   std::filesystem::path exportFile;
   std::string format;
   bool overwrite = false;
+  bool raw = false;
   std::optional<std::pair<double, double>> at;
 };
 
@@ -88,6 +98,7 @@ Options ParseOptions(int argc, char** argv) {
     if (!options.at) arguments.Fail("--at takes LON,LAT in degrees, e.g. 12.48,41.9");
   });
   arguments.Flag({"--overwrite"}, [&] { options.overwrite = true; });
+  arguments.Flag({"--raw"}, [&] { options.raw = true; });
   const std::vector<std::string> positional = arguments.Parse(argc, argv);
   if (options.text) {
     if (positional.size() != 2) arguments.Fail("--text takes the map file and the search file");
@@ -101,6 +112,7 @@ Options ParseOptions(int argc, char** argv) {
   if (!options.format.empty() && options.exportFile.empty()) {
     arguments.Fail("-f goes with --export");
   }
+  if (options.raw && options.exportFile.empty()) arguments.Fail("--raw goes with --export");
   if (options.check + options.index + !options.exportFile.empty() + options.at.has_value() > 1) {
     arguments.Fail("--check, --index, --export and --at go one at a time");
   }
@@ -221,7 +233,7 @@ class Checker {
 
   void Problem(const std::string& file, const std::string& text) {
     ++problems_;
-    std::cout << file << ": " << text << "\n";
+    std::cout << Escaped(file) << ": " << Escaped(text) << "\n";
   }
   void Report(const std::string& report) {
     ++problems_;
@@ -229,7 +241,7 @@ class Checker {
   }
   void Warning(const std::string& file, const std::string& text) {
     ++warnings_;
-    std::cout << "warning: " << file << ": " << text << "\n";
+    std::cout << "warning: " << Escaped(file) << ": " << Escaped(text) << "\n";
   }
 
   void CheckMap();
@@ -434,31 +446,77 @@ class Exporter {
   int Run();
 
  private:
+  // One layer a kind (shapefiles, formats of several layers) or one for all.
+  bool LayerAKind() const { return oneKindPerLayer_ || (!options_.raw && severalLayers_); }
   OGRLayer* LayerFor(Kind kind);
+  std::string LayerName(Kind kind) const;
+  // Opens an existing file that holds several layers to replace only the export's layers in it;
+  // false when the format holds one layer a file (the file is then replaced).
+  bool OpenToReplaceLayers(GDALDriver* driver, const std::string& copy);
+  bool Write(OGRLayer* layer, OGRFeature& out, const std::string& what);
+  std::vector<std::unique_ptr<OutputFile>> CopyOut(
+      const std::string& staging, const std::vector<std::filesystem::path>& outputs);
   bool Add(const FeatureRead& feature, std::string_view source);
+  bool Add(GatheredFeature& feature);
+  // The map file and the search file read whole and gathered; the report of a broken file.
+  std::string Gather();
 
   const Options& options_;
   const FileSet& files_;
   std::string driverName_;
   bool oneKindPerLayer_ = false;
+  bool severalLayers_ = false;
   std::filesystem::path datasetName_;
   std::unique_ptr<GDALDataset> dataset_;
   std::unique_ptr<OGRSpatialReference> degrees_ = Wgs84Degrees();
   OGRLayer* layers_[3] = {nullptr, nullptr, nullptr};
   std::string failure_;
   std::size_t counts_[3] = {0, 0, 0};
+  std::vector<GatheredFeature> gathered_;
+  bool kinds_[3] = {false, false, false};  // gathered: the kinds there are
+  bool multi_[3] = {false, false, false};  // gathered: a kind with a multi-part feature
 };
 
+std::string Exporter::LayerName(Kind kind) const {
+  // A shapefile holds one kind of geometry: FILE.shp becomes FILE_areas.shp, FILE_lines.shp and
+  // FILE_sites.shp beside each other (FILE_area.shp ... with --raw).
+  const std::string kinds = std::string(KindName(kind)) + (options_.raw ? "" : "s");
+  if (oneKindPerLayer_) return options_.exportFile.stem().string() + "_" + kinds;
+  return LayerAKind() ? kinds : "korvep";
+}
+
+bool Exporter::OpenToReplaceLayers(GDALDriver* driver, const std::string& copy) {
+  const char* drivers[] = {driver->GetDescription(), nullptr};
+  CPLErrorReset();
+  {
+    std::unique_ptr<GDALDataset> existing(GDALDataset::Open(
+        options_.exportFile.string().c_str(), GDAL_OF_VECTOR, drivers, nullptr, nullptr));
+    if (!existing || !driver->GetMetadataItem(GDAL_DCAP_MULTIPLE_VECTOR_LAYERS)) return false;
+  }
+  // The file is changed as a copy in memory, which then replaces it whole.
+  if (CPLCopyFile(copy.c_str(), options_.exportFile.string().c_str()) != 0) return false;
+  std::unique_ptr<GDALDataset> existing(
+      GDALDataset::Open(copy.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr));
+  if (!existing || !existing->TestCapability(ODsCCreateLayer) ||
+      !existing->TestCapability(ODsCDeleteLayer)) {
+    return false;
+  }
+  dataset_ = std::move(existing);
+  return true;
+}
+
 OGRLayer* Exporter::LayerFor(Kind kind) {
-  const int slot = oneKindPerLayer_ ? static_cast<int>(kind) : 0;
+  const int slot = LayerAKind() ? static_cast<int>(kind) : 0;
   if (layers_[slot]) return layers_[slot];
-  std::string name = "korvep";
+  const std::string name = LayerName(kind);
   OGRwkbGeometryType type = wkbUnknown;
-  if (oneKindPerLayer_) {
-    // A shapefile holds one kind of geometry: FILE.shp becomes FILE_area.shp, FILE_line.shp
-    // and FILE_site.shp beside each other.
-    name = options_.exportFile.stem().string() + "_" + std::string(KindName(kind));
-    type = kind == Kind::kArea ? wkbPolygon : kind == Kind::kLine ? wkbLineString : wkbPoint;
+  // The raw form keeps one outline a polygon; gathered, a kind is multi when any feature is.
+  const bool onlyKind = LayerAKind() || (!options_.raw && kinds_[0] + kinds_[1] + kinds_[2] == 1);
+  if (onlyKind) {
+    const bool multi = multi_[static_cast<int>(kind)];
+    type = kind == Kind::kArea   ? (multi ? wkbMultiPolygon : wkbPolygon)
+           : kind == Kind::kLine ? (multi ? wkbMultiLineString : wkbLineString)
+                                 : (multi ? wkbMultiPoint : wkbPoint);
   }
   CPLStringList layerOptions;
   if (driverName_ == "CSV") layerOptions.SetNameValue("GEOMETRY", "AS_WKT");
@@ -467,7 +525,8 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   CPLErrorReset();
   OGRLayer* layer = dataset_->CreateLayer(name.c_str(), degrees_.get(), type, layerOptions.List());
   if (!layer) {
-    failure_ = "cannot make the layer " + name + ": " + LastGdalError();
+    failure_ = Escaped(options_.exportFile.string()) + ": cannot make the layer " + name + ": " +
+               LastGdalError();
     return nullptr;
   }
   for (const char* field : {"first", "second", "mark"}) {
@@ -481,6 +540,16 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   }
   layers_[slot] = layer;
   return layer;
+}
+
+bool Exporter::Write(OGRLayer* layer, OGRFeature& out, const std::string& what) {
+  CPLErrorReset();
+  if (layer->CreateFeature(&out) != OGRERR_NONE) {
+    failure_ =
+        Escaped(options_.exportFile.string()) + ": cannot write " + what + ": " + LastGdalError();
+    return false;
+  }
+  return true;
 }
 
 bool Exporter::Add(const FeatureRead& feature, std::string_view source) {
@@ -516,32 +585,113 @@ bool Exporter::Add(const FeatureRead& feature, std::string_view source) {
     polygon->addRingDirectly(ring);
     out.SetGeometryDirectly(polygon);
   }
-  CPLErrorReset();
-  if (layer->CreateFeature(&out) != OGRERR_NONE) {
-    failure_ = "cannot write the feature " + Place(feature) + " of " + std::string(source) +
-               " file: " + LastGdalError();
+  if (!Write(layer, out,
+             "the feature " + Place(feature) + " of the " + std::string(source) + " file")) {
     return false;
   }
   ++counts_[static_cast<int>(kind)];
   return true;
 }
 
+bool Exporter::Add(GatheredFeature& feature) {
+  OGRLayer* layer = LayerFor(feature.kind);
+  if (!layer) return false;
+  OGRFeature out(layer->GetLayerDefn());
+  out.SetField("first", feature.firstNumber);
+  out.SetField("second", feature.secondNumber);
+  out.SetField("mark", feature.markFlag);
+  out.SetField("kind", std::string(KindName(feature.kind)).c_str());
+  out.SetField("source", feature.source.c_str());
+  std::unique_ptr<OGRGeometry> geometry = std::move(feature.geometry);
+  // A layer of multi-parts holds its single parts as multi-parts of one.
+  if (multi_[static_cast<int>(feature.kind)] && !feature.multi) {
+    const OGRwkbGeometryType collection = OGR_GT_GetCollection(geometry->getGeometryType());
+    geometry.reset(OGRGeometryFactory::forceTo(geometry.release(), collection));
+  }
+  out.SetGeometryDirectly(geometry.release());
+  if (!Write(layer, out,
+             "the " + std::string(KindName(feature.kind)) + " " +
+                 CodeText(feature.firstNumber, feature.secondNumber))) {
+    return false;
+  }
+  ++counts_[static_cast<int>(feature.kind)];
+  return true;
+}
+
+std::string Exporter::Gather() {
+  std::vector<FeatureRead> map, search;
+  for (auto& [path, kind, features] : {std::tuple{files_.map, files_.mapKind, &map},
+                                       std::tuple{files_.search, files_.searchKind, &search}}) {
+    std::vector<FeatureRead>* into = features;  // a lambda may not capture a structured binding
+    std::string report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
+      if (!feature.latitudes.empty()) into->push_back(feature);
+    });
+    if (!report.empty()) return report;
+  }
+  gathered_ = GatherFeatures(map, search);
+  for (const GatheredFeature& feature : gathered_) {
+    kinds_[static_cast<int>(feature.kind)] = true;
+    multi_[static_cast<int>(feature.kind)] |= feature.multi;
+  }
+  return "";
+}
+
+// Writes every file that GDAL made in `staging` beside the first output, then puts them all in
+// place once all are whole; on failure nothing is put in place and failure_ says why.
+std::vector<std::unique_ptr<OutputFile>> Exporter::CopyOut(
+    const std::string& staging, const std::vector<std::filesystem::path>& outputs) {
+  const std::filesystem::path folder =
+      outputs.front().has_parent_path() ? outputs.front().parent_path() : ".";
+  std::vector<std::unique_ptr<OutputFile>> files;
+  char** names = VSIReadDir(staging.c_str());
+  for (char** name = names; name != nullptr && *name != nullptr; ++name) {
+    const std::string source = staging + "/" + *name;
+    vsi_l_offset size = 0;
+    GByte* bytes = VSIGetMemFileBuffer(source.c_str(), &size, FALSE);
+    auto& out = files.emplace_back(std::make_unique<OutputFile>(folder / *name));
+    if (bytes != nullptr) out->Write(bytes, static_cast<std::size_t>(size));
+    if (!out->Close()) break;
+  }
+  CSLDestroy(names);
+  for (const auto& out : files) {
+    if (!out->good()) {
+      failure_ = Escaped(out->target().string()) + ": " + out->problem() + " (writing the export)";
+      return {};
+    }
+  }
+  for (const auto& out : files) {
+    if (!out->Commit()) {
+      failure_ = Escaped(out->target().string()) + ": " + out->problem() + " (writing the export)";
+      return {};
+    }
+  }
+  return files;
+}
+
 int Exporter::Run() {
   driverName_ = options_.format.empty() ? DriverForFile(options_.exportFile) : options_.format;
   const std::string file = options_.exportFile.string();
   if (driverName_.empty()) {
-    std::cerr << "korvep-dump: " << file
+    std::cerr << "korvep-dump: " << Escaped(file)
               << ": the extension names no format; give one with -f (GPKG, GeoJSON, ...)\n";
     return 2;
   }
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName_.c_str());
   if (!driver || !driver->GetMetadataItem(GDAL_DCAP_VECTOR) ||
       !driver->GetMetadataItem(GDAL_DCAP_CREATE)) {
-    std::cerr << "korvep-dump: " << file << ": GDAL has no driver \"" << driverName_
-              << "\" that writes vector data\n";
+    std::cerr << "korvep-dump: " << Escaped(file) << ": GDAL has no driver \""
+              << Escaped(driverName_) << "\" that writes vector data\n";
     return 2;
   }
   oneKindPerLayer_ = driverName_ == "ESRI Shapefile";
+  severalLayers_ = driver->GetMetadataItem(GDAL_DCAP_MULTIPLE_VECTOR_LAYERS) != nullptr;
+  if (!options_.raw) {
+    const std::string report = Gather();
+    if (!report.empty()) {
+      std::cerr << report;
+      return 2;
+    }
+  }
   datasetName_ = options_.exportFile;
   std::vector<std::filesystem::path> outputs{datasetName_};
   if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
@@ -549,52 +699,93 @@ int Exporter::Run() {
                                                          : std::filesystem::path(".");
     outputs.clear();
     for (Kind kind : {Kind::kArea, Kind::kLine, Kind::kSite}) {
-      outputs.push_back(datasetName_ / (options_.exportFile.stem().string() + "_" +
-                                        std::string(KindName(kind)) + ".shp"));
+      outputs.push_back(datasetName_ / (LayerName(kind) + ".shp"));
     }
   }
+  bool exists = false;
   for (const std::filesystem::path& output : outputs) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(output, ignored)) continue;
-    if (!options_.overwrite) {
-      std::cerr << "korvep-dump: " << output.string()
-                << ": exists already (give --overwrite to replace it)\n";
+    const std::string why = WhyNotReplaceable(output);
+    if (!why.empty()) {
+      std::cerr << "korvep-dump: " << Escaped(output.string())
+                << ": cannot write the export: " << why << "\n";
       return 2;
     }
-    driver->Delete(output.string().c_str());
-    std::filesystem::remove(output, ignored);
+    std::error_code ignored;
+    if (std::filesystem::exists(output, ignored)) {
+      if (!options_.overwrite) {
+        std::cerr << "korvep-dump: " << Escaped(output.string())
+                  << ": exists already (give --overwrite to replace it)\n";
+        return 2;
+      }
+      exists = true;
+    }
   }
+  // GDAL writes the export in memory; it reaches the folder through OutputFile, each file whole
+  // or not at all, so that a full disk or a signal leaves the old export as it was.
+  const std::string staging = "/vsimem/korvep-dump-" + std::to_string(::getpid());
+  VSIMkdir(staging.c_str(), 0755);
   CPLErrorReset();
-  if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
-    dataset_.reset(driver->Create(datasetName_.string().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  const std::string name = staging + "/" + options_.exportFile.filename().string();
+  // In a file of several layers only the export's own are replaced.
+  const bool updating = exists && !oneKindPerLayer_ && OpenToReplaceLayers(driver, name);
+  if (updating) {
+    // The other layers of the file stay; ours are made anew.
+  } else if (oneKindPerLayer_ && options_.exportFile.has_extension()) {
+    dataset_.reset(driver->Create(staging.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   } else {
-    dataset_.reset(driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    dataset_.reset(driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   }
   if (!dataset_) {
-    std::cerr << "korvep-dump: " << file << ": cannot be made: " << LastGdalError() << "\n";
+    std::cerr << "korvep-dump: " << Escaped(file) << ": cannot be made: " << LastGdalError()
+              << "\n";
+    VSIRmdirRecursive(staging.c_str());
     return 2;
   }
+  // A shapefile's writer turns rings round to its own winding, which would change the order of
+  // an outline's points; in the raw form every outline is a polygon of its own, so the winding
+  // says nothing and is kept.
+  std::optional<CPLConfigOptionSetter> keepWinding;
+  if (options_.raw) keepWinding.emplace("SHAPE_REWIND_ON_WRITE", "NO", true);
   const bool transaction = dataset_->StartTransaction() == OGRERR_NONE;
-  std::string report;
-  for (const auto& [path, kind, source] :
-       {std::tuple{files_.map, files_.mapKind, "map"},
-        std::tuple{files_.search, files_.searchKind, "search"}}) {
-    const std::string_view origin = source;  // a lambda may not capture a structured binding
-    report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
-      if (failure_.empty()) Add(feature, origin);
-    });
-    if (!report.empty() || !failure_.empty()) break;
+  if (updating) {
+    for (Kind kind : {Kind::kArea, Kind::kLine, Kind::kSite}) {
+      const std::string layer = LayerName(kind);
+      for (int i = dataset_->GetLayerCount() - 1; i >= 0; --i) {
+        if (layer == dataset_->GetLayer(i)->GetName()) dataset_->DeleteLayer(i);
+      }
+    }
   }
-  if (transaction) dataset_->CommitTransaction();
+  std::string report;
+  if (options_.raw) {
+    for (const auto& [path, kind, source] :
+         {std::tuple{files_.map, files_.mapKind, "map"},
+          std::tuple{files_.search, files_.searchKind, "search"}}) {
+      const std::string_view origin = source;  // a lambda may not capture a structured binding
+      report = ReadFeatures(path, kind, [&](const FeatureRead& feature) {
+        if (failure_.empty()) Add(feature, origin);
+      });
+      if (!report.empty() || !failure_.empty()) break;
+    }
+  } else {
+    for (GatheredFeature& feature : gathered_) {
+      if (!Add(feature)) break;
+    }
+  }
+  if (transaction && dataset_->CommitTransaction() != OGRERR_NONE && failure_.empty()) {
+    failure_ = Escaped(file) + ": cannot write: " + LastGdalError();
+  }
+  CPLErrorReset();
+  dataset_->FlushCache();
   dataset_.reset();
+  if (failure_.empty() && CPLGetLastErrorType() >= CE_Failure) {
+    failure_ = Escaped(file) + ": cannot write: " + LastGdalError();
+  }
+  std::vector<std::unique_ptr<OutputFile>> written;
+  if (report.empty() && failure_.empty()) written = CopyOut(staging, outputs);
+  VSIRmdirRecursive(staging.c_str());
   if (!report.empty() || !failure_.empty()) {
     if (!report.empty()) std::cerr << report;
-    if (!failure_.empty()) std::cerr << "korvep-dump: " << file << ": " << failure_ << "\n";
-    for (const std::filesystem::path& output : outputs) {
-      std::error_code ignored;
-      driver->Delete(output.string().c_str());
-      std::filesystem::remove(output, ignored);
-    }
+    if (!failure_.empty()) std::cerr << "korvep-dump: " << failure_ << "\n";
     return 2;
   }
   std::cout << "korvep-dump: " << counts_[0] + counts_[1] + counts_[2] << " features ("
@@ -638,6 +829,10 @@ int main(int argc, char** argv) {
   if (options.at) return PickPoint(files, options.at->first, options.at->second);
   if (options.index) return ListIndex(files);
   if (!options.exportFile.empty()) {
+    // No export may land on a file it is made from, under any name.
+    for (const std::filesystem::path& input : {files.map, files.search, files.index}) {
+      if (!input.empty()) NoteInput(input);
+    }
     InitGdal();
     return Exporter(options, files).Run();
   }

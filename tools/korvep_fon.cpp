@@ -5,7 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 #include "writers/fon_writer.h"
 
 namespace {
@@ -34,7 +40,23 @@ struct Strike {
   std::vector<Glyph> glyphs;  // chars 32..126
 };
 
+// An input is read only when it is a regular file: a FIFO or a device would keep FreeType
+// waiting, or reading, without end.
+std::string WhyNotReadable(const char* file) {
+  struct stat status {};
+  if (::stat(file, &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "it is a folder, not a regular file";
+  if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+    return "it is a device, not a regular file";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  return "";
+}
+
 bool ReadStrike(FT_Library library, const char* file, Strike& strike, std::string& problem) {
+  problem = WhyNotReadable(file);
+  if (!problem.empty()) return false;
+  korvep::NoteInput(file);
   FT_Face face = nullptr;
   if (FT_New_Face(library, file, 0, &face) != 0) {
     problem = "FreeType cannot read it";
@@ -94,7 +116,8 @@ int main(int argc, char** argv) {
     auto strike = std::make_shared<Strike>();
     std::string problem;
     if (!ReadStrike(library, words[i].c_str(), *strike, problem)) {
-      std::cerr << "korvep-fon: " << words[i] << ": " << problem << "\n";
+      std::cerr << "korvep-fon: " << korvep::Escaped(words[i]) << ": " << problem
+                << " (reading a font)\n";
       FT_Done_FreeType(library);
       return 2;
     }
@@ -117,14 +140,16 @@ int main(int argc, char** argv) {
   }
   FT_Done_FreeType(library);
   const std::string bytes = korvep::FonFileBytes(faces);
-  std::ofstream out(words[0], std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    std::cerr << "korvep-fon: " << words[0] << ": cannot write it\n";
+  korvep::OutputFile out(words[0]);
+  out.Write(bytes);
+  if (!out.Commit()) {
+    std::cerr << "korvep-fon: " << korvep::Escaped(words[0]) << ": " << out.problem()
+              << " (writing the font)\n";
     return 2;
   }
   for (const korvep::FntFace& face : faces) {
-    std::cout << face.family << " " << face.pixelHeight << "x" << face.width << "\n";
+    std::cout << korvep::Escaped(face.family) << " " << face.pixelHeight << "x" << face.width
+              << "\n";
   }
   return 0;
 }

@@ -6,16 +6,21 @@
 // are read one at a time and only their points are kept, as floats, until the files are written.
 // Nothing is written when any feature is refused, and the files appear whole or not at all.
 
+#include <fcntl.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <numeric>
@@ -24,9 +29,12 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "gis/antimeridian.h"
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 
 namespace {
 
@@ -42,6 +50,12 @@ constexpr std::string_view kUsage =
     "                  (default: attribute \"first\")\n"
     "  --second F|=N   the second number (default: attribute \"second\")\n"
     "  --mark F|=N     the mark flag (default: attribute \"mark\" when the layer has one, else 0)\n"
+    "  --line-offset N add N to the first number of a line string whose first number is below\n"
+    "                  142, so that it stays a line (default: such a line string is refused)\n"
+    "  --kind-from-code  take the kind from the code alone: a line string below 142 becomes an\n"
+    "                  area outline, a polygon ring of 142 or more a line\n"
+    "  -oo NAME=VALUE  an open option of the source's GDAL driver (repeatable), e.g.\n"
+    "                  -oo X_POSSIBLE_NAMES=lon -oo Y_POSSIBLE_NAMES=lat for a CSV file\n"
     "  --text          write the text variant (korvep-map.txt, korvep-search.txt, vasko.cfg)\n"
     "  --cfg           also write a korvep.cfg with readable defaults when DIR has none\n"
     "  -h, --help      show this text\n"
@@ -67,6 +81,9 @@ struct Options {
   CodeSource mark{"--mark", "mark", {}, true};
   bool text = false;
   bool cfg = false;
+  std::optional<std::int32_t> lineOffset;
+  bool kindFromCode = false;
+  std::vector<std::string> openOptions;
 };
 
 CodeSource ParseCodeSource(const cli::Arguments& arguments, const std::string& option,
@@ -106,6 +123,20 @@ Options ParseOptions(int argc, char** argv) {
   code(options.first, true);
   code(options.second, true);
   code(options.mark, false);
+  arguments.Value({"--line-offset"}, [&](const std::string& text) {
+    std::int64_t offset = 0;
+    if (!ParseInteger(text, offset) || offset < 1 || offset > kCodeMax - kCodeMin) {
+      arguments.Fail("--line-offset " + text + ": not a whole number from 1 to 1098");
+    }
+    options.lineOffset = static_cast<std::int32_t>(offset);
+  });
+  arguments.Flag({"--kind-from-code"}, [&] { options.kindFromCode = true; });
+  arguments.Value({"-oo"}, [&](const std::string& option) {
+    if (option.find('=') == std::string::npos || option.front() == '=') {
+      arguments.Fail("-oo " + option + ": give NAME=VALUE");
+    }
+    options.openOptions.push_back(option);
+  });
   arguments.Flag({"--text"}, [&] { options.text = true; });
   arguments.Flag({"--cfg"}, [&] { options.cfg = true; });
   options.sources = arguments.Parse(argc, argv);
@@ -151,6 +182,37 @@ std::string WhatOf(const CodeSource& source) {
                                        : "mark flag";
 }
 
+// Why GDAL opened no vector data: the system's reason when the file cannot be read at all.
+std::string WhyNotOpened(const std::string& name) {
+  const std::string gdal = CPLGetLastErrorMsg();
+  const int file = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return "cannot be opened: " + std::string(std::strerror(errno));
+  ::close(file);
+  return "cannot be opened as vector data: " +
+         (gdal.empty() ? std::string("no GDAL driver reads it") : gdal);
+}
+
+bool NamedLike(const char* name, std::initializer_list<std::string_view> names) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(names.begin(), names.end(), lower) != names.end();
+}
+
+// For a CSV file, the open options that make points of two of its columns, named after the
+// columns that look like longitude and latitude.
+std::string GeometryHint(GDALDataset& dataset, OGRFeatureDefn& definition) {
+  if (std::string_view(dataset.GetDriverName()) != "CSV") return "";
+  std::string lon = "LON_COLUMN", lat = "LAT_COLUMN";
+  for (int i = 0; i < definition.GetFieldCount(); ++i) {
+    const char* name = definition.GetFieldDefn(i)->GetNameRef();
+    if (NamedLike(name, {"lon", "long", "longitude", "lng", "x"})) lon = name;
+    if (NamedLike(name, {"lat", "latitude", "y"})) lat = name;
+  }
+  return " (for a CSV file, -oo X_POSSIBLE_NAMES=" + lon + " -oo Y_POSSIBLE_NAMES=" + lat +
+         " gives points)";
+}
+
 constexpr double kReadShare = 0.8;
 
 class Packer {
@@ -170,15 +232,27 @@ class Packer {
     bool nullIsZero = false;  // the mark's default attribute: null is an ordinary feature
   };
 
-  void ReadLayer(const std::string& sourceName, OGRLayer& layer, double progressBase,
-                 double progressShare);
+  void ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRLayer& layer,
+                 double progressBase, double progressShare);
   bool ResolveCode(const CodeSource& source, OGRFeatureDefn& definition, const std::string& place,
                    ResolvedSource& resolved);
   bool NumberOf(const ResolvedSource& resolved, const CodeSource& source, OGRFeature& feature,
                 const std::string& place, bool codeField, std::int32_t& number);
-  void AddGeometry(const OGRGeometry& geometry, const Code& code, const std::string& place);
-  void AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
-                 const std::string& place);
+  // What one source feature's parts came to, for the refusals and warnings named once a feature.
+  struct PartsSeen {
+    bool lineBelow = false;  // a line string whose first number makes it an area
+    bool ringAbove = false;  // a polygon ring whose first number makes it a line
+    bool offsetTooLarge = false;
+    std::size_t cut = 0;     // parts that crossed the antimeridian
+    std::size_t pieces = 0;  // what they were cut into
+  };
+  void AddGeometry(const OGRGeometry& geometry, const Code& code, PartsSeen& seen,
+                   const std::string& place);
+  void AddLine(const OGRSimpleCurve& curve, Code code, PartsSeen& seen, const std::string& place);
+  void AddRing(const OGRSimpleCurve& curve, const Code& code, PartsSeen& seen,
+               const std::string& place);
+  void AddPath(const Path& path, const Code& code, const std::string& place);
+  void NameParts(const PartsSeen& seen, const Code& code, const std::string& place);
   void AddFeature(const Code& code, std::uint64_t start, const std::string& place);
   void Refuse(const std::string& message);
   // Each feature is written twice, once into each file.
@@ -206,23 +280,31 @@ class Packer {
 void Packer::Refuse(const std::string& message) {
   ++refusals_;
   // Every refusal is named, but a source that is wrong throughout should not bury the summary.
-  if (refusals_ <= 50) std::cerr << "korvep-pack: " << message << "\n";
+  if (refusals_ <= 50) std::cerr << "korvep-pack: " << Escaped(message) << "\n";
 }
 
 void Packer::Warn(const std::string& message) {
   ++warnings_;
-  if (warnings_ <= 50) std::cerr << "korvep-pack: warning: " << message << "\n";
+  if (warnings_ <= 50) std::cerr << "korvep-pack: warning: " << Escaped(message) << "\n";
 }
 
 void Packer::ReadSources() {
   std::vector<bool> layerFound(options_.layers.size(), false);
   std::vector<std::unique_ptr<GDALDataset>> datasets;
+  CPLStringList openOptions;
+  for (const std::string& option : options_.openOptions) openOptions.AddString(option.c_str());
   for (const std::string& name : options_.sources) {
     CPLErrorReset();
     std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(
-        name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+        name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, openOptions.List(), nullptr));
     if (!dataset) {
-      Refuse(name + ": cannot be opened as vector data: " + LastGdalError());
+      Refuse(name + ": " + WhyNotOpened(name));
+    } else {
+      // No output may land on a file of a source.
+      NoteInput(name);
+      char** files = dataset->GetFileList();
+      for (char** file = files; file != nullptr && *file != nullptr; ++file) NoteInput(*file);
+      CSLDestroy(files);
     }
     datasets.push_back(std::move(dataset));
   }
@@ -249,8 +331,8 @@ void Packer::ReadSources() {
   for (std::size_t j = 0; j < jobs.size(); ++j) {
     // Reading takes most of a pack; the writing gets the last fifth of the progress.
     double share = kReadShare / static_cast<double>(jobs.size());
-    ReadLayer(options_.sources[jobs[j].source], *jobs[j].layer, static_cast<double>(j) * share,
-              share);
+    ReadLayer(options_.sources[jobs[j].source], *datasets[jobs[j].source], *jobs[j].layer,
+              static_cast<double>(j) * share, share);
   }
 }
 
@@ -324,10 +406,15 @@ bool Packer::NumberOf(const ResolvedSource& resolved, const CodeSource& source, 
   return true;
 }
 
-void Packer::ReadLayer(const std::string& sourceName, OGRLayer& layer, double progressBase,
-                       double progressShare) {
+void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRLayer& layer,
+                       double progressBase, double progressShare) {
   const std::string layerPlace = sourceName + ": layer \"" + std::string(layer.GetName()) + "\"";
   OGRFeatureDefn& definition = *layer.GetLayerDefn();
+  if (definition.GetGeomFieldCount() == 0) {
+    Refuse(layerPlace + ": has no geometry, so nothing to pack" +
+           GeometryHint(dataset, definition));
+    return;
+  }
   ResolvedSource first, second, mark;
   bool resolved = ResolveCode(options_.first, definition, layerPlace, first);
   resolved = ResolveCode(options_.second, definition, layerPlace, second) && resolved;
@@ -409,7 +496,9 @@ void Packer::ReadLayer(const std::string& sourceName, OGRLayer& layer, double pr
         continue;
       }
     }
-    AddGeometry(*geometry, code, place);
+    PartsSeen seen;
+    AddGeometry(*geometry, code, seen, place);
+    NameParts(seen, code, place);
   }
 }
 
@@ -419,37 +508,116 @@ void Packer::AddFeature(const Code& code, std::uint64_t start, const std::string
   if (!problem.empty()) Refuse(place + ": " + problem);
 }
 
-void Packer::AddPoints(const OGRSimpleCurve& curve, const Code& code, bool ring,
-                       const std::string& place) {
-  int count = curve.getNumPoints();
-  // The map pass closes an area's outline itself, so a ring's repeated first point is left out;
-  // a ring numbered as a line keeps it and is drawn closed all the same.
-  if (ring && count > 1 && code.firstNumber < kFirstLineNumber) {
-    OGRPoint first, last;
-    curve.getPoint(0, &first);
-    curve.getPoint(count - 1, &last);
-    if (first.getX() == last.getX() && first.getY() == last.getY()) --count;
+namespace {
+
+Path PathOf(const OGRSimpleCurve& curve) {
+  Path path(static_cast<std::size_t>(std::max(curve.getNumPoints(), 0)));
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    path[i] = {curve.getX(static_cast<int>(i)), curve.getY(static_cast<int>(i))};
   }
-  if (ring && code.firstNumber >= kFirstLineNumber) ++closedLines_;
-  if (count <= 0) {
+  return path;
+}
+
+// The default world window: a ring cut at the antimeridian starts inside it where it can, so
+// that the map's first segment of the outline does not come in from the edge of the world.
+constexpr StartBox kWorldWindow{-25, 61, 32, 73};
+
+std::string CodeWords(const Code& code) {
+  return std::to_string(code.firstNumber) + " " + std::to_string(code.secondNumber);
+}
+
+}  // namespace
+
+void Packer::AddPath(const Path& path, const Code& code, const std::string& place) {
+  if (path.empty()) {
     ++emptyRings_;
     return;
   }
-  if (count > INT32_MAX / 2) {
-    Refuse(place + ": a part of " + std::to_string(count) + " points is more than a feature holds");
+  if (path.size() > INT32_MAX / 2) {
+    Refuse(place + ": a part of " + std::to_string(path.size()) +
+           " points is more than a feature holds");
     return;
   }
   const std::uint64_t start = set_.pointCount();
-  for (int i = 0; i < count; ++i) {
-    set_.AddPoint(static_cast<float>(curve.getY(i)), static_cast<float>(curve.getX(i)));
+  for (const LonLat& point : path) {
+    set_.AddPoint(static_cast<float>(point.lat), static_cast<float>(point.lon));
   }
   AddFeature(code, start, place);
 }
 
-void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, const std::string& place) {
+// A line string is a line: its first number must be 142 or more, or be made so.
+void Packer::AddLine(const OGRSimpleCurve& curve, Code code, PartsSeen& seen,
+                     const std::string& place) {
+  if (code.firstNumber < kFirstLineNumber && curve.getNumPoints() > 1) {
+    if (options_.lineOffset) {
+      code.firstNumber += *options_.lineOffset;
+      if (code.firstNumber < kFirstLineNumber || code.firstNumber > kCodeMax) {
+        seen.offsetTooLarge = true;
+        return;
+      }
+    } else if (!options_.kindFromCode) {
+      seen.lineBelow = true;
+      return;
+    }
+  }
+  const Path path = PathOf(curve);
+  if (!CrossesAntimeridian(path, false)) return AddPath(path, code, place);
+  const std::vector<Path> parts = CutLineAtAntimeridian(path);
+  ++seen.cut;
+  seen.pieces += parts.size();
+  for (const Path& part : parts) AddPath(part, code, place);
+}
+
+// A polygon ring is an area outline: its first number must be below 142.
+void Packer::AddRing(const OGRSimpleCurve& curve, const Code& code, PartsSeen& seen,
+                     const std::string& place) {
+  if (code.firstNumber >= kFirstLineNumber) {
+    if (!options_.kindFromCode) {
+      seen.ringAbove = true;
+      return;
+    }
+    // A ring numbered as a line keeps its closing point and is drawn closed all the same.
+    ++closedLines_;
+    return AddLine(curve, code, seen, place);
+  }
+  Path ring = PathOf(curve);
+  // The map pass closes an area's outline itself, so a ring's repeated first point is left out.
+  if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+  if (!CrossesAntimeridian(ring, true)) return AddPath(ring, code, place);
+  const std::vector<Path> pieces = CutRingAtAntimeridian(ring, kWorldWindow);
+  ++seen.cut;
+  seen.pieces += pieces.size();
+  for (const Path& piece : pieces) AddPath(piece, code, place);
+}
+
+void Packer::NameParts(const PartsSeen& seen, const Code& code, const std::string& place) {
+  const std::string rule = " (a first number below " + std::to_string(kFirstLineNumber) +
+                           " makes an area outline, drawn closed; " +
+                           std::to_string(kFirstLineNumber) + " or more a line)";
+  if (seen.lineBelow) {
+    Refuse(place + ": a line string with code " + CodeWords(code) + " would be an area" + rule +
+           "; give --line-offset N to add N to lines' first numbers, or --kind-from-code");
+  }
+  if (seen.ringAbove) {
+    Refuse(place + ": a polygon ring with code " + CodeWords(code) + " would be a line" + rule +
+           "; give the area a first number below 142, or --kind-from-code");
+  }
+  if (seen.offsetTooLarge) {
+    Refuse(place + ": a line string with code " + CodeWords(code) + ": --line-offset " +
+           std::to_string(*options_.lineOffset) + " gives the first number " +
+           std::to_string(code.firstNumber + *options_.lineOffset) + ", outside 142..999");
+  }
+  if (seen.cut > 0) {
+    Warn(place + ": " + Counted(seen.cut, "part") + " crossing the antimeridian cut there into " +
+         Counted(seen.pieces, "part"));
+  }
+}
+
+void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, PartsSeen& seen,
+                         const std::string& place) {
   if (geometry.hasCurveGeometry()) {
     std::unique_ptr<OGRGeometry> linear(geometry.getLinearGeometry());
-    if (linear) AddGeometry(*linear, code, place);
+    if (linear) AddGeometry(*linear, code, seen, place);
     return;
   }
   switch (wkbFlatten(geometry.getGeometryType())) {
@@ -459,31 +627,29 @@ void Packer::AddGeometry(const OGRGeometry& geometry, const Code& code, const st
         ++emptyRings_;
         return;
       }
-      const std::uint64_t start = set_.pointCount();
-      set_.AddPoint(static_cast<float>(point.getY()), static_cast<float>(point.getX()));
-      AddFeature(code, start, place);
+      AddPath({{point.getX(), point.getY()}}, code, place);
       return;
     }
     case wkbLineString:
     case wkbLinearRing:
-      AddPoints(*geometry.toSimpleCurve(), code, false, place);
+      AddLine(*geometry.toSimpleCurve(), code, seen, place);
       return;
     case wkbPolygon:
     case wkbTriangle:
-      for (const OGRLinearRing* ring : *geometry.toPolygon()) AddPoints(*ring, code, true, place);
+      for (const OGRLinearRing* ring : *geometry.toPolygon()) AddRing(*ring, code, seen, place);
       return;
     case wkbMultiPoint:
     case wkbMultiLineString:
     case wkbMultiPolygon:
     case wkbGeometryCollection:
       for (const OGRGeometry* part : *geometry.toGeometryCollection()) {
-        AddGeometry(*part, code, place);
+        AddGeometry(*part, code, seen, place);
       }
       return;
     case wkbPolyhedralSurface:
     case wkbTIN:
       for (const OGRPolygon* part : *geometry.toPolyhedralSurface()) {
-        AddGeometry(*part, code, place);
+        AddGeometry(*part, code, seen, place);
       }
       return;
     default:
@@ -510,9 +676,8 @@ bool Packer::WriteCfg() {
       "13  MarkedColour (light magenta)\n"
       "4   HighlightCount: the colours of successive searches, on the next line\n"
       "12 10 15 9\n";
-  std::string reason;
-  if (!cfg.Close(text) || !cfg.Commit(reason)) {
-    std::cerr << "korvep-pack: " << path.string() << ": cannot write it " << reason << "\n";
+  if (!cfg.Close(text) || !cfg.Commit()) {
+    std::cerr << "korvep-pack: " << cfg.failure() << " (writing the settings)\n";
     return false;
   }
   written_.push_back("korvep.cfg");
@@ -523,7 +688,7 @@ bool Packer::Write() {
   std::error_code error;
   std::filesystem::create_directories(options_.folder, error);
   if (error) {
-    std::cerr << "korvep-pack: " << options_.folder.string()
+    std::cerr << "korvep-pack: " << Escaped(options_.folder.string())
               << ": cannot make the folder: " << error.message() << "\n";
     return false;
   }
@@ -534,7 +699,7 @@ bool Packer::Write() {
   progress_.Done();
   written_ = written.files;
   if (!written.good) {
-    std::cerr << "korvep-pack: " << written.failure << "\n";
+    std::cerr << "korvep-pack: " << Escaped(written.failure) << "\n";
     return false;
   }
   return !options_.cfg || WriteCfg();

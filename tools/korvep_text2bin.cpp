@@ -25,6 +25,8 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "platform/files/output_file.h"
+#include "platform/run/error_report.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ class Converter {
   bool ReadFile(const std::filesystem::path& file, DataFile kind,
                 const std::function<void(const FeatureRead&, const Place&)>& visit);
   void Named(std::size_t& count, const std::string& message) {
-    if (++count <= kNamed) std::cerr << kTool << message << "\n";
+    if (++count <= kNamed) std::cerr << kTool << Escaped(message) << "\n";
   }
 
   FeatureSet set_;
@@ -103,11 +105,11 @@ bool Converter::ReadFile(const std::filesystem::path& file, DataFile kind,
     visit(feature, place);
   });
   if (!report.empty()) {
-    std::cerr << AsGiven(report, file) << "\n";
+    std::cerr << Escaped(AsGiven(report, file)) << "\n";
     return false;
   }
   if (!refusal.empty()) {
-    std::cerr << refusal << "\n";
+    std::cerr << Escaped(refusal) << "\n";
     return false;
   }
   return true;
@@ -162,13 +164,13 @@ bool Converter::Write(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    std::cerr << kTool << folder.string() << ": cannot make the folder: " << error.message()
-              << "\n";
+    std::cerr << kTool << Escaped(folder.string())
+              << ": cannot make the folder: " << error.message() << "\n";
     return false;
   }
   const SetWritten written = WriteBinaryFiles(set_, folder);
   if (!written.good) {
-    std::cerr << kTool << written.failure << "\n";
+    std::cerr << kTool << Escaped(written.failure) << "\n";
     return false;
   }
   if (movedAreas_ > kNamed) {
@@ -210,6 +212,9 @@ int main(int argc, char** argv) {
   const korvep::cli::Arguments arguments("korvep-text2bin", kUsage);
   const std::vector<std::string> words = arguments.Parse(argc, argv);
   if (words.size() != 3) arguments.Fail("want three arguments, MAP.txt SEARCH.txt FOLDER");
+  // Neither input may be written over, under any name.
+  korvep::NoteInput(words[0]);
+  korvep::NoteInput(words[1]);
   Converter converter;
   if (!converter.Read(words[0], words[1])) return 2;
   if (!converter.Write(words[2])) return 2;

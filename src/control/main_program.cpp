@@ -1,7 +1,9 @@
 #include "control/main_program.h"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -154,12 +156,34 @@ void MainProgram() {
 namespace {
 
 // The names of the files a run may read, noted by device and inode before the screenshot is
-// written: also the files that an early end kept the run from opening.
+// written: also the files that an early end kept the run from opening, the fonts of the folder
+// and the two files that the sibling configuration names among them.
 void NoteTheRunsFiles() {
   for (std::string_view name : {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
                                 std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
                                 std::string_view("korvep.err"), kSiblingName}) {
     NoteFileByName(name);
+  }
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(ResolvePath("."), error), end; !error && it != end;
+       it.increment(error)) {
+    std::string extension = it->path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".fon") NoteFileByName(it->path().filename().string());
+  }
+  // Lines 16 and 18, as the run would read them (a line cut to the name's width), read as far
+  // as they go: the file may be the reason the run ended.
+  std::ifstream sibling(ResolvePath(kSiblingName), std::ios::binary);
+  std::string line;
+  std::size_t left = std::size_t{1} << 20;  // the lines of any real configuration, and more
+  for (int counter = 1; counter <= 18 && sibling; ++counter) {
+    line.clear();
+    for (int c; left > 0 && (c = sibling.get()) != std::char_traits<char>::eof() && c != '\n';
+         --left) {
+      if (line.size() < kNameWidth) line += static_cast<char>(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (counter == 16 || counter == 18) NoteFileByName(line);
   }
 }
 

@@ -199,6 +199,73 @@ bool AreaPicker::Step(std::int64_t points) {
   return false;
 }
 
+bool AreaPicker::ReadAgain(const Feature& f) {
+  std::int32_t record = static_cast<std::int32_t>(f.start);
+  if (!binary_) {
+    std::get<TextMapFile>(OpenMapFile()).ReadOnFrom({static_cast<std::size_t>(f.start), f.line});
+  }
+  std::int32_t first = 0, second = 0, count = 0, mark = 0;
+  bool end = false;
+  ReadFeatureHeader(first, second, count, end, binary_, mark, record, record, true);
+  if (end || first != f.firstNumber || second != f.secondNumber || count != f.pointCount) {
+    Fail("korvep: " + name_ + ": the file changed since it was read (looking up a point)");
+    return false;
+  }
+  return true;
+}
+
+// Each outline counts with the sign of its depth, the number of the code's other outlines that
+// hold it: an outline inside one other is a hole, inside two an island in the hole. Whether one
+// outline lies inside another is asked of its first point.
+float AreaPicker::EvenOddSize(const Feature& wanted) {
+  const std::int64_t key = KeyOf(wanted.firstNumber, wanted.secondNumber);
+  if (std::find(evenOddDone_.begin(), evenOddDone_.end(), key) != evenOddDone_.end()) {
+    return wanted.size;
+  }
+  std::vector<std::size_t> members;
+  for (std::size_t i = 0; i < features_.size(); ++i) {
+    if (KeyOf(features_[i].firstNumber, features_[i].secondNumber) == key) members.push_back(i);
+  }
+  if (members.size() > 1) {
+    struct Outline {
+      std::vector<float> latitudes, longitudes;
+      Box box;
+      double size;
+    };
+    std::vector<Outline> outlines;
+    MapDataScope scope(binary_ ? MapLayout::kFixed : MapLayout::kText, name_, kOpening);
+    for (std::size_t i : members) {
+      if (!ReadAgain(features_[i])) return 0;
+      Outline outline;
+      ReadFeaturePoints(scope, features_[i].pointCount, outline.latitudes, outline.longitudes);
+      const auto [latMin, latMax] =
+          std::minmax_element(outline.latitudes.begin(), outline.latitudes.end());
+      const auto [lonMin, lonMax] =
+          std::minmax_element(outline.longitudes.begin(), outline.longitudes.end());
+      outline.box = {*lonMin, *lonMax, *latMin, *latMax};
+      outline.size = EnclosedArea(outline.latitudes, outline.longitudes);
+      outlines.push_back(std::move(outline));
+    }
+    double size = 0;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+      const float lon = outlines[i].longitudes[0], lat = outlines[i].latitudes[0];
+      bool hole = false;
+      for (std::size_t j = 0; j < outlines.size(); ++j) {
+        const Box& box = outlines[j].box;
+        if (j == i || lon < box.lonMin || lon > box.lonMax || lat < box.latMin ||
+            lat > box.latMax) {
+          continue;
+        }
+        if (Inside(outlines[j].latitudes, outlines[j].longitudes, lon, lat)) hole = !hole;
+      }
+      size += hole ? -outlines[i].size : outlines[i].size;
+    }
+    for (std::size_t i : members) features_[i].size = static_cast<float>(std::abs(size));
+  }
+  evenOddDone_.push_back(key);
+  return wanted.size;
+}
+
 // Every test is made, without a branch between them, so that the loop runs straight through.
 void AreaPicker::Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
                          std::vector<std::size_t>& found) {
@@ -240,19 +307,8 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
     MapDataScope scope(binary_ ? MapLayout::kFixed : MapLayout::kText, name_, kOpening);
     for (std::size_t i : candidates) {
       const Feature& f = features_[i];
-      std::int32_t record = static_cast<std::int32_t>(f.start);
-      if (!binary_) {
-        std::get<TextMapFile>(OpenMapFile())
-            .ReadOnFrom({static_cast<std::size_t>(f.start), f.line});
-      }
-      std::int32_t first = 0, second = 0, count = 0, mark = 0;
-      bool end = false;
-      ReadFeatureHeader(first, second, count, end, binary_, mark, record, record, true);
-      if (end || first != f.firstNumber || second != f.secondNumber || count != f.pointCount) {
-        Fail("korvep: " + name_ + ": the file changed since it was read (looking up a point)");
-        return {};
-      }
-      ReadFeaturePoints(scope, count, latitudes_, longitudes_);
+      if (!ReadAgain(f)) return {};
+      ReadFeaturePoints(scope, f.pointCount, latitudes_, longitudes_);
       if (f.firstNumber < FirstLineNumber) {
         const std::int64_t key = KeyOf(f.firstNumber, f.secondNumber);
         auto at =
@@ -272,10 +328,20 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
     Fail(end.err);
     return {};
   }
-  // Of several areas that hold the point the smallest.
+  // Of several areas that hold the point the smallest, their holes taken off.
   const Feature* best = nullptr;
-  for (const Held& h : held) {
-    if (h.odd && (best == nullptr || h.feature->size < best->size)) best = h.feature;
+  const bool several =
+      std::count_if(held.begin(), held.end(), [](const Held& h) { return h.odd; }) > 1;
+  try {
+    for (const Held& h : held) {
+      if (!h.odd) continue;
+      if (several) EvenOddSize(*h.feature);
+      if (!problem_.empty()) return {};
+      if (best == nullptr || h.feature->size < best->size) best = h.feature;
+    }
+  } catch (const RunEnd& end) {
+    Fail(end.err);
+    return {};
   }
   if (best != nullptr) return {true, false, best->firstNumber, best->secondNumber};
   if (nearestLine != nullptr && nearest <= kLineReach) {

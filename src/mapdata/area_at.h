@@ -3,8 +3,10 @@
 // number is below FirstLineNumber; a point lies in an area when it lies inside an odd number of
 // the area's outlines (all its features together, so holes and lakes are left out), and of
 // several areas that hold it the one of the smallest enclosed area wins (an enclave over the
-// country around it). Where no area holds the point, the nearest line (first number 142 and
-// up) within a few pixels is taken.
+// country around it). The enclosed area is counted as the point test counts it, even-odd over
+// the area's outlines: an outline inside an odd number of the others is a hole and is taken off.
+// Where no area holds the point, the nearest line (first number 142 and up) within a few pixels is
+// taken.
 //
 // The search file is read once, a piece at a time (Step), through the program's own readers;
 // each piece opens the file on the data channel and closes it again, so a piece is only taken
@@ -63,8 +65,8 @@ class AreaPicker {
     std::int32_t firstNumber;
     std::int32_t secondNumber;
     std::int32_t pointCount;
-    // The area the outline encloses, in square degrees; once the table is complete, that of
-    // all the outlines of its code.
+    // The area the outline encloses, in square degrees; once the table is complete, the sum
+    // over all the outlines of its code; once EvenOddSize has seen the code, its even-odd area.
     float size;
   };
   // The boxes apart from the rest, so that a lookup scans them quickly: areas and lines, each
@@ -78,6 +80,12 @@ class AreaPicker {
   };
   static void Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
                       std::vector<std::size_t>& found);
+  // Reads the feature's header and points at the place the table keeps; false (and the table
+  // failed) when they are no longer there.
+  bool ReadAgain(const Feature& feature);
+  // The enclosed area of the code, even-odd over its outlines, worked out when first needed (it
+  // reads every outline of the code again) and kept.
+  float EvenOddSize(const Feature& feature);
   void Finish();
   void Fail(std::string report);
 
@@ -91,6 +99,8 @@ class AreaPicker {
   std::string problem_;
   // The points of one feature as read again for a lookup.
   std::vector<float> latitudes_, longitudes_;
+  // The codes whose even-odd size has been worked out (features_' sizes hold it from then on).
+  std::vector<std::int64_t> evenOddDone_;
 };
 
 }  // namespace korvep

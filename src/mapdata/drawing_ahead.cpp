@@ -1,11 +1,10 @@
 #include "mapdata/drawing_ahead.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "draw/feature.h"
@@ -14,6 +13,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
 #include "platform/run/run_context.h"
+#include "platform/run/worker_threads.h"
 
 namespace korvep {
 namespace {
@@ -125,14 +125,6 @@ struct AheadCount {
   std::int64_t features = 0;
 };
 
-// The threads to draw on: one fewer than the processors the run may use, kMostThreads at most.
-int ThreadsToUse() {
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  if (::sched_getaffinity(0, sizeof processors, &processors) != 0) return 0;
-  return std::min(kMostThreads, CPU_COUNT(&processors) - 1);
-}
-
 }  // namespace
 
 std::int64_t FeaturesDrawnAhead() {
@@ -147,15 +139,21 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
   const Screen& screen = Graphics().screen();
   const std::int64_t pixels = std::int64_t{screen.width()} * screen.height();
   const std::int64_t most =
-      std::min<std::int64_t>(ThreadsToUse(), std::max<std::int64_t>(2, kLayerBytes / pixels));
+      std::min<std::int64_t>(kMostThreads, std::max<std::int64_t>(2, kLayerBytes / pixels));
   // A third of the pixels to a batch, or less where the screen is large for the map, so that
   // the map still makes a few batches for each thread.
   batchPoints_ =
       std::max(kFewestBatchPoints, std::min(pixels / 3, left / (kFewestBatches * (most + 1))));
   if (left < kFewestBatches * batchPoints_) return;
   // One thread alone would draw what the pass draws itself, and pay for the layers on top.
-  const int threads = static_cast<int>(std::min(most, left / batchPoints_ - 1));
-  if (threads < 2) return;
+  const int wanted = static_cast<int>(std::min(most, left / batchPoints_ - 1));
+  if (wanted < 2) return;
+  crew_ = std::make_unique<WorkerThreads>(wanted);
+  const int threads = crew_->granted();
+  if (threads < 2) {
+    crew_.reset();
+    return;
+  }
   clear_ = DrawingLayer::UnusedColour(colours);
   // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
   // of cells that are watched.
@@ -174,18 +172,14 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
     }
   } catch (const std::bad_alloc&) {
     layers_.clear();  // no room for the layers: every feature is drawn the usual way
+    crew_.reset();
     return;
   }
   batches_.resize(static_cast<std::size_t>(threads) + 2);
-  try {
-    for (int i = 0; i < threads; ++i) {
-      DrawingLayer& layer = *layers_[static_cast<std::size_t>(i)];
-      threads_.emplace_back([this, &layer] { Work(layer); });
-    }
-  } catch (const std::system_error&) {
-    // As many threads as could be had; with none, every feature is drawn the usual way.
+  // As many threads as can be had; with none, every feature is drawn the usual way.
+  if (crew_->Start([this](int i) { Work(*layers_[static_cast<std::size_t>(i)]); }) == 0) {
+    batches_.clear();
   }
-  if (threads_.empty()) batches_.clear();
 }
 
 DrawingAhead::~DrawingAhead() {
@@ -199,7 +193,7 @@ DrawingAhead::~DrawingAhead() {
     bandNext_[b].store(UINT64_MAX);
     bandNext_[b].notify_all();
   }
-  for (std::thread& thread : threads_) thread.join();
+  crew_.reset();
 }
 
 bool DrawingAhead::Take(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
@@ -251,6 +245,11 @@ void DrawingAhead::PutOldest() {
   {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return batch.stage == Stage::kDone; });
+  }
+  if (batch.error) {
+    // The batch could not be put on the screen (no memory left): the pass ends with that.
+    broken_ = true;
+    std::rethrow_exception(std::exchange(batch.error, nullptr));
   }
   const bool failed = std::exchange(batch.failed, false);
   const std::uint64_t number = batch.number;
@@ -310,19 +309,29 @@ void DrawingAhead::Work(DrawingLayer& layer) {
     }
     Batch& batch = batches_[index];
     const bool drawn = Draw(layer, window, batch);
+    std::exception_ptr error;
     if (drawn) {
       // Band by band behind the batch before; the cells and texts with the first band, which
-      // holds every row of text.
+      // holds every row of text. A band that cannot be put (no memory for the texts) is passed
+      // on all the same, so that the batches behind it are not kept waiting, and the pass ends
+      // with the failure when it comes to the batch.
       for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) {
         if (!AwaitBand(b, batch.number)) return;
-        if (b == 0) layer.PutCells();
-        layer.PutRows(bandRows_[b], bandRows_[b + 1]);
+        if (!error) {
+          try {
+            if (b == 0) layer.PutCells();
+            layer.PutRows(bandRows_[b], bandRows_[b + 1]);
+          } catch (...) {
+            error = std::current_exception();
+          }
+        }
         PassBand(b, batch.number);
       }
     }
     {
       std::lock_guard lock(mutex_);
       batch.failed = !drawn;
+      batch.error = error;
       batch.stage = Stage::kDone;
     }
     done_.notify_all();

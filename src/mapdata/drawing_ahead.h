@@ -9,9 +9,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "mapdata/framed_sequential_file.h"
@@ -20,6 +20,7 @@ namespace korvep {
 
 class DrawingLayer;
 class PointWindow;
+class WorkerThreads;
 
 // The features of the run drawn ahead so far (for tests and tracing: which way a pass went).
 std::int64_t FeaturesDrawnAhead();
@@ -36,8 +37,9 @@ class DrawingAhead {
   // Ready to draw the features of `file` (open, positioned at a header) in `colours`, the only
   // ones they may have, when it pays and the session allows: three processors or more, a few
   // batches of the file left, and a session whose drawing may go to layers (LayersAllowed).
-  // A thread for each batch beyond the first, one fewer than the processors, six at most, and
-  // fewer on a big screen (each has a layer the size of the screen); never one alone.
+  // A thread for each batch beyond the first, as many as the run's threads allow
+  // (WorkerThreads), six at most, and fewer on a big screen (each has a layer the size of the
+  // screen); never one alone.
   // Otherwise Take always declines.
   DrawingAhead(FramedSequentialFile& file, const std::vector<std::int32_t>& colours);
   // Stops the threads; what was taken and not put on the screen is dropped.
@@ -67,7 +69,8 @@ class DrawingAhead {
     std::int64_t points = 0;
     std::uint64_t number = 0;  // in the order of the file, from 0
     Stage stage = Stage::kFilling;
-    bool failed = false;  // not drawn: for the pass to draw again on the screen
+    bool failed = false;       // not drawn: for the pass to draw again on the screen
+    std::exception_ptr error;  // drawn, and could not be put on the screen: the pass ends
   };
 
   void Submit();
@@ -100,7 +103,7 @@ class DrawingAhead {
   std::condition_variable done_;
   std::vector<std::size_t> queue_;  // batches to draw, first first
   std::atomic<bool> stop_ = false;
-  std::vector<std::thread> threads_;
+  std::unique_ptr<WorkerThreads> crew_;  // stopped first when the drawing ends
 };
 
 }  // namespace korvep

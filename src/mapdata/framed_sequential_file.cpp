@@ -11,7 +11,6 @@ FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_vi
     : file_(name, operation), data_(file_.data()), size_(file_.size()) {
   // An empty file has no start byte to check and no record.
   started_ = size_ == 0;
-  file_.ReadAhead();
 }
 
 FramedSequentialFile::FramedSequentialFile(std::string_view name, std::string_view bytes,

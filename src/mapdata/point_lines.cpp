@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -18,8 +16,9 @@
 #include <immintrin.h>
 #endif
 
-#include <sched.h>
 #include <unistd.h>
+
+#include "platform/run/worker_threads.h"
 
 namespace korvep {
 namespace {
@@ -369,14 +368,15 @@ bool WideLinesAvailable() {
 // keeps them in the segment's slot of a ring until the reader has passed the segment. The
 // reader never waits: a line not read ahead yet it reads itself, and the threads go on from
 // the segment after the reader's when they find themselves behind it. A thread waits only
-// while the ring is full, napping.
+// while the ring is full, until the reader moves on.
 class PointLinesAhead {
  public:
   // With a `descriptor` (`begin`, the file's first byte, at offset 0), the threads read the
   // bytes of a segment by offset into buffers of their own instead of through the text: only
   // the reader maps pages of the text, and so only pages it gives back as it passes them.
-  PointLinesAhead(const char* from, const char* end, bool labelled, int threads, int descriptor,
-                  const char* begin)
+  // The threads are those `crew` was granted.
+  PointLinesAhead(const char* from, const char* end, bool labelled, int descriptor,
+                  const char* begin, std::unique_ptr<WorkerThreads> crew)
       : slots_(new Slot[kSlots]),
         from_(from),
         end_(end),
@@ -384,18 +384,22 @@ class PointLinesAhead {
         descriptor_(descriptor),
         begin_(begin) {
     if (descriptor_ >= 0) {
-      for (int i = 0; i < threads; ++i) buffers_.emplace_back(new char[kBuffer]);
+      for (int i = 0; i < crew->granted(); ++i) buffers_.emplace_back(new char[kBuffer]);
     }
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Run(i); });
+    crew_ = std::move(crew);
+    crew_->Start([this](int index) { Run(index); });
   }
   ~PointLinesAhead() {
     stop_.store(true, std::memory_order_relaxed);
-    for (std::thread& thread : threads_) thread.join();
+    // Wakes a thread that waits for the reader; the crew, the last member, joins them first.
+    reader_.fetch_add(1, std::memory_order_release);
+    reader_.notify_all();
   }
   PointLinesAhead(const PointLinesAhead&) = delete;
   PointLinesAhead& operator=(const PointLinesAhead&) = delete;
 
   bool labelled() const { return labelled_; }
+  int threads() const { return crew_->started(); }
 
   // Up to `count` of the lines read ahead from `at` (a line's start) on, into the arrays; the
   // number taken, with `at` moved past them.
@@ -407,6 +411,7 @@ class PointLinesAhead {
         // The slots of the segments before it are free from here on.
         readerSegment_ = segment;
         reader_.store(segment, std::memory_order_release);
+        reader_.notify_all();
       }
       const Slot& slot = slots_[segment % kSlots];
       if (segment < readerSegment_ || slot.segment.load(std::memory_order_acquire) != segment) {
@@ -440,8 +445,6 @@ class PointLinesAhead {
   static constexpr std::size_t kLinesAtOnce = 64;  // between two looks at the reader
   static constexpr std::size_t kBefore = 16;  // bytes the quick reading may look at before a line
   static constexpr std::size_t kBuffer = kBefore + kSegment + 64;
-  static constexpr auto kNap = std::chrono::microseconds(50);
-  static constexpr int kNapsAtMost = 4000;  // some 0.2 s
 
   struct Slot {
     // The segment whose lines the slot holds, once they are all there.
@@ -514,30 +517,28 @@ class PointLinesAhead {
   void Run(int index) {
     char* const buffer =
         buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(index)].get();
-    int naps = 0;  // one after the other
     while (!stop_.load(std::memory_order_relaxed)) {
       const std::uint64_t reader = reader_.load(std::memory_order_acquire);
       std::uint64_t next = next_.load(std::memory_order_relaxed);
       // Behind the reader, the segment after its own.
       const std::uint64_t segment = next < reader ? reader + 1 : next;
       if (segment >= reader + kSlots) {
-        // A reader that has stopped for long is left to read on by itself.
-        if (++naps > kNapsAtMost) return;
-        std::this_thread::sleep_for(kNap);
+        // The ring is full: until the reader moves on (or the reading stops).
+        reader_.wait(reader, std::memory_order_acquire);
         continue;
       }
-      naps = 0;
       if (!next_.compare_exchange_weak(next, segment + 1, std::memory_order_relaxed)) continue;
       if (segment * kSegment >= static_cast<std::size_t>(end_ - from_)) return;
       Slot& slot = slots_[segment % kSlots];
-      // A thread slow to write a segment the reader has passed may hold the slot still.
+      // A thread slow to write a segment the reader has passed may hold the slot still; it
+      // stops soon, the segment being passed.
       while (slot.busy.exchange(true, std::memory_order_acquire)) {
-        if (stop_.load(std::memory_order_relaxed)) return;
-        std::this_thread::sleep_for(kNap);
+        slot.busy.wait(true, std::memory_order_relaxed);
       }
       Read(segment, slot, buffer);
       slot.segment.store(segment, std::memory_order_release);
       slot.busy.store(false, std::memory_order_release);
+      slot.busy.notify_all();
     }
   }
 
@@ -554,7 +555,7 @@ class PointLinesAhead {
   const int descriptor_;
   const char* const begin_;
   std::vector<std::unique_ptr<char[]>> buffers_;  // one a thread, where the file is read
-  std::vector<std::thread> threads_;              // last: they start when made
+  std::unique_ptr<WorkerThreads> crew_;           // last: joined before the rest goes
 };
 
 #else
@@ -612,18 +613,16 @@ void PointLines::ReadAhead(bool labelled) {
   if (ahead_ != nullptr || !WideLinesAvailable()) return;
   const std::string_view rest = text_.rest();
   if (rest.size() < kAheadAtLeast || rest.data() - text_.begin() < 16) return;
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  // On one processor the thread would only take turns with the reader for the same work.
-  if (::sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2) {
-    return;
-  }
   try {
+    // On one processor a thread would only take turns with the reader for the same work.
+    auto crew = std::make_unique<WorkerThreads>(kThreadsAhead);
+    if (crew->granted() == 0) return;
     ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled,
-                                               std::min(kThreadsAhead, CPU_COUNT(&processors) - 1),
-                                               text_.descriptor(), text_.begin());
-  } catch (const std::system_error&) {
-    // No thread to be had: the reader reads every line itself.
+                                               text_.descriptor(), text_.begin(), std::move(crew));
+    if (ahead_->threads() == 0) ahead_.reset();
+  } catch (const std::bad_alloc&) {
+    // No room for the lines ahead: the reader reads every line itself.
+    ahead_.reset();
   }
 #else
   (void)labelled;

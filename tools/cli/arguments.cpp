@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/run/error_report.h"
+
 namespace korvep::cli {
 
 Arguments::Arguments(std::string_view program, std::string_view help)
@@ -63,7 +65,7 @@ std::vector<std::string> Arguments::Parse(int argc, char** argv) const {
 }
 
 void Arguments::Fail(const std::string& problem) const {
-  std::cerr << program_ << ": " << problem << "\n" << help_;
+  std::cerr << program_ << ": " << Escaped(problem) << "\n" << help_;
   std::exit(2);
 }
 

@@ -11,6 +11,9 @@
 namespace korvep::gis {
 namespace {
 
+constexpr std::string_view kBinaryOperation = "writing the binary files";
+constexpr std::string_view kTextOperation = "writing the text files";
+
 WrittenFeature Written(const FeatureSet& set, const SetFeature& feature, std::int32_t& label) {
   std::vector<WrittenPoint> points(feature.count);
   for (std::uint32_t i = 0; i < feature.count; ++i) {
@@ -26,12 +29,28 @@ void Step(const WriteStep& written) {
   if (written) written();
 }
 
-// Renames the written files into place, in order; the first that cannot be ends the writing.
-void Commit(std::initializer_list<StagedFile*> files, SetWritten& result) {
+// The first file of the set that cannot be written, or "": every file is checked before any is
+// written, so that a name that cannot take its file (a folder, a device, an input) leaves the
+// folder as it was.
+bool Refused(std::initializer_list<StagedFile*> files, SetWritten& result,
+             std::string_view operation) {
   for (StagedFile* file : files) {
-    std::string reason;
-    if (!file->Commit(reason)) {
-      result.failure = file->target().string() + ": " + reason;
+    if (!file->good()) {
+      result.failure = file->failure() + " (" + std::string(operation) + ")";
+      return true;
+    }
+  }
+  return false;
+}
+
+// Renames the written files into place, in order, once all are whole; the first that cannot be
+// ends the writing.
+void Commit(std::initializer_list<StagedFile*> files, SetWritten& result,
+            std::string_view operation) {
+  if (Refused(files, result, operation)) return;
+  for (StagedFile* file : files) {
+    if (!file->Commit()) {
+      result.failure = file->failure() + " (" + std::string(operation) + ")";
       return;
     }
     result.files.push_back(file->target().filename().string());
@@ -98,17 +117,18 @@ SetWritten WriteBinaryFiles(const FeatureSet& set, const std::filesystem::path& 
   StagedFile map(folder / "korvep.map");
   StagedFile search(folder / "korvep.dat");
   StagedFile index(folder / "korvep.ndx");
+  if (Refused({&map, &search, &index}, result, kBinaryOperation)) return result;
   std::string buffer(1, kFramedStartByte);
   std::int32_t label = 0;
-  bool good = true;
+
   for (std::uint32_t i : set.MapOrder()) {
     AppendFramedFeature(buffer, Written(set, set.features()[i], label));
-    good = map.Take(buffer) && good;
+    map.Take(buffer);
     ++result.mapFeatures;
     Step(written);
   }
   buffer += kFramedEndByte;
-  good = map.Close(buffer) && good;
+  map.Close(buffer);
 
   std::string indexBytes;
   std::int64_t recordsWritten = 0;
@@ -137,24 +157,19 @@ SetWritten WriteBinaryFiles(const FeatureSet& set, const std::filesystem::path& 
     }
     if (buffer.size() >= (std::size_t{1} << 20)) {
       recordsWritten += static_cast<std::int64_t>(buffer.size() / 8);
-      good = search.Take(buffer, true) && good;
+      search.Take(buffer, true);
     }
   }
   if (entry) {
     AppendIndexEntry(indexBytes, *entry);
     ++result.indexEntries;
   }
-  good = search.Close(buffer) && good;
+  search.Close(buffer);
   std::string indexFile(1, kFramedStartByte);
   indexFile += indexBytes;
   indexFile += kFramedEndByte;
-  good = index.Close(indexFile) && good;
-  if (!good) {
-    result.failure =
-        folder.string() + ": cannot write the files (writing korvep.map, korvep.dat, korvep.ndx)";
-    return result;
-  }
-  Commit({&map, &search, &index}, result);
+  index.Close(indexFile);
+  Commit({&map, &search, &index}, result, kBinaryOperation);
   return result;
 }
 
@@ -164,24 +179,25 @@ SetWritten WriteTextFiles(const FeatureSet& set, const std::filesystem::path& fo
   StagedFile map(folder / "korvep-map.txt");
   StagedFile search(folder / "korvep-search.txt");
   StagedFile sibling(folder / "vasko.cfg");
+  if (Refused({&map, &search, &sibling}, result, kTextOperation)) return result;
   std::string buffer;
   std::int32_t label = 0;
-  bool good = true;
+
   for (std::uint32_t i : set.MapOrder()) {
     AppendTextFeature(buffer, Written(set, set.features()[i], label), /*numbered=*/true);
-    good = map.Take(buffer) && good;
+    map.Take(buffer);
     ++result.mapFeatures;
     Step(written);
   }
-  good = map.Close(buffer) && good;
+  map.Close(buffer);
   for (std::uint32_t i : set.SearchOrder()) {
     Step(written);
     std::int32_t unused = 0;
     AppendTextFeature(buffer, Written(set, set.features()[i], unused), /*numbered=*/false);
-    good = search.Take(buffer) && good;
+    search.Take(buffer);
     ++result.searchFeatures;
   }
-  good = search.Close(buffer) && good;
+  search.Close(buffer);
   // korvep reads only lines 16 (the search file) and 18 (the map file) of the sibling program's
   // configuration; the other lines are that program's own.
   std::string lines;
@@ -189,12 +205,8 @@ SetWritten WriteTextFiles(const FeatureSet& set, const std::filesystem::path& fo
     lines += line == 16 ? "korvep-search.txt" : line == 18 ? "korvep-map.txt" : "-";
     lines += '\n';
   }
-  good = sibling.Close(lines) && good;
-  if (!good) {
-    result.failure = folder.string() + ": cannot write the files (writing the text variant)";
-    return result;
-  }
-  Commit({&map, &search, &sibling}, result);
+  sibling.Close(lines);
+  Commit({&map, &search, &sibling}, result, kTextOperation);
   return result;
 }
 

@@ -65,10 +65,15 @@ std::string ReadFeatures(const std::filesystem::path& file, DataFile kind,
       feature.firstNumber = first;
       feature.secondNumber = second;
       feature.markFlag = mark;
-      feature.latitudes.resize(static_cast<std::size_t>(count));
-      feature.longitudes.resize(static_cast<std::size_t>(count));
-      for (std::size_t i = 0; i < feature.latitudes.size(); ++i) {
-        scope.ReadPoint(numbered, feature.latitudes[i], feature.longitudes[i]);
+      // The count is the file's word: the points are kept as they are read, so that a header
+      // claiming two thousand million of them takes no more memory than the file holds.
+      feature.latitudes.clear();
+      feature.longitudes.clear();
+      for (std::int32_t i = 0; i < count; ++i) {
+        float latitude = 0, longitude = 0;
+        scope.ReadPoint(numbered, latitude, longitude);
+        feature.latitudes.push_back(latitude);
+        feature.longitudes.push_back(longitude);
       }
       visit(feature);
     }

@@ -1,7 +1,6 @@
 #include "platform/files/input_file.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,11 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,49 +110,6 @@ struct InputFiles {
 
 }  // namespace
 
-// Reads one byte of each page from the reader's offset to a step ahead of it, in short bursts,
-// and naps while it is that far ahead. The bytes are not used: the reading maps the pages.
-class InputFile::PageToucher {
- public:
-  // Pages kept mapped ahead of the reader; the memory the reading holds grows by this much.
-  static constexpr std::size_t kAhead = std::size_t{2} << 20;
-
-  PageToucher(const std::uint8_t* data, std::size_t size, const std::atomic<std::size_t>& reached)
-      : thread_([this, data, size, &reached] { Run(data, size, reached); }) {}
-  ~PageToucher() {
-    stop_.store(true, std::memory_order_relaxed);
-    thread_.join();
-  }
-  PageToucher(const PageToucher&) = delete;
-  PageToucher& operator=(const PageToucher&) = delete;
-
- private:
-  static constexpr std::size_t kBurst = std::size_t{64} << 10;
-  static constexpr auto kNap = std::chrono::microseconds(100);
-
-  void Run(const std::uint8_t* data, std::size_t size, const std::atomic<std::size_t>& reached) {
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const volatile std::uint8_t* bytes = data;
-    std::size_t touched = 0;  // the pages before it are mapped or passed
-    while (touched < size && !stop_.load(std::memory_order_relaxed)) {
-      const std::size_t reader = reached.load(std::memory_order_relaxed);
-      touched = std::max(touched, reader / page * page);
-      const std::size_t until = std::min(size, reader + kAhead);
-      if (touched >= until) {
-        std::this_thread::sleep_for(kNap);
-        continue;
-      }
-      for (const std::size_t end = std::min(until, touched + kBurst); touched < end;
-           touched += page) {
-        static_cast<void>(bytes[touched]);
-      }
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  std::thread thread_;  // last: it starts when made
-};
-
 InputFile::InputFile(std::string_view name, std::string_view operation)
     : name_(TrimName(name)), operation_(operation) {
   // A file cut short while it was read explains any error that follows: it is reported instead.
@@ -208,7 +161,6 @@ InputFile::InputFile(std::string_view name, std::string_view bytes, std::string_
       size_(bytes.size()) {}
 
 InputFile::~InputFile() {
-  toucher_.reset();
   if (descriptor_ < 0) return;  // bytes in memory: nothing was opened
   InputFiles& files = State().Get<InputFiles>();
   std::erase(files.open, this);
@@ -247,21 +199,6 @@ void InputFile::ReportCut(std::string_view operation) const {
                           "unexpected end of the file: it was cut from " + std::to_string(size_) +
                               " to " + std::to_string(now) + " bytes while it was read",
                           operation.empty() ? std::string_view(operation_) : operation)};
-}
-
-void InputFile::ReadAhead() {
-  if (toucher_ != nullptr || mapping_ == nullptr || size_ < 2 * PageToucher::kAhead) return;
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  // On one processor the thread would only take turns with the reader for the same work.
-  if (::sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2) {
-    return;
-  }
-  try {
-    toucher_ = std::make_unique<PageToucher>(data_, size_, reached_);
-  } catch (const std::system_error&) {
-    // No thread to be had: the reader maps the pages as it reads them.
-  }
 }
 
 void InputFile::Release(std::size_t offset) {

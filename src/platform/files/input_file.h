@@ -10,10 +10,8 @@
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,20 +36,10 @@ class InputFile {
   // The open file, for reading it by offset (text()'s offsets); -1 for bytes in memory.
   int descriptor() const { return descriptor_; }
 
-  // For a reader that goes once from the start to the end and tells its way with Passed: the
-  // pages a little ahead of it are brought into the mapping on a thread of their own, which
-  // only reads a byte of each page, so that the reader does not stop at every few pages for the
-  // system to map them. Only for a file of several such steps, and only where the process may
-  // run on more than one processor; otherwise, or if no thread can be had, the reader maps the
-  // pages itself as it comes to them. A page the thread finds cut off is handled as the
-  // reader's would be (see OnBusError).
-  void ReadAhead();
-
   // Tells the file that the bytes before `offset` will not be read again, so that a sequential
   // reader keeps only a little of a large file in memory. The bytes stay readable. Cheap to call
   // often: only every few megabytes does it do anything.
   void Passed(std::size_t offset) {
-    reached_.store(offset, std::memory_order_relaxed);
     if (offset >= released_ + kReleaseStep) Release(offset);
   }
 
@@ -71,7 +59,6 @@ class InputFile {
 
  private:
   static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
-  class PageToucher;
   void Release(std::size_t offset);
   [[noreturn]] void ReportCut(std::string_view operation) const;
 
@@ -83,8 +70,6 @@ class InputFile {
   std::size_t released_ = 0;
   int descriptor_ = -1;  // kept open to ask for the file's size again
   int range_ = -1;       // the mapping's entry in the table the fault handler looks at
-  std::atomic<std::size_t> reached_{0};   // the offset last given to Passed
-  std::unique_ptr<PageToucher> toucher_;  // stopped before the mapping goes
 };
 
 // If a file of the run was cut short while it was read, ends the run with that file's report.

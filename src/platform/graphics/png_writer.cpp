@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -17,11 +15,10 @@
 #include <functional>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/files/input_file.h"
+#include "platform/files/output_file.h"
 
 namespace korvep {
 namespace {
@@ -158,12 +155,11 @@ void DeflateBand(const Scanlines& lines, Band& band) noexcept {
   deflateEnd(&stream);
 }
 
-// Deflate is most of the time a screenshot takes: the rows are cut into bands of at least
-// kLeastBandRows, at most kMostBands of them, deflated side by side. The bands depend on the
-// picture alone, so the file is the same on any machine.
+// The rows are cut into bands of at least kLeastBandRows, at most kMostBands of them, each
+// deflated on its own and ended by a flush, and the checksum made from the bands' own. The bands
+// depend on the picture alone, so the file is the same on any machine.
 constexpr int kLeastBandRows = 64;
 constexpr int kMostBands = 8;
-constexpr int kHelpers = 5;
 
 // The picture's image data, the zlib stream in bands; its checksum is made from the bands'
 // own. Empty, with `problem` set, when a band could not be deflated.
@@ -176,32 +172,8 @@ std::vector<Band> DeflateBands(const Scanlines& lines, std::string& problem) {
     band.rowCount = lines.height * (i + 1) / count - band.firstRow;
     band.first = i == 0;
     band.last = i + 1 == count;
+    DeflateBand(lines, band);
   }
-  // The bands are taken in turn by this thread and up to kHelpers others: a helper that is
-  // slow to start, as on a busy machine, leaves its bands to the rest. On one processor the
-  // helpers would only take turns with this thread, and none is started.
-  std::atomic<std::size_t> next{0};
-  auto take = [&lines, &bands, &next] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < bands.size();) {
-      DeflateBand(lines, bands[i]);
-    }
-  };
-  cpu_set_t processors;
-  CPU_ZERO(&processors);
-  const bool alone =
-      ::sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2;
-  std::vector<std::thread> helpers;
-  const std::size_t wanted = alone ? 0 : std::min<std::size_t>(kHelpers, bands.size() - 1);
-  helpers.reserve(wanted);
-  for (std::size_t i = 0; i < wanted; ++i) {
-    try {
-      helpers.emplace_back(take);
-    } catch (const std::system_error&) {
-      break;  // no thread to be had: the bands are left to the others
-    }
-  }
-  take();
-  for (std::thread& helper : helpers) helper.join();
   for (const Band& band : bands) {
     if (!band.problem.empty()) {
       problem = band.problem;
@@ -228,7 +200,14 @@ std::vector<Band> DeflateBands(const Scanlines& lines, std::string& problem) {
 
 // libpng writes the chunks: the header and palette, the image data as made above, the end.
 // It leaves by longjmp; nothing with a destructor may live in the frame it leaves.
-bool WriteChunks(std::FILE* file, const Scanlines& lines, const png_color* palette,
+void WriteToFile(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<OutputFile*>(png_get_io_ptr(png));
+  if (!out->Write(data, size)) png_error(png, out->problem().c_str());
+}
+
+void FlushNothing(png_structp) {}
+
+bool WriteChunks(OutputFile& file, const Scanlines& lines, const png_color* palette,
                  const std::vector<Band>& bands, WriteError& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
   if (png == nullptr) {
@@ -245,7 +224,7 @@ bool WriteChunks(std::FILE* file, const Scanlines& lines, const png_color* palet
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &file, WriteToFile, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(lines.width),
                static_cast<png_uint_32>(lines.height), lines.depth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -265,78 +244,30 @@ bool WriteChunks(std::FILE* file, const Scanlines& lines, const png_color* palet
   return true;
 }
 
-// Puts the written file at the name in place of an old one, which is removed. Replacing a file
-// by a rename makes ext4 allocate the new file's blocks and start writing them out before the
-// rename returns (its guard for programs that never sync): a few tenths of a millisecond, up
-// to one on a busy machine. Exchanging the two names and removing the old file does not.
-// False where there is no old file, no such exchange, or an old entry that is no file.
-bool ReplaceByExchange(const std::string& written, const std::filesystem::path& file) {
-  if (::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) != 0) {
-    return false;
-  }
-  if (::unlink(written.c_str()) == 0) return true;
-  // A folder made at the name since it was looked at: the names go back.
-  ::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE);
-  return false;
-}
-
 }  // namespace
 
 std::string WritePalettePng(const std::filesystem::path& file, const std::uint8_t* pixels,
                             int width, int height, int pitch, const std::array<Rgb, 256>& palette) {
   if (width <= 0 || height <= 0 || pitch < width) return "the picture has no pixels";
-  // What stands at the name now (links followed): only a regular file that the run does not use
-  // may be replaced.
-  struct stat target {};
-  if (::stat(file.c_str(), &target) == 0) {
-    if (S_ISDIR(target.st_mode)) return "it is a folder";
-    if (S_ISFIFO(target.st_mode)) return "it is a FIFO";
-    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode)) return "it is a device";
-    if (!S_ISREG(target.st_mode)) return "it is not a regular file";
-    if (IsFileRead(target.st_dev, target.st_ino)) return "it is a file the run reads";
-  }
   png_color colours[256];
   for (std::size_t i = 0; i < 256; ++i) {
     colours[i] = {palette[i].r, palette[i].g, palette[i].b};
   }
   // Written beside the name and renamed into place, so that a failed write leaves no half
   // picture and the old file stays until the new one is whole.
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  const std::string base = file.filename().string();
-  std::string temporary =
-      (folder / ("." + (base.size() <= 200 ? base : std::string("korvep")) + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::string("cannot create a file beside it: ") + std::strerror(errno);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (out == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return std::string("cannot write: ") + std::strerror(error);
-  }
+  OutputFile out(file);
+  if (!out.good()) return out.problem();
   // A picture of the sixteen text colours (most maps) is written with four bits a pixel: half
   // the bytes to deflate. The palette then holds as many entries as the depth can name.
   const Scanlines lines{pixels, width, height, pitch, BitDepthFor(pixels, width, height, pitch)};
   WriteError error;
   std::vector<Band> bands = DeflateBands(lines, error.what);
-  bool written = !bands.empty() && WriteChunks(out, lines, colours, bands, error);
-  bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
-  int savedErrno = errno;
-  bool closed = std::fclose(out) == 0;
-  std::string problem;
-  if (!written) {
-    problem = "cannot write: " + error.what;
-  } else if (!flushed || !closed) {
-    problem = std::string("cannot write: ") + std::strerror(flushed ? errno : savedErrno);
-  } else if (!ReplaceByExchange(temporary, file) &&
-             ::rename(temporary.c_str(), file.c_str()) != 0) {
-    problem = std::string("cannot rename the written file into place: ") + std::strerror(errno);
+  if (bands.empty()) return "cannot write: " + error.what;
+  if (!WriteChunks(out, lines, colours, bands, error)) {
+    return out.good() ? "cannot write: " + error.what : out.problem();
   }
-  if (!problem.empty()) ::unlink(temporary.c_str());
-  return problem;
+  out.Commit();
+  return out.problem();
 }
 
 }  // namespace korvep

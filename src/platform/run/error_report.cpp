@@ -21,7 +21,8 @@ void AppendHex(std::string& line, unsigned char byte) {
 }
 
 // The length of the well-formed UTF-8 sequence at the start of `text` that encodes a character
-// from U+00A0 on (a printable one, C1 controls being U+0080 to U+009F); 0 when there is none.
+// from U+00A0 on (a printable one, C1 controls being U+0080 to U+009F) that is no invisible
+// format mark; 0 when there is none.
 std::size_t PrintableSequence(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 0;
@@ -46,6 +47,12 @@ std::size_t PrintableSequence(std::string_view text) {
   }
   const std::uint32_t least = length == 2 ? 0xa0 : length == 3 ? 0x800 : 0x10000;
   if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  // Marks that turn the text round or hide in it (bidirectional controls, zero-width marks,
+  // line and paragraph separators, the byte-order mark) are shown as bytes too.
+  if (code == 0x061c || (code >= 0x200b && code <= 0x200f) || (code >= 0x2028 && code <= 0x202e) ||
+      (code >= 0x2060 && code <= 0x2069) || code == 0xfeff || (code >= 0xfff9 && code <= 0xfffb)) {
+    return 0;
+  }
   return length;
 }
 
