@@ -122,7 +122,9 @@ TEST(KorvepPack, EveryFormatPacksTheSameFeaturesInTheOrdersTheProgramNeeds) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
               "korvep-pack: 5 source features: 8 features, 17 points, 3 areas, 3 lines, 2 sites, "
-              "0 warnings; wrote korvep.map korvep.dat korvep.ndx in out\n");
+              "0 warnings; wrote korvep.map korvep.dat korvep.ndx in out\n"
+              "korvep-pack: extent 1.0..60.0 N 10.0 W..31.0 E, outside korvep's default window: "
+              "run korvep --world -1.95,62.95,-12.05,33.05 (or --world fit)\n");
 
     std::vector<ReadBack> search =
         ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch);
@@ -485,7 +487,9 @@ TEST(KorvepPack, NamesEveryNullAndEmptyGeometryAndCountsIt) {
             "map pass draws as lines (closed through the ring's last point)\n");
   EXPECT_EQ(run.out,
             "korvep-pack: 4 source features: 2 features, 5 points, 0 areas, 1 line, 1 site, 3 "
-            "warnings; wrote korvep.map korvep.dat korvep.ndx in out\n");
+            "warnings; wrote korvep.map korvep.dat korvep.ndx in out\n"
+            "korvep-pack: extent 1.0..2.0 N 1.0..2.0 E, outside korvep's default window: run "
+            "korvep --world 0.95,2.05,0.95,2.05 (or --world fit)\n");
   // The ring numbered as a line keeps its closing point.
   EXPECT_EQ(ReadFile(folder.path() / "out/korvep.map", DataFile::kFramedMap).back().points.size(),
             4u);

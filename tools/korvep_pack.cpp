@@ -29,10 +29,12 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "control/screen_views.h"
 #include "gis/antimeridian.h"
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
+#include "mapdata/map_extent.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -738,6 +740,20 @@ void Packer::Summary() const {
   std::cout << "; wrote";
   for (const std::string& name : written_) std::cout << " " << name;
   std::cout << " in " << options_.folder.string() << "\n";
+  // Where the points lie, and how korvep shows them when the default window does not.
+  MapExtent extent;
+  for (std::uint64_t i = 0; i < set_.pointCount(); ++i) {
+    TakePoint(extent, set_.latitude(i), set_.longitude(i));
+  }
+  if (extent.any) {
+    std::cout << "korvep-pack: extent "
+              << ExtentText({extent.latMin, extent.latMax, extent.lonMin, extent.lonMax});
+    if (!InDefaultWindow(extent)) {
+      std::cout << ", outside korvep's default window: run korvep " << WorldOptionFor(extent)
+                << " (or --world fit)";
+    }
+    std::cout << "\n";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The box that the features of a map file cover, found in one quick pass over its headers and
 // points, so that a run can start on a world window that shows them.
 
+#include <string>
 #include <string_view>
 
 namespace korvep {
@@ -14,6 +15,9 @@ struct MapExtent {
   float lonMax = 0.0f;
 };
 
+// Widens `extent` by a point that lies in the world; one outside it is left out.
+void TakePoint(MapExtent& extent, float latitude, float longitude);
+
 // The box of the points the map pass would draw (MapSettings' switches and its early end taken
 // as it takes them) that lie in the world, latitude -90..90 and longitude -180..180; the file is
 // opened on the data channel and closed again. `mapFileName` is a blank-filled field.
@@ -23,5 +27,12 @@ MapExtent ExtentOfMap(std::string_view mapFileName, bool binaryVariant);
 // 0.05 degree), inside the world. Without any point: the default window.
 void WindowAround(const MapExtent& extent, float& LatMin, float& LatMax, float& LonMin,
                   float& LonMax);
+
+// True when the default window holds every point of `extent` (or it has none).
+bool InDefaultWindow(const MapExtent& extent);
+
+// "--world 29.25,45.75,-122,-78": the option that starts a run on WindowAround(extent), each
+// limit to a hundredth of a degree outward.
+std::string WorldOptionFor(const MapExtent& extent);
 
 }  // namespace korvep
