@@ -1,12 +1,13 @@
 // A long binary map is drawn on other threads as it is read. Whatever the map holds, the run
 // must end as the feature-by-feature drawing of the same map ends: the same pixels, texts,
-// reports and status. A traced run draws feature by feature (its calls are traced in order), so
-// each case is run both ways and compared.
+// reports and status, and a trace of the same calls. Each case is run both ways and compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mapdata/drawing_ahead.h"
@@ -90,9 +91,11 @@ struct Ending {
   std::int64_t ahead = -1;
 };
 
-Ending RunMap(const TempFolder& folder, bool traced) {
+Ending RunMap(const TempFolder& folder, DrawingMode mode, bool traced = false,
+              std::function<bool(std::string_view)> failHook = {}) {
   Ending ending;
   RunSetup setup;
+  setup.drawing = mode;
   setup.workDir = folder.path();
   setup.keyboard = "1 5\n";
   setup.traceGraphics = traced;
@@ -101,6 +104,7 @@ Ending RunMap(const TempFolder& folder, bool traced) {
   // few batches is drawn ahead.
   setup.width = 320;
   setup.height = 240;
+  setup.failHook = failHook;
   setup.atEnd = [&](const GraphicsSession&) { ending.ahead = FeaturesDrawnAhead(); };
   ending.result = RunInProcess(setup);
   return ending;
@@ -140,20 +144,60 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
     const FixedRecordLayout search = FixedSearchFileBytes({area});
     folder.Write("korvep.dat", search.bytes);
     folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
-    const Ending traced = RunMap(folder, true);
-    const Ending ahead = RunMap(folder, false);
-    EXPECT_EQ(traced.ahead, 0);
-    if (SeveralProcessors()) {
-      EXPECT_GT(ahead.ahead, 100);
-    }
+    const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature);
+    const Ending ahead = RunMap(folder, DrawingMode::kAhead);
+    EXPECT_EQ(plain.ahead, 0);
+    EXPECT_GT(ahead.ahead, 100);
+    // Chosen by the run: ahead where there is a processor to spare.
+    EXPECT_EQ(RunMap(folder, DrawingMode::kChosen).ahead > 0, SeveralProcessors());
     EXPECT_EQ(ahead.result.status, c.status) << ahead.result.err;
-    EXPECT_EQ(ahead.result.status, traced.result.status);
-    EXPECT_EQ(ahead.result.out, traced.result.out);
-    EXPECT_EQ(ahead.result.err, traced.result.err);
-    EXPECT_EQ(ahead.result.mirror, traced.result.mirror);
+    EXPECT_EQ(ahead.result.status, plain.result.status);
+    EXPECT_EQ(ahead.result.out, plain.result.out);
+    EXPECT_EQ(ahead.result.err, plain.result.err);
+    EXPECT_EQ(ahead.result.mirror, plain.result.mirror);
     EXPECT_NE(ahead.result.mirror.find("a point is outside"), std::string::npos);
-    ASSERT_EQ(ahead.result.pixels.size(), traced.result.pixels.size());
-    EXPECT_TRUE(ahead.result.pixels == traced.result.pixels);
+    ASSERT_EQ(ahead.result.pixels.size(), plain.result.pixels.size());
+    EXPECT_TRUE(ahead.result.pixels == plain.result.pixels);
+  }
+}
+
+// A trace and a fail hook watch the drawing ahead as they watch the drawing feature by feature:
+// the same calls in the same order, the hook asked each once (here one that counts them), and
+// the run ends the same, also when its call fails in the middle of a batch. Without threads the
+// batches are drawn on the calling thread, the same way.
+TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
+  TempFolder folder;
+  testing::WriteTestFonts(folder.path());
+  folder.Write("korvep.cfg", testing::DefaultSettings());
+  folder.Write("korvep.map", MakeBusyMap(120000).bytes);
+  const WrittenFeature area = MakeFeature(1, 5, {{50, 10, 0}, {50, 70, 1}, {55, 20, 2}});
+  const FixedRecordLayout search = FixedSearchFileBytes({area});
+  folder.Write("korvep.dat", search.bytes);
+  folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
+  for (const int threads : {6, 0}) {
+    ThreadBudgetLimit limit(threads);
+    for (const long failing : {-1L, 1L, 20000L, 70000L}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, failing lineto_w " +
+                   std::to_string(failing));
+      auto hookFailing = [failing] {
+        return [failing, asked = 0L](std::string_view call) mutable {
+          return call == "lineto_w" && ++asked == failing;
+        };
+      };
+      const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, true, hookFailing());
+      const Ending ahead = RunMap(folder, DrawingMode::kAhead, true, hookFailing());
+      if (failing == -1) {
+        EXPECT_GT(ahead.ahead, 0);
+      }
+      EXPECT_EQ(ahead.result.status, plain.result.status);
+      EXPECT_EQ(ahead.result.status, failing == -1 ? 0 : 1);
+      EXPECT_EQ(ahead.result.err, plain.result.err);
+      EXPECT_EQ(ahead.result.mirror, plain.result.mirror);
+      EXPECT_TRUE(ahead.result.trace == plain.result.trace)
+          << ahead.result.trace.size() << " calls traced, " << plain.result.trace.size()
+          << " expected";
+      EXPECT_TRUE(ahead.result.pixels == plain.result.pixels);
+    }
   }
 }
 

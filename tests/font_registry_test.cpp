@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,26 +194,45 @@ TEST_F(TinyFont, DrawsGlyphsTransparentlyFromTheTopLeftOfTheCell) {
   EXPECT_EQ(Picture(screen, 3, 5), expected);
 }
 
-TEST_F(TinyFont, DrawsOnlyWhatLiesOnTheScreen) {
-  Screen screen = FilledScreen(14, 12, 0);
-  EXPECT_EQ(registry.Draw(screen, -3, -4, "A", 9), 6);
-  EXPECT_EQ(registry.Draw(screen, 10, 8, "A ", 9), 12);
-  EXPECT_EQ(registry.Draw(screen, -1000, 5000, "AAAA", 9), 24);
-  const std::vector<std::string> expected = {
-      "..#...........",  //
-      "..#...........",  //
-      "..#...........",  //
-      "..#...........",  //
-      "###...........",  //
-      "..............",  //
-      "..............",  //
-      "..............",  //
-      "..........####",  //
-      "..........#...",  //
-      "..........#...",  //
-      "..........#...",  //
+// Text that would cross an edge is moved in by just as much, so a label at the screen's edge is
+// read whole; text wider or taller than the screen starts at its left or top edge.
+TEST_F(TinyFont, MovesTextWhollyOntoTheScreen) {
+  struct Case {
+    const char* name;
+    int x, y;
+    const char* text;
+    int advance;
+    int left, top, right, bottom;  // the ink's box on the 14x12 screen
+    int ink;                       // its pixels: "A" is a box of 6x9, 26 pixels
   };
-  EXPECT_EQ(Picture(screen, 0, 9), expected);
+  const Case cases[] = {
+      {"inside", 4, 2, "A", 6, 4, 2, 9, 10, 26},
+      {"over the top-left corner", -3, -4, "A", 6, 0, 0, 5, 8, 26},
+      {"over the right and bottom edges", 10, 8, "A ", 12, 8, 3, 13, 11, 26},
+      {"over the top edge only", 5, -1, "A", 6, 5, 0, 10, 8, 26},
+      {"wider than the screen", -1000, 5000, "AAAA", 24, 0, 3, 13, 11, 2 * 26 + 9 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen = FilledScreen(14, 12, 0);
+    EXPECT_EQ(registry.Draw(screen, c.x, c.y, c.text, 9), c.advance);
+    int left = 99, top = 99, right = -1, bottom = -1, ink = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+      for (int x = 0; x < screen.width(); ++x) {
+        if (screen.at(x, y) != 9) continue;
+        ++ink;
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(top, c.top);
+    EXPECT_EQ(right, c.right);
+    EXPECT_EQ(bottom, c.bottom);
+    EXPECT_EQ(ink, c.ink);
+  }
 }
 
 // A bitmap font whose glyphs are ink boxes placed about the baseline, not full cells.

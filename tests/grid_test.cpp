@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "draw/display.h"
 #include "draw/shared_records.h"
+#include "platform/graphics/font_registry.h"
+#include "platform/graphics/screen.h"
 #include "support/draw_session.h"
+#include "support/in_process.h"
 
 namespace korvep {
 namespace {
@@ -147,6 +153,74 @@ TEST(Grid, LinesAndLabelsFollowTheWindow) {
       EXPECT_TRUE(Same(found->first, expected->first)) << found->first;
       EXPECT_TRUE(Same(found->last, expected->last)) << found->last;
       EXPECT_EQ(found->labels, expected->labels);
+    }
+  }
+}
+
+// The ink a text has in the face the display selects, drawn where nothing of it is cut off.
+int WholeInk(const std::filesystem::path& fonts, const std::string& text) {
+  FontRegistry registry;
+  registry.Load(fonts, "*.FON");
+  EXPECT_TRUE(registry.Select("t'courier'h30w24b"));
+  Screen screen(400, 200);
+  registry.Draw(screen, 100, 50, text, 1);
+  int ink = 0;
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) ink += screen.at(x, y) == 1;
+  }
+  return ink;
+}
+
+// Every label of the default window lies wholly on the screen, the meridians' at the top edge,
+// the parallels' at the left, the last meridian's at the right: each draws all of its ink.
+TEST(Grid, LabelsLieWhollyOnTheScreen) {
+  for (auto [width, height] : {std::pair{1024, 768}, {640, 480}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    DrawSession session(width, height);
+    testing::WriteTestFonts(session.folder());
+    MapSettings.BackgroundColour = 1;
+    MapSettings.GridColour = kGridColour;
+    MapSettings.TenDegreeColour = kTenDegreeColour;
+    SetUpDisplay(32, 73, -25, 61);
+    // Each label's pixels are what its putfonttext changes, seen at the call after it.
+    std::vector<std::string> labels = {};
+    std::vector<int> drawn;
+    std::vector<std::uint8_t> before;
+    bool inLabel = false;
+    auto pixels = [&] {
+      const Screen& screen = session.screen();
+      std::vector<std::uint8_t> all;
+      for (int y = 0; y < screen.height(); ++y) {
+        all.insert(all.end(), screen.row(y), screen.row(y) + screen.width());
+      }
+      return all;
+    };
+    session.graphics().failHook = [&](std::string_view call) {
+      if (inLabel) {
+        const std::vector<std::uint8_t> after = pixels();
+        int changed = 0;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+          if (after[i] == before[i]) continue;
+          ++changed;
+          EXPECT_EQ(after[i], kTenDegreeColour);
+        }
+        drawn.push_back(changed);
+        inLabel = false;
+      }
+      if (call == "putfonttext") {
+        before = pixels();
+        inLabel = true;
+      }
+      return false;
+    };
+    DrawGrid(32, 73, -25, 61);
+    session.graphics().failHook = nullptr;
+    for (const std::string& call : session.Calls({"putfonttext"}))
+      labels.push_back(call.substr(12));
+    ASSERT_EQ(drawn.size(), labels.size());
+    ASSERT_EQ(labels.size(), 13u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_EQ(drawn[i], WholeInk(session.folder(), labels[i])) << "the label " << labels[i];
     }
   }
 }

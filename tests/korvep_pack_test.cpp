@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "gis/gis_fixture.h"
 #include "platform/graphics/graphics.h"
@@ -515,6 +517,67 @@ TEST(KorvepPack, TheTextVariantAndASettingsFile) {
   EXPECT_NE(folder.Read("out/korvep.cfg").find("AreaColour"), std::string::npos);
   EXPECT_EQ(folder.Read("kept/korvep.cfg"), "mine\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/korvep.map"));
+}
+
+// The contrast of two colours as WCAG measures it, 1 (the same lightness) to 21.
+double Contrast(const Rgb& a, const Rgb& b) {
+  auto luminance = [](const Rgb& c) {
+    auto linear = [](std::uint8_t v) {
+      const double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double Distance(const Rgb& a, const Rgb& b) {
+  return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
+}
+
+// The settings that --cfg writes read well: the map's colours and every highlight stand out
+// from the background, each highlight is another colour than those of the map, and korvep
+// reads the file.
+TEST(KorvepPack, TheSettingsFileReadsWellOnItsBackground) {
+  TempFolder folder;
+  WriteOneLayer(folder, "in.geojson", "GeoJSON");
+  ASSERT_EQ(Pack("-o out --cfg in.geojson", folder).status, 0);
+  std::istringstream cfg(folder.Read("out/korvep.cfg"));
+  std::vector<int> fields;
+  for (std::string line; fields.size() < 10 && std::getline(cfg, line);) {
+    fields.push_back(std::stoi(line));
+  }
+  ASSERT_EQ(fields.size(), 10u);
+  std::vector<int> highlights;
+  for (int colour; cfg >> colour;) highlights.push_back(colour);
+  ASSERT_EQ(highlights.size(), static_cast<std::size_t>(fields[9]));
+  const std::array<Rgb, 256>& palette = DefaultPalette();
+  auto colour = [&](int index) { return palette[static_cast<std::size_t>(index)]; };
+  const Rgb background = colour(fields[3]);
+  struct Named {
+    const char* name;
+    int index;
+  };
+  const Named map[] = {{"TenDegreeColour", fields[5]},
+                       {"AreaColour", fields[6]},
+                       {"LineColour", fields[7]},
+                       {"MarkedColour", fields[8]}};
+  for (const Named& m : map) {
+    EXPECT_GE(Contrast(colour(m.index), background), 4.5) << m.name;
+  }
+  EXPECT_GT(Contrast(colour(fields[4]), background), 1.1) << "the grid is to be seen, quietly";
+  for (int highlight : highlights) {
+    SCOPED_TRACE("highlight " + std::to_string(highlight));
+    EXPECT_GE(Contrast(colour(highlight), background), 4.5);
+    for (const Named& m : map)
+      EXPECT_GE(Distance(colour(highlight), colour(m.index)), 120) << m.name;
+  }
+  testing::WriteTestFonts(folder.path() / "out");
+  ToolRun run = testing::RunTool(
+      "sh", "-c 'cd out && echo 12 34 | \"" KORVEP_BINARY "\" --headless 2>/dev/null'", folder);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "done\nStop - Program terminated.\n");
 }
 
 TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {

@@ -670,14 +670,14 @@ bool Packer::WriteCfg() {
       "1   GridOn: draw the degree grid\n"
       "1   LinesOn: draw the line features\n"
       "1   MarkedOn: draw the marked features\n"
-      "1   BackgroundColour (blue)\n"
-      "8   GridColour (dark grey)\n"
-      "7   TenDegreeColour (light grey)\n"
+      "176 BackgroundColour (dark navy; every colour is an index of the VGA palette)\n"
+      "104 GridColour (dark blue: quiet one-degree lines)\n"
+      "7   TenDegreeColour (light grey, also the grid's labels)\n"
       "14  AreaColour (yellow)\n"
       "11  LineColour (light cyan)\n"
       "13  MarkedColour (light magenta)\n"
-      "4   HighlightCount: the colours of successive searches, on the next line\n"
-      "12 10 15 9\n";
+      "4   HighlightCount: the colours of successive searches, on the next line (at most 16)\n"
+      "12 10 15 42\n";
   if (!cfg.Close(text) || !cfg.Commit()) {
     std::cerr << "korvep-pack: " << cfg.failure() << " (writing the settings)\n";
     return false;

@@ -128,16 +128,18 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
     : file_(file) {
   const auto left = static_cast<std::int64_t>(
       (file.size() - std::min(file.size(), file.nextOffset())) / FramedSequentialFile::kPointBlock);
-  if (!LayersAllowed()) return;
+  const DrawingMode mode = Context().drawing;
+  if (mode == DrawingMode::kFeatureByFeature || !LayersPossible() || left == 0) return;
+  const bool forced = mode == DrawingMode::kAhead;
+  if (!forced && DrawingShown()) return;
   const Screen& screen = Graphics().screen();
   batchPoints_ = std::max(kFewestBatchPoints, std::int64_t{screen.width()} * screen.height() / 3);
-  if (left < kFewestBatches * batchPoints_) return;
-  const int wanted =
-      static_cast<int>(std::min<std::int64_t>(kMostThreads, left / batchPoints_ - 1));
-  if (wanted < 1) return;
+  if (!forced && left < kFewestBatches * batchPoints_) return;
+  const int wanted = static_cast<int>(
+      std::clamp<std::int64_t>(left / batchPoints_ - 1, 0, std::int64_t{kMostThreads}));
   crew_ = std::make_unique<WorkerThreads>(wanted);
   const int threads = crew_->granted();
-  if (threads < 1) return;
+  if (threads < 1 && !forced) return;
   clear_ = DrawingLayer::UnusedColour(colours);
   // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
   // of cells that are watched.
@@ -150,19 +152,29 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
     if (end > bandRows_.back()) bandRows_.push_back(end);
   }
   bandNext_ = std::make_unique<std::atomic<std::uint64_t>[]>(bandRows_.size() - 1);
+  const int drawers = std::max(threads, 1);
   try {
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; i < drawers; ++i) {
       layers_.push_back(std::make_unique<DrawingLayer>(clear_, textRows_));
     }
+    if (threads < 1) window_ = std::make_unique<PointWindow>(file_);
   } catch (const std::bad_alloc&) {
     layers_.clear();  // no room for the layers: every feature is drawn the usual way
     crew_.reset();
     return;
   }
-  batches_.resize(static_cast<std::size_t>(threads) + 2);
-  // As many threads as can be had; with none, every feature is drawn the usual way.
+  trace_ = Graphics().trace;
+  if (Graphics().failHook) failHook_ = &Graphics().failHook;
+  batches_.resize(static_cast<std::size_t>(drawers) + 2);
+  if (threads < 1) return;
+  // As many threads as can be had; with none, every feature is drawn the usual way, or when
+  // forced ahead, each batch on this thread.
   if (crew_->Start([this](int i) { Work(*layers_[static_cast<std::size_t>(i)]); }) == 0) {
-    batches_.clear();
+    if (!forced) {
+      batches_.clear();
+      return;
+    }
+    window_ = std::make_unique<PointWindow>(file_);
   }
 }
 
@@ -177,6 +189,8 @@ DrawingAhead::~DrawingAhead() {
     bandNext_[b].store(UINT64_MAX);
     bandNext_[b].notify_all();
   }
+  hookTurn_.store(UINT64_MAX);
+  hookTurn_.notify_all();
   crew_.reset();
 }
 
@@ -220,6 +234,14 @@ void DrawingAhead::Submit() {
   }
   queued_.notify_one();
   ++outstanding_;
+  if (window_ != nullptr) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.pop_back();
+      batch.stage = Stage::kDrawing;
+    }
+    DrawBatch(*layers_.front(), *window_, filling_);
+  }
   filling_ = (filling_ + 1) % batches_.size();
   if (outstanding_ == batches_.size()) PutOldest();
 }
@@ -249,10 +271,7 @@ void DrawingAhead::PutOldest() {
     // there: the call that failed fails there, and the pass ends with it.
     for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) AwaitBand(b, number);
     try {
-      for (const Feature& feature : features) {
-        PointBlocks points(file_.bytes() + feature.offset);
-        DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
-      }
+      DrawAgain(features, batch.answers);
     } catch (...) {
       broken_ = true;
       throw;
@@ -260,7 +279,13 @@ void DrawingAhead::PutOldest() {
     for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) PassBand(b, number);
   } else {
     State().Get<AheadCount>().features += static_cast<std::int64_t>(features.size());
+    if (trace_ != nullptr) {
+      trace_->insert(trace_->end(), std::make_move_iterator(batch.trace.begin()),
+                     std::make_move_iterator(batch.trace.end()));
+    }
   }
+  batch.trace.clear();
+  batch.answers.clear();
   features.clear();
   if (batch.features.capacity() == 0) batch.features = std::move(features);  // keeps its memory
 }
@@ -291,48 +316,108 @@ void DrawingAhead::Work(DrawingLayer& layer) {
       queue_.erase(queue_.begin());
       batches_[index].stage = Stage::kDrawing;
     }
-    Batch& batch = batches_[index];
-    const bool drawn = Draw(layer, window, batch);
-    std::exception_ptr error;
-    if (drawn) {
-      // Band by band behind the batch before; the cells and texts with the first band, which
-      // holds every row of text. A band that cannot be put (no memory for the texts) is passed
-      // on all the same, so that the batches behind it are not kept waiting, and the pass ends
-      // with the failure when it comes to the batch.
-      for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) {
-        if (!AwaitBand(b, batch.number)) return;
-        if (!error) {
-          try {
-            if (b == 0) layer.PutCells();
-            layer.PutRows(bandRows_[b], bandRows_[b + 1]);
-          } catch (...) {
-            error = std::current_exception();
-          }
-        }
-        PassBand(b, batch.number);
-      }
-    }
-    {
-      std::lock_guard lock(mutex_);
-      batch.failed = !drawn;
-      batch.error = error;
-      batch.stage = Stage::kDone;
-    }
-    done_.notify_all();
+    DrawBatch(layer, window, index);
   }
 }
 
-bool DrawingAhead::Draw(DrawingLayer& layer, PointWindow& window, const Batch& batch) const {
+void DrawingAhead::DrawBatch(DrawingLayer& layer, PointWindow& window, std::size_t index) {
+  Batch& batch = batches_[index];
+  const bool drawn = Draw(layer, window, batch);
+  std::exception_ptr error;
+  if (drawn) {
+    // Band by band behind the batch before; the cells and texts with the first band, which
+    // holds every row of text. A band that cannot be put (no memory for the texts) is passed
+    // on all the same, so that the batches behind it are not kept waiting, and the pass ends
+    // with the failure when it comes to the batch.
+    for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) {
+      if (!AwaitBand(b, batch.number)) return;
+      if (!error) {
+        try {
+          if (b == 0) layer.PutCells();
+          layer.PutRows(bandRows_[b], bandRows_[b + 1]);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      PassBand(b, batch.number);
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    batch.failed = !drawn;
+    batch.error = error;
+    batch.stage = Stage::kDone;
+  }
+  done_.notify_all();
+}
+
+bool DrawingAhead::Draw(DrawingLayer& layer, PointWindow& window, Batch& batch) {
+  if (failHook_ != nullptr) {
+    // The hook is asked in the order of the file: this batch's turn comes when the one before
+    // it has been drawn.
+    for (;;) {
+      if (stop_.load(std::memory_order_relaxed)) return false;
+      const std::uint64_t turn = hookTurn_.load(std::memory_order_acquire);
+      if (turn == batch.number) break;
+      hookTurn_.wait(turn, std::memory_order_acquire);
+    }
+  }
+  bool drawn = false;
+  bool spoiled = false;  // the hook was not asked: the batch is drawn again on the screen
   try {
     layer.Reset();
+    batch.trace.clear();
+    batch.answers.clear();
+    std::function<bool(std::string_view)> hook;
+    if (failHook_ != nullptr) {
+      hook = [this, &batch, &spoiled](std::string_view call) {
+        if (hookClosed_) {
+          spoiled = true;
+          return true;
+        }
+        const bool fails = (*failHook_)(call);
+        batch.answers.push_back(fails);
+        return fails;
+      };
+    }
+    layer.Watch(trace_ != nullptr ? &batch.trace : nullptr, std::move(hook));
     LayerDrawing on(layer);
     for (const Feature& feature : batch.features) {
       WindowedPoints points(window, feature.offset);
       DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
     }
-    return true;
+    drawn = !spoiled;
   } catch (...) {
-    return false;
+    drawn = false;
+  }
+  if (failHook_ != nullptr) {
+    if (!drawn) hookClosed_ = true;
+    hookTurn_.store(batch.number + 1, std::memory_order_release);
+    hookTurn_.notify_all();
+  }
+  return drawn;
+}
+
+// A batch's features drawn on the screen, one after another, as the pass would have drawn them.
+// The fail hook's answers given while the batch was drawn on its layer are its answers to the
+// same first calls here: the hook is asked each call once, as by the feature-by-feature drawing.
+void DrawingAhead::DrawAgain(const std::vector<Feature>& features,
+                             const std::vector<bool>& answers) {
+  GraphicsSession& session = Graphics();
+  struct Restore {
+    GraphicsSession& session;
+    std::function<bool(std::string_view)> hook;
+    ~Restore() { session.failHook = std::move(hook); }
+  } restore{session, session.failHook};
+  if (!answers.empty()) {
+    session.failHook = [&answers, asked = std::size_t{0},
+                        &hook = restore.hook](std::string_view call) mutable {
+      return asked < answers.size() ? static_cast<bool>(answers[asked++]) : hook(call);
+    };
+  }
+  for (const Feature& feature : features) {
+    PointBlocks points(file_.bytes() + feature.offset);
+    DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
   }
 }
 

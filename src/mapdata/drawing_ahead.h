@@ -10,8 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "mapdata/framed_sequential_file.h"
@@ -34,11 +37,17 @@ class DrawingAhead {
   static constexpr std::int64_t kFewestBatchPoints = 4096;
 
   // Ready to draw the features of `file` (open, positioned at a header) in `colours`, the only
-  // ones they may have, when it pays and the session allows: more than one processor, a few
-  // batches of the file left, and a session whose drawing may go to layers (LayersAllowed).
-  // A thread for each batch beyond the first, as many as the run's threads allow
-  // (WorkerThreads), six at most.
-  // Otherwise Take always declines.
+  // ones they may have, as the run's drawing mode has it (RunContext::drawing). Chosen by the
+  // run, when it pays: a thread to be had (WorkerThreads), a few batches of the file left, and
+  // a session whose drawing may go to layers (LayersPossible) and is not shown as it goes
+  // (DrawingShown); a thread for each batch beyond the first, six at most. Forced ahead, on any
+  // session that may use layers, on the calling thread when no other can be had. Otherwise
+  // Take always declines.
+  //
+  // A trace or a fail hook of the session watches the layers' calls as the session's own: the
+  // lines of each batch go into the trace when the batch is put on the screen, in the order of
+  // the file, and with a fail hook the batches are drawn one after another in that order, so that
+  // the hook is asked the same calls in the same order as by the drawing feature by feature.
   DrawingAhead(FramedSequentialFile& file, const std::vector<std::int32_t>& colours);
   // Stops the threads; what was taken and not put on the screen is dropped.
   ~DrawingAhead();
@@ -67,14 +76,18 @@ class DrawingAhead {
     std::int64_t points = 0;
     std::uint64_t number = 0;  // in the order of the file, from 0
     Stage stage = Stage::kFilling;
-    bool failed = false;       // not drawn: for the pass to draw again on the screen
-    std::exception_ptr error;  // drawn, and could not be put on the screen: the pass ends
+    bool failed = false;             // not drawn: for the pass to draw again on the screen
+    std::exception_ptr error;        // drawn, and could not be put on the screen: the pass ends
+    std::vector<std::string> trace;  // the layer's trace lines, when the session is traced
+    std::vector<bool> answers;       // the fail hook's, asked on the layer
   };
 
   void Submit();
   void PutOldest();
   void Work(DrawingLayer& layer);
-  bool Draw(DrawingLayer& layer, PointWindow& window, const Batch& batch) const;
+  void DrawBatch(DrawingLayer& layer, PointWindow& window, std::size_t index);
+  bool Draw(DrawingLayer& layer, PointWindow& window, Batch& batch);
+  void DrawAgain(const std::vector<Feature>& features, const std::vector<bool>& answers);
   // Waits until the batches before `number` are on the screen in `band`; false when stopped.
   bool AwaitBand(std::size_t band, std::uint64_t number);
   void PassBand(std::size_t band, std::uint64_t number);
@@ -101,6 +114,15 @@ class DrawingAhead {
   std::condition_variable done_;
   std::vector<std::size_t> queue_;  // batches to draw, first first
   std::atomic<bool> stop_ = false;
+
+  // The session's watchers, and with a fail hook the batch whose drawing may ask it next.
+  std::vector<std::string>* trace_ = nullptr;
+  const std::function<bool(std::string_view call)>* failHook_ = nullptr;  // the session's
+  std::atomic<std::uint64_t> hookTurn_{0};
+  bool hookClosed_ = false;  // a batch failed: those after it ask the hook no more
+
+  // Without threads (forced ahead), each batch is drawn on the calling thread when submitted.
+  std::unique_ptr<PointWindow> window_;
   std::unique_ptr<WorkerThreads> crew_;  // stopped first when the drawing ends
 };
 

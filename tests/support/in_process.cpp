@@ -26,6 +26,7 @@ RunResult RunInProcess(const RunSetup& setup) {
   context.screen.height = setup.height;
   context.screen.screenshot = setup.screenshot;
   context.world = setup.world;
+  context.drawing = setup.drawing;
   context.graphicsFailHook = setup.failHook;
   if (setup.traceGraphics) context.graphicsTrace = &result.trace;
   context.atEnd = [&](const GraphicsSession& graphics) {

@@ -33,6 +33,7 @@ struct RunSetup {
   int height = 768;
   std::filesystem::path screenshot;
   WorldChoice world;
+  DrawingMode drawing = DrawingMode::kChosen;
 };
 
 RunResult RunInProcess(const RunSetup& setup);

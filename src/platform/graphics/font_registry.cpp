@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <compare>
 #include <cstdlib>
 #include <fstream>
@@ -333,51 +334,91 @@ bool FontRegistry::Select(std::string_view options) {
   return parsed && impl_->Select(*parsed);
 }
 
+namespace {
+
+// Moves a span of ink [low, high] by the least that puts it within [0, size - 1]; one wider
+// than that starts at 0.
+int ShiftOnto(int low, int high, int size) {
+  if (low < 0 || high - low >= size) return -low;
+  if (high > size - 1) return size - 1 - high;
+  return 0;
+}
+
+}  // namespace
+
 int FontRegistry::Draw(Screen& screen, int x, int y, std::string_view text, std::uint8_t colour) {
   if (impl_->selected < 0) return 0;
   const FaceEntry& entry = impl_->faces[static_cast<std::size_t>(impl_->selected)];
   FT_Face face = entry.face;
-  const int baseline = y + entry.ascent;
-  int penX = x;
-  int boxLeft = screen.width(), boxTop = screen.height(), boxRight = -1, boxBottom = -1;
-  for (char c : text) {
-    if (FT_Load_Char(face, static_cast<unsigned char>(c),
-                     FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) {
-      continue;
+  // Calls `glyph` with each rendered glyph and the pixel of its bitmap's top-left, the first
+  // cell's top-left at (x0, y0); returns the advance.
+  auto glyphs = [&](int x0, int y0, auto&& glyph) {
+    const int baseline = y0 + entry.ascent;
+    int penX = x0;
+    for (char c : text) {
+      if (FT_Load_Char(face, static_cast<unsigned char>(c),
+                       FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) {
+        continue;
+      }
+      const FT_GlyphSlot slot = face->glyph;
+      glyph(slot->bitmap, penX + slot->bitmap_left, baseline - slot->bitmap_top);
+      penX += static_cast<int>(slot->advance.x >> 6);
     }
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const int left = penX + slot->bitmap_left;
-    const int top = baseline - slot->bitmap_top;
+    return penX - x0;
+  };
+  auto known = [](const FT_Bitmap& bitmap) {
+    return (bitmap.pixel_mode == FT_PIXEL_MODE_MONO || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) &&
+           bitmap.pitch > 0;
+  };
+  auto inked = [](const FT_Bitmap& bitmap, int bx, int by) {
+    const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(by) * bitmap.pitch;
+    return bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((source[bx >> 3] >> (7 - (bx & 7))) & 1) != 0
+                                                   : source[bx] >= 128;
+  };
+
+  // The text lies wholly on the screen: where its ink would cross an edge, it is moved in by
+  // just that much, so that labels near an edge stay as far from their neighbours as they can.
+  int inkLeft = INT_MAX, inkTop = INT_MAX, inkRight = INT_MIN, inkBottom = INT_MIN;
+  glyphs(x, y, [&](const FT_Bitmap& bitmap, int left, int top) {
+    if (!known(bitmap)) return;
+    for (int by = 0; by < static_cast<int>(bitmap.rows); ++by) {
+      for (int bx = 0; bx < static_cast<int>(bitmap.width); ++bx) {
+        if (!inked(bitmap, bx, by)) continue;
+        inkLeft = std::min(inkLeft, left + bx);
+        inkRight = std::max(inkRight, left + bx);
+        inkTop = std::min(inkTop, top + by);
+        inkBottom = std::max(inkBottom, top + by);
+      }
+    }
+  });
+  int dx = 0, dy = 0;
+  if (inkLeft <= inkRight) {
+    dx = ShiftOnto(inkLeft, inkRight, screen.width());
+    dy = ShiftOnto(inkTop, inkBottom, screen.height());
+  }
+
+  int boxLeft = screen.width(), boxTop = screen.height(), boxRight = -1, boxBottom = -1;
+  const int advance = glyphs(x + dx, y + dy, [&](const FT_Bitmap& bitmap, int left, int top) {
     const int rows = static_cast<int>(bitmap.rows);
     const int columns = static_cast<int>(bitmap.width);
     const int x0 = std::max(left, 0), x1 = std::min(left + columns, screen.width());
     const int y0 = std::max(top, 0), y1 = std::min(top + rows, screen.height());
-    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
-    const bool known = mono || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
-    if (x0 < x1 && y0 < y1 && known && bitmap.pitch > 0) {
-      for (int py = y0; py < y1; ++py) {
-        const unsigned char* source =
-            bitmap.buffer + static_cast<std::ptrdiff_t>(py - top) * bitmap.pitch;
-        std::uint8_t* target = screen.row(py);
-        for (int px = x0; px < x1; ++px) {
-          const int bx = px - left;
-          const bool ink =
-              mono ? ((source[bx >> 3] >> (7 - (bx & 7))) & 1) != 0 : source[bx] >= 128;
-          if (ink) target[px] = colour;
-        }
+    if (x0 >= x1 || y0 >= y1 || !known(bitmap)) return;
+    for (int py = y0; py < y1; ++py) {
+      std::uint8_t* target = screen.row(py);
+      for (int px = x0; px < x1; ++px) {
+        if (inked(bitmap, px - left, py - top)) target[px] = colour;
       }
-      boxLeft = std::min(boxLeft, x0);
-      boxTop = std::min(boxTop, y0);
-      boxRight = std::max(boxRight, x1 - 1);
-      boxBottom = std::max(boxBottom, y1 - 1);
     }
-    penX += static_cast<int>(slot->advance.x >> 6);
-  }
+    boxLeft = std::min(boxLeft, x0);
+    boxTop = std::min(boxTop, y0);
+    boxRight = std::max(boxRight, x1 - 1);
+    boxBottom = std::max(boxBottom, y1 - 1);
+  });
   if (boxRight >= boxLeft && boxBottom >= boxTop) {
     screen.Touch(boxLeft, boxTop, boxRight, boxBottom);
   }
-  return penX - x;
+  return advance;
 }
 
 int FontRegistry::faceCount() const {

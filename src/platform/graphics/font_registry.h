@@ -30,7 +30,9 @@ class FontRegistry {
   bool Select(std::string_view options);
 
   // Draws text in the selected face with the top-left of the first character cell at pixel
-  // (x, y); returns the pixel advance. Nothing is drawn when no face is selected.
+  // (x, y), moved in by the least that puts all of its ink on the screen (one wider or taller
+  // than the screen starts at its left or top edge); returns the pixel advance from (x, y).
+  // Nothing is drawn when no face is selected.
   int Draw(Screen& screen, int x, int y, std::string_view text, std::uint8_t colour);
 
   int faceCount() const;

@@ -380,17 +380,12 @@ void settextpos(std::int16_t row, std::int16_t column) {
   s.textColumn = std::max<int>(column, 1);
 }
 
-void puttext(std::string_view text) {
-  GraphicsSession& g = Graphics();
-  GraphicsSession::State& s = g.state();
+namespace {
+
+// puttext's work, once it is watched.
+void PutText(GraphicsSession::State& s, std::string_view text) {
   const int row = s.textRow;
   const int column = s.textColumn;
-  if (Watch(g, "puttext", [&] {
-        return "puttext " + std::to_string(row) + " " + std::to_string(column) + " " +
-               std::string(text);
-      })) {
-    return;
-  }
   Screen& screen = s.screen;
   const int nextColumn = static_cast<int>(std::min<long long>(
       static_cast<long long>(column) + static_cast<long long>(text.size()), 1 << 30));
@@ -423,6 +418,20 @@ void puttext(std::string_view text) {
     s.device->Text(row, column, text);
     s.device->Present(screen);
   }
+}
+
+}  // namespace
+
+void puttext(std::string_view text) {
+  GraphicsSession& g = Graphics();
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, "puttext", [&] {
+        return "puttext " + std::to_string(s.textRow) + " " + std::to_string(s.textColumn) + " " +
+               std::string(text);
+      })) {
+    return;
+  }
+  PutText(s, text);
 }
 
 void setpos_w(double wx, double wy) {
@@ -614,10 +623,14 @@ void putfonttext(std::string_view text) {
   }
 }
 
-bool LayersAllowed() {
+bool LayersPossible() {
   const GraphicsSession* g = korvep::State().graphics;
-  return g != nullptr && threadLayer == nullptr && !Watched(*g) && g->state_->graphics &&
-         (g->state_->device == nullptr || !g->state_->device->ShowsDrawing());
+  return g != nullptr && threadLayer == nullptr && g->state_->graphics;
+}
+
+bool DrawingShown() {
+  const GraphicsSession* g = korvep::State().graphics;
+  return g != nullptr && g->state_->device != nullptr && g->state_->device->ShowsDrawing();
 }
 
 // What a layer starts from: the session's state that the drawing calls read, and its tables.
@@ -680,7 +693,7 @@ void DrawingLayer::PutCells() {
     if (event.text) {
       on.textRow = event.y0;
       on.textColumn = event.x0;
-      puttext(event.written);
+      PutText(on, event.written);  // watched when it was written on the layer
     } else {
       on.screen.Touch(event.x0, event.y0, event.x1, event.y1);
     }
@@ -693,6 +706,13 @@ void DrawingLayer::PutCells() {
   on.x = from.x;
   on.y = from.y;
   on.onScreen = from.onScreen;
+}
+
+void DrawingLayer::Watch(std::vector<std::string>* trace,
+                         std::function<bool(std::string_view call)> failHook) {
+  if (layer_ == nullptr) Reset();
+  layer_->trace = trace;
+  layer_->failHook = std::move(failHook);
 }
 
 void DrawingLayer::PutRows(int first, int end) {

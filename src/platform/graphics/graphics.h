@@ -92,7 +92,8 @@ class GraphicsSession {
 
  private:
   friend class DrawingLayer;
-  friend bool LayersAllowed();
+  friend bool LayersPossible();
+  friend bool DrawingShown();
   struct Detached {};
   GraphicsSession(Detached, std::unique_ptr<State> state);
 
@@ -100,9 +101,11 @@ class GraphicsSession {
 };
 
 // True when the session in progress may have its drawing done on layers (below): it is in the
-// graphics mode, no trace or fail hook watches its calls, and its device does not show the
-// picture while it is drawn.
-bool LayersAllowed();
+// graphics mode, and this thread does not draw on a layer already.
+bool LayersPossible();
+// True when the session's device shows the picture while it is drawn (a window), which drawing
+// on layers would show later.
+bool DrawingShown();
 
 // Drawing on other threads. A layer is a session of its own over a screen of the session's
 // size, with the session's world mapping, colours and text position as they stand when it is
@@ -133,6 +136,9 @@ class DrawingLayer {
 
   // Back to nothing drawn, the state as it was when the layer was made; on any thread.
   void Reset();
+  // The layer's calls from here on are traced into `trace` (when not null) and asked of
+  // `failHook` (when set), as the session's own are; a Reset keeps them.
+  void Watch(std::vector<std::string>* trace, std::function<bool(std::string_view call)> failHook);
   void PutCells();
   void PutRows(int first, int end);
 

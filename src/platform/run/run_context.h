@@ -37,6 +37,12 @@ struct WorldChoice {
   float lonMax = 0.0f;
 };
 
+// How a long binary map is drawn: as the run chooses from the map and the machine (on other
+// processors as it is read, where that pays and nothing shows the picture as it is drawn), or,
+// for tests, always feature by feature or always ahead (on the calling thread when no other can
+// be had).
+enum class DrawingMode { kChosen, kFeatureByFeature, kAhead };
+
 struct RunContext {
   std::filesystem::path workDir;  // the current folder of the run: korvep.cfg, the map files
   std::filesystem::path rootDir;  // "\" of the current drive: vasko.cfg
@@ -47,6 +53,7 @@ struct RunContext {
   std::ostream* mirror = nullptr;  // standard error: the headless mirror of screen texts
   ScreenOptions screen;
   WorldChoice world;
+  DrawingMode drawing = DrawingMode::kChosen;
 
   // For tests: handed to the graphics session of the run (see GraphicsSession), and called with
   // the session as the run ends, before the screen goes away.
