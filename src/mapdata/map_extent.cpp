@@ -1,9 +1,7 @@
 #include "mapdata/map_extent.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "draw/shared_records.h"
@@ -21,12 +19,6 @@ void Widen(float low, float high, float floor, float ceiling, float& from, float
   const float margin = std::max((high - low) / 20.0f, 0.05f);
   from = std::max(low - margin, floor);
   to = std::min(high + margin, ceiling);
-}
-
-std::string Hundredths(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.8g", value / 100.0);
-  return text;
 }
 
 }  // namespace
@@ -97,24 +89,6 @@ void WindowAround(const MapExtent& extent, float& LatMin, float& LatMax, float& 
   }
   Widen(extent.latMin, extent.latMax, -90.0f, 90.0f, LatMin, LatMax);
   Widen(extent.lonMin, extent.lonMax, -180.0f, 180.0f, LonMin, LonMax);
-}
-
-bool InDefaultWindow(const MapExtent& extent) {
-  const WorldWindowRecord& window = kDefaultWorldWindow;
-  return !extent.any || (extent.latMin >= window.LatMin && extent.latMax <= window.LatMax &&
-                         extent.lonMin >= window.LonMin && extent.lonMax <= window.LonMax);
-}
-
-std::string WorldOptionFor(const MapExtent& extent) {
-  float limits[4];
-  WindowAround(extent, limits[0], limits[1], limits[2], limits[3]);
-  // A limit a hair below a hundredth (0.95 as a float) is that hundredth.
-  const auto down = [](float value) {
-    return std::floor(static_cast<double>(value) * 100.0 + 1e-3);
-  };
-  const auto up = [](float value) { return std::ceil(static_cast<double>(value) * 100.0 - 1e-3); };
-  return "--world " + Hundredths(down(limits[0])) + "," + Hundredths(up(limits[1])) + "," +
-         Hundredths(down(limits[2])) + "," + Hundredths(up(limits[3]));
 }
 
 }  // namespace korvep

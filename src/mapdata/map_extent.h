@@ -2,7 +2,6 @@
 // The box that the features of a map file cover, found in one quick pass over its headers and
 // points, so that a run can start on a world window that shows them.
 
-#include <string>
 #include <string_view>
 
 namespace korvep {
@@ -27,12 +26,5 @@ MapExtent ExtentOfMap(std::string_view mapFileName, bool binaryVariant);
 // 0.05 degree), inside the world. Without any point: the default window.
 void WindowAround(const MapExtent& extent, float& LatMin, float& LatMax, float& LonMin,
                   float& LonMax);
-
-// True when the default window holds every point of `extent` (or it has none).
-bool InDefaultWindow(const MapExtent& extent);
-
-// "--world 29.25,45.75,-122,-78": the option that starts a run on WindowAround(extent), each
-// limit to a hundredth of a degree outward.
-std::string WorldOptionFor(const MapExtent& extent);
 
 }  // namespace korvep
