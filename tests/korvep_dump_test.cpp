@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -164,6 +165,17 @@ const BrokenCase kBroken[] = {
      "korvep.ndx: entry 3: key 12036 has no feature in korvep.dat"},
     {"AreaNotIndexed", [](Folder& f) { f.index.erase(f.index.begin() + 1); },
      "korvep.dat: record 15: area 12 35 is not in korvep.ndx; a search for it finds nothing"},
+    {"AnInfiniteLatitude",
+     [](Folder& f) { f.map[1].points[2].latitude = std::numeric_limits<float>::infinity(); },
+     "korvep.map: feature 2: point 3: latitude inf, longitude 12: not a finite number of "
+     "degrees"},
+    {"ALongitudeBeyond180", [](Folder& f) { f.search[4].points[0].longitude = 200; },
+     "korvep.dat: record 28: point 1: latitude 55, longitude 200: the longitude is outside "
+     "-180..180"},
+    {"ANotANumberLatitude",
+     [](Folder& f) { f.search[0].points[0].latitude = std::numeric_limits<float>::quiet_NaN(); },
+     "korvep.dat: record 1: point 1: latitude nan, longitude 10: not a finite number of "
+     "degrees"},
 };
 
 TEST(KorvepDump, CheckNamesEveryProblemWithItsFileAndPlace) {

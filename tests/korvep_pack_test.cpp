@@ -518,6 +518,45 @@ TEST(KorvepPack, ALayerWithoutGeometryIsRefusedAndCsvColumnsGivePoints) {
             "korvep-pack: 1 refusal, nothing written\n");
 }
 
+// A coordinate that is no place on the earth, as given or after its reprojection, is refused
+// with the feature and the point named; nothing is written.
+TEST(KorvepPack, RefusesPointsThatAreNoPlaceOnTheEarth) {
+  struct Case {
+    const char* name;
+    const char* crs;  // "" for degrees
+    const char* coordinates;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a latitude of 1e39", "", "[10, 1e39]",
+       "korvep-pack: in.geojson: layer \"in\": feature 0: point 1: latitude 1e+39, longitude 10: "
+       "the latitude is outside -90..90"},
+      {"a longitude of 200", "", "[200, 50]",
+       "korvep-pack: in.geojson: layer \"in\": feature 0: point 1: latitude 50, longitude 200: "
+       "the longitude is outside -180..180"},
+      {"a Web Mercator point at 1e15 m", "EPSG::3857", "[1000000, 1e15]",
+       "korvep-pack: in.geojson: layer \"in\": feature 0: point 1: 1000000, 1e+15 of its CRS is "
+       "outside what the projection maps (it would be packed at latitude 90, longitude "
+       "8.98315284)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string crs = *c.crs == 0 ? ""
+                                        : std::string(R"("crs": {"type": "name", "properties": )") +
+                                              R"({"name": "urn:ogc:def:crs:)" + c.crs + R"("}}, )";
+    folder.Write("in.geojson", R"({"type": "FeatureCollection", )" + crs +
+                                   R"("features": [{"type": "Feature", "properties": )"
+                                   R"({"first": 200, "second": 1}, "geometry": )"
+                                   R"({"type": "Point", "coordinates": )" +
+                                   c.coordinates + "}}]}");
+    ToolRun run = Pack("-o out in.geojson", folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(std::string(c.expected) + "\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out" / "korvep.map"));
+  }
+}
+
 TEST(KorvepPack, RefusesALayerWithoutCrsOutsideDegrees) {
   TempFolder folder;
   testing::WriteSource(

@@ -26,6 +26,7 @@
 
 #include "cli/arguments.h"
 #include "gis/export_layers.h"
+#include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
 #include "platform/files/output_file.h"
@@ -244,6 +245,7 @@ class Checker {
     std::cout << "warning: " << Escaped(file) << ": " << Escaped(text) << "\n";
   }
 
+  void CheckPoints(const std::string& name, const FeatureRead& feature);
   void CheckMap();
   void CheckSearch();
   void CheckIndex();
@@ -263,6 +265,18 @@ class Checker {
   std::size_t indexEntries_ = 0;
 };
 
+// A point that is no place on the earth (written by another tool, or by hand) is drawn nowhere
+// or across the screen.
+void Checker::CheckPoints(const std::string& name, const FeatureRead& feature) {
+  for (std::size_t i = 0; i < feature.latitudes.size(); ++i) {
+    if (!OnTheEarth(feature.latitudes[i], feature.longitudes[i])) {
+      Problem(name, Place(feature) + ": point " + std::to_string(i + 1) + ": " +
+                        PointProblem(feature.latitudes[i], feature.longitudes[i]));
+      return;
+    }
+  }
+}
+
 void Checker::CheckMap() {
   const std::string name = Name(files_.map);
   std::optional<std::int64_t> firstLine;
@@ -270,6 +284,7 @@ void Checker::CheckMap() {
   std::size_t misplaced = 0;
   std::string report = ReadFeatures(files_.map, files_.mapKind, [&](const FeatureRead& feature) {
     ++mapFeatures_;
+    CheckPoints(name, feature);
     mapCodes_.emplace(AreaKeyOf(feature.firstNumber, feature.secondNumber),
                       MapCode{feature.ordinal, feature.firstNumber, feature.secondNumber});
     if (feature.firstNumber >= kFirstLineNumber) {
@@ -295,6 +310,7 @@ void Checker::CheckMap() {
 void Checker::CheckSearch() {
   std::string report =
       ReadFeatures(files_.search, files_.searchKind, [&](const FeatureRead& feature) {
+        CheckPoints(Name(files_.search), feature);
         searchAreas_[AreaKeyOf(feature.firstNumber, feature.secondNumber)].push_back(
             searchHeaders_.size());
         searchHeaders_.push_back({feature.record, feature.firstNumber, feature.secondNumber});

@@ -254,6 +254,44 @@ constexpr StartBox kWorldWindow{-25, 61, 32, 73};
 
 constexpr double kReadShare = 0.8;
 
+// Every point of a geometry, in order.
+class PointList : public OGRDefaultConstGeometryVisitor {
+ public:
+  using OGRDefaultConstGeometryVisitor::visit;
+  void visit(const OGRPoint* point) override {
+    if (!point->IsEmpty()) points.push_back({point->getX(), point->getY()});
+  }
+  std::vector<OGRRawPoint> points;
+};
+
+// A projection takes a point far outside its plane to the pole (Web Mercator's y of 1e15 m comes
+// out at latitude 90): a point that the projection puts within a hair of a pole must come back
+// to where it was, or it is no place the source meant.
+std::string NotReprojected(const OGRGeometry& original, const OGRGeometry& degrees,
+                           OGRCoordinateTransformation& inverse) {
+  PointList before, after;
+  original.accept(&before);
+  degrees.accept(&after);
+  if (before.points.size() != after.points.size()) return "";
+  for (std::size_t i = 0; i < after.points.size(); ++i) {
+    const OGRRawPoint& at = after.points[i];
+    if (std::isfinite(at.y) && std::fabs(at.y) < 89.999) continue;
+    const OGRRawPoint& from = before.points[i];
+    double x = at.x, y = at.y;
+    const bool back = std::isfinite(at.y) && inverse.Transform(1, &x, &y) != 0;
+    const double tolerance = 1e-6 * std::max({1.0, std::fabs(from.x), std::fabs(from.y)});
+    if (!back || !(std::fabs(x - from.x) <= tolerance && std::fabs(y - from.y) <= tolerance)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "point %zu: %.9g, %.9g of its CRS is outside what the projection maps (it "
+                    "would be packed at latitude %.9g, longitude %.9g)",
+                    i + 1, from.x, from.y, at.y, at.x);
+      return text;
+    }
+  }
+  return "";
+}
+
 class Packer {
  public:
   explicit Packer(const Options& options)
@@ -530,6 +568,7 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
 
   // Reprojection to degrees; a layer without a CRS must already be in degrees.
   std::unique_ptr<OGRCoordinateTransformation> transform;
+  std::unique_ptr<OGRCoordinateTransformation> inverse;  // of a projection, to check the poles
   const OGRSpatialReference* crs = sourceSrs_ ? sourceSrs_.get() : layer.GetSpatialRef();
   std::unique_ptr<OGRSpatialReference> degrees = Wgs84Degrees();
   if (crs) {
@@ -543,6 +582,7 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
                LastGdalError());
         return;
       }
+      if (from->IsProjected()) inverse.reset(transform->GetInverse());
     }
   } else if (layer.GetGeomType() != wkbNone) {
     OGREnvelope extent;
@@ -592,10 +632,19 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
       continue;
     }
     if (!good) continue;
+    std::unique_ptr<OGRGeometry> original;
+    if (inverse) original.reset(geometry->clone());
     if (transform) {
       CPLErrorReset();
       if (geometry->transform(transform.get()) != OGRERR_NONE) {
         Refuse(place + ": cannot be reprojected to degrees: " + LastGdalError());
+        continue;
+      }
+    }
+    if (original) {
+      const std::string problem = NotReprojected(*original, *geometry, *inverse);
+      if (!problem.empty()) {
+        Refuse(place + ": " + problem);
         continue;
       }
     }
@@ -639,7 +688,7 @@ void Packer::AddPath(const Path& path, const Code& code, const std::string& plac
   }
   const std::uint64_t start = set_.pointCount();
   for (const LonLat& point : path) {
-    set_.AddPoint(static_cast<float>(point.lat), static_cast<float>(point.lon));
+    set_.AddPoint(point.lat, point.lon);
   }
   AddFeature(code, start, place);
 }
