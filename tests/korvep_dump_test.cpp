@@ -69,7 +69,7 @@ TEST(KorvepDump, ListsTheFeaturesAndTheIndex) {
   ToolRun run = Dump("data", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 11u) << run.out;
+  ASSERT_EQ(lines.size(), 13u) << run.out;
   EXPECT_EQ(Words(lines[0]),
             (std::vector<std::string>{"file", "place", "first", "second", "kind", "mark", "points",
                                       "west", "south", "east", "north"}));
@@ -78,8 +78,13 @@ TEST(KorvepDump, ListsTheFeaturesAndTheIndex) {
   EXPECT_EQ(Words(lines[4]),
             (std::vector<std::string>{"korvep.map", "feature", "4", "150", "1", "line", "0", "2",
                                       "-10", "60", "0.1", "60"}));
-  EXPECT_EQ(Words(lines[10]), (std::vector<std::string>{"korvep.dat", "record", "28", "200", "1",
+  EXPECT_EQ(Words(lines[11]), (std::vector<std::string>{"korvep.dat", "record", "28", "200", "1",
                                                         "site", "0", "1", "30", "55", "30", "55"}));
+  // Each file's extent after its features: the points and the box of them all.
+  EXPECT_EQ(Words(lines[6]), (std::vector<std::string>{"korvep.map", "extent", "-", "-", "-", "-",
+                                                       "12", "-10", "38", "30", "60"}));
+  EXPECT_EQ(Words(lines[12]), (std::vector<std::string>{"korvep.dat", "extent", "-", "-", "-",
+                                                        "-", "12", "-10", "38", "30", "60"}));
 
   run = Dump("--index data", folder);
   ASSERT_EQ(run.status, 0) << run.err;

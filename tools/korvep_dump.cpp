@@ -170,11 +170,19 @@ int List(const FileSet& files) {
   for (const auto& [file, kind] :
        {std::pair{files.map, files.mapKind}, std::pair{files.search, files.searchKind}}) {
     const std::string name = Name(file);
+    // The file's extent, a row of its own after its features.
+    std::size_t points = 0;
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};  // west, south, east, north
     std::string report = ReadFeatures(file, kind, [&](const FeatureRead& feature) {
       const auto [south, north] =
           std::minmax_element(feature.latitudes.begin(), feature.latitudes.end());
       const auto [west, east] =
           std::minmax_element(feature.longitudes.begin(), feature.longitudes.end());
+      points += feature.latitudes.size();
+      box[0] = std::min(box[0], *west);
+      box[1] = std::min(box[1], *south);
+      box[2] = std::max(box[2], *east);
+      box[3] = std::max(box[3], *north);
       std::printf(
           "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s\n", name.c_str(),
           Place(feature).c_str(), feature.firstNumber, feature.secondNumber,
@@ -186,6 +194,11 @@ int List(const FileSet& files) {
       std::fflush(stdout);
       std::cerr << report;
       return 2;
+    }
+    if (points > 0) {
+      std::printf("%-18s %-14s %5s %6s %-4s %11s %8zu %12s %12s %12s %12s\n", name.c_str(),
+                  "extent", "-", "-", "-", "-", points, Real(box[0]).c_str(), Real(box[1]).c_str(),
+                  Real(box[2]).c_str(), Real(box[3]).c_str());
     }
   }
   return 0;
