@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,8 +30,10 @@
 
 #include "cli/arguments.h"
 #include "gis/export_layers.h"
+#include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "mapdata/area_names.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -52,14 +56,15 @@ constexpr std::string_view kUsage =
     "  --raw             export every record as it stands, one outline a polygon, from both\n"
     "                    files (what korvep-pack packs back into the same files)\n"
     "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
-    "                    3 pixels of the default screen when no area holds it); exit status 1\n"
-    "                    when there is none\n"
+    "                    3 pixels of the default screen when no area holds it), and its name;\n"
+    "                    exit status 1 when there is none\n"
     "  --at -            the same for each LON,LAT line of standard input, one answer a line\n"
     "                    (\"none\" where there is nothing)\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "DIR holds korvep.map, korvep.dat and korvep.ndx; --text names the two files of the text\n"
-    "variant (which has no index).\n";
+    "variant (which has no index). The listing and --at show the names of korvep.names beside\n"
+    "the map file when it is there.\n";
 
 struct Options {
   std::filesystem::path folder;
@@ -141,14 +146,36 @@ struct FileSet {
   std::filesystem::path index;  // empty for the text variant
   DataFile mapKind;
   DataFile searchKind;
+  std::filesystem::path names;  // the names file beside the map file (there or not)
 };
 
 FileSet FilesOf(const Options& options) {
   if (options.text) {
-    return {options.textMap, options.textSearch, {}, DataFile::kTextMap, DataFile::kTextSearch};
+    return {options.textMap,    options.textSearch,    {},
+            DataFile::kTextMap, DataFile::kTextSearch, options.textMap.parent_path() / kNamesFile};
   }
   return {options.folder / "korvep.map", options.folder / "korvep.dat",
-          options.folder / "korvep.ndx", DataFile::kFramedMap, DataFile::kFixedSearch};
+          options.folder / "korvep.ndx", DataFile::kFramedMap,
+          DataFile::kFixedSearch,        options.folder / kNamesFile};
+}
+
+// The names of the areas, as korvep reads them; none without the file, and none, with a
+// warning, when it is broken.
+AreaNames NamesOf(const FileSet& files) {
+  std::ifstream in(files.names, std::ios::binary);
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  AreaNames names(text, files.names.string());
+  if (!names.problem().empty()) {
+    std::cerr << "korvep-dump: warning: " << Escaped(names.problem()) << " (names not shown)\n";
+  }
+  return names;
+}
+
+// " Italy" for a named code, else "".
+std::string NameOf(const AreaNames& names, std::int32_t first, std::int32_t second) {
+  const AreaName* area = names.Of(first, second);
+  return area != nullptr ? " " + Escaped(area->name) : "";
 }
 
 // A file as the command line named it, with its folder.
@@ -181,27 +208,44 @@ std::string Trimmed(std::string report) {
 // Listing
 
 int List(const FileSet& files) {
-  std::printf("%-18s %-14s %5s %6s %-4s %11s %8s %12s %12s %12s %12s\n", "file", "place", "first",
-              "second", "kind", "mark", "points", "west", "south", "east", "north");
+  const AreaNames names = NamesOf(files);
+  const bool named = !names.names().empty();
+  std::printf("%-18s %-14s %5s %6s %-4s %11s %8s %12s %12s %12s %12s%s\n", "file", "place", "first",
+              "second", "kind", "mark", "points", "west", "south", "east", "north",
+              named ? " name" : "");
   for (const auto& [file, kind] :
        {std::pair{files.map, files.mapKind}, std::pair{files.search, files.searchKind}}) {
     const std::string name = Name(file);
+    // The file's extent, a row of its own after its features.
+    std::size_t points = 0;
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};  // west, south, east, north
     std::string report = ReadFeatures(file, kind, [&](const FeatureRead& feature) {
       const auto [south, north] =
           std::minmax_element(feature.latitudes.begin(), feature.latitudes.end());
       const auto [west, east] =
           std::minmax_element(feature.longitudes.begin(), feature.longitudes.end());
+      points += feature.latitudes.size();
+      box[0] = std::min(box[0], *west);
+      box[1] = std::min(box[1], *south);
+      box[2] = std::max(box[2], *east);
+      box[3] = std::max(box[3], *north);
       std::printf(
-          "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s\n", name.c_str(),
+          "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s%s\n", name.c_str(),
           Place(feature).c_str(), feature.firstNumber, feature.secondNumber,
           std::string(KindName(KindOf(feature.firstNumber, feature.latitudes.size()))).c_str(),
           feature.markFlag, feature.latitudes.size(), Real(*west).c_str(), Real(*south).c_str(),
-          Real(*east).c_str(), Real(*north).c_str());
+          Real(*east).c_str(), Real(*north).c_str(),
+          NameOf(names, feature.firstNumber, feature.secondNumber).c_str());
     });
     if (!report.empty()) {
       std::fflush(stdout);
       std::cerr << report;
       return 2;
+    }
+    if (points > 0) {
+      std::printf("%-18s %-14s %5s %6s %-4s %11s %8zu %12s %12s %12s %12s\n", name.c_str(),
+                  "extent", "-", "-", "-", "-", points, Real(box[0]).c_str(), Real(box[1]).c_str(),
+                  Real(box[2]).c_str(), Real(box[3]).c_str());
     }
   }
   return 0;
@@ -261,6 +305,7 @@ class Checker {
     std::cout << "warning: " << Escaped(file) << ": " << Escaped(text) << "\n";
   }
 
+  void CheckPoints(const std::string& name, const FeatureRead& feature);
   void CheckMap();
   void CheckSearch();
   void CheckIndex();
@@ -280,6 +325,18 @@ class Checker {
   std::size_t indexEntries_ = 0;
 };
 
+// A point that is no place on the earth (written by another tool, or by hand) is drawn nowhere
+// or across the screen.
+void Checker::CheckPoints(const std::string& name, const FeatureRead& feature) {
+  for (std::size_t i = 0; i < feature.latitudes.size(); ++i) {
+    if (!OnTheEarth(feature.latitudes[i], feature.longitudes[i])) {
+      Problem(name, Place(feature) + ": point " + std::to_string(i + 1) + ": " +
+                        PointProblem(feature.latitudes[i], feature.longitudes[i]));
+      return;
+    }
+  }
+}
+
 void Checker::CheckMap() {
   const std::string name = Name(files_.map);
   std::optional<std::int64_t> firstLine;
@@ -287,6 +344,7 @@ void Checker::CheckMap() {
   std::size_t misplaced = 0;
   std::string report = ReadFeatures(files_.map, files_.mapKind, [&](const FeatureRead& feature) {
     ++mapFeatures_;
+    CheckPoints(name, feature);
     mapCodes_.emplace(AreaKeyOf(feature.firstNumber, feature.secondNumber),
                       MapCode{feature.ordinal, feature.firstNumber, feature.secondNumber});
     if (feature.firstNumber >= kFirstLineNumber) {
@@ -312,6 +370,7 @@ void Checker::CheckMap() {
 void Checker::CheckSearch() {
   std::string report =
       ReadFeatures(files_.search, files_.searchKind, [&](const FeatureRead& feature) {
+        CheckPoints(Name(files_.search), feature);
         searchAreas_[AreaKeyOf(feature.firstNumber, feature.secondNumber)].push_back(
             searchHeaders_.size());
         searchHeaders_.push_back({feature.record, feature.firstNumber, feature.secondNumber});
@@ -820,9 +879,11 @@ int Exporter::Run() {
 constexpr double kPixelLon = (61.0 - -25.0) / 1023;
 constexpr double kPixelLat = (73.0 - 32.0) / 767;
 
-std::string Answer(const AreaFound& found) {
+// The code at a point, " line" for a line within reach, and the area's name when it has one.
+std::string Answer(const AreaFound& found, const AreaNames& names) {
   if (!found.found) return "none";
-  return CodeText(found.firstNumber, found.secondNumber) + (found.line ? " line" : "");
+  return CodeText(found.firstNumber, found.secondNumber) + (found.line ? " line" : "") +
+         NameOf(names, found.firstNumber, found.secondNumber);
 }
 
 int PickPoint(const FileSet& files, double lon, double lat) {
@@ -837,7 +898,7 @@ int PickPoint(const FileSet& files, double lon, double lat) {
     std::cout << "none\n";
     return 1;
   }
-  std::cout << Answer(found) << "\n";
+  std::cout << Answer(found, NamesOf(files)) << "\n";
   return 0;
 }
 
@@ -899,7 +960,8 @@ int PickPoints(const FileSet& files) {
     lat = point->second;
     return true;
   };
-  const auto answer = [](const AreaFound& found) { std::cout << Answer(found) << '\n'; };
+  const AreaNames names = NamesOf(files);
+  const auto answer = [&](const AreaFound& found) { std::cout << Answer(found, names) << '\n'; };
   const std::string report =
       PickEach(files.search, files.searchKind, kPixelLon, kPixelLat, next, answer);
   std::cout.flush();

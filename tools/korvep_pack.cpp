@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -37,6 +38,7 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
+#include "mapdata/area_names.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -58,6 +60,8 @@ constexpr std::string_view kUsage =
     "                  (default: attribute \"first\")\n"
     "  --second F|=N   the second number (default: attribute \"second\")\n"
     "  --mark F|=N     the mark flag (default: attribute \"mark\" when the layer has one, else 0)\n"
+    "  --name F        the names of the areas from attribute F, written to korvep.names (one\n"
+    "                  name a code, the first given)\n"
     "  --line-offset N add N to the first number of a line string whose first number is below\n"
     "                  142, so that it stays a line (default: such a line string is refused)\n"
     "  --kind-from-code  take the kind from the code alone: a line string below 142 becomes an\n"
@@ -90,6 +94,7 @@ struct Options {
   CodeSource first{"--first", "first", {}, false};
   CodeSource second{"--second", "second", {}, false};
   CodeSource mark{"--mark", "mark", {}, true};
+  std::string nameField;  // empty: no names file
   bool text = false;
   bool cfg = false;
   std::optional<std::int32_t> lineOffset;
@@ -144,6 +149,10 @@ Options ParseOptions(int argc, char** argv) {
   code(options.first, true);
   code(options.second, true);
   code(options.mark, false);
+  arguments.Value({"--name"}, [&](const std::string& field) {
+    if (field.empty()) arguments.Fail("--name needs an attribute name");
+    options.nameField = field;
+  });
   arguments.Value({"--line-offset"}, [&](const std::string& text) {
     std::int64_t offset = 0;
     if (!ParseInteger(text, offset) || offset < 1 || offset > kCodeMax - kCodeMin) {
@@ -254,6 +263,44 @@ constexpr StartBox kWorldWindow{-25, 61, 32, 73};
 
 constexpr double kReadShare = 0.8;
 
+// Every point of a geometry, in order.
+class PointList : public OGRDefaultConstGeometryVisitor {
+ public:
+  using OGRDefaultConstGeometryVisitor::visit;
+  void visit(const OGRPoint* point) override {
+    if (!point->IsEmpty()) points.push_back({point->getX(), point->getY()});
+  }
+  std::vector<OGRRawPoint> points;
+};
+
+// A projection takes a point far outside its plane to the pole (Web Mercator's y of 1e15 m comes
+// out at latitude 90): a point that the projection puts within a hair of a pole must come back
+// to where it was, or it is no place the source meant.
+std::string NotReprojected(const OGRGeometry& original, const OGRGeometry& degrees,
+                           OGRCoordinateTransformation& inverse) {
+  PointList before, after;
+  original.accept(&before);
+  degrees.accept(&after);
+  if (before.points.size() != after.points.size()) return "";
+  for (std::size_t i = 0; i < after.points.size(); ++i) {
+    const OGRRawPoint& at = after.points[i];
+    if (std::isfinite(at.y) && std::fabs(at.y) < 89.999) continue;
+    const OGRRawPoint& from = before.points[i];
+    double x = at.x, y = at.y;
+    const bool back = std::isfinite(at.y) && inverse.Transform(1, &x, &y) != 0;
+    const double tolerance = 1e-6 * std::max({1.0, std::fabs(from.x), std::fabs(from.y)});
+    if (!back || !(std::fabs(x - from.x) <= tolerance && std::fabs(y - from.y) <= tolerance)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "point %zu: %.9g, %.9g of its CRS is outside what the projection maps (it "
+                    "would be packed at latitude %.9g, longitude %.9g)",
+                    i + 1, from.x, from.y, at.y, at.x);
+      return text;
+    }
+  }
+  return "";
+}
+
 class Packer {
  public:
   explicit Packer(const Options& options)
@@ -308,6 +355,9 @@ class Packer {
 
   bool WriteCfg();
   bool WriteFont();
+  bool WriteNames();
+  // The name of a source feature's code from the --name attribute, the first one given kept.
+  void NoteName(OGRFeature& feature, int field, const Code& code, const std::string& place);
 
   const Options& options_;
   Progress progress_;
@@ -319,6 +369,7 @@ class Packer {
   std::size_t closedLines_ = 0;  // rings with a first number of 142 or more
   std::vector<std::string> written_;
   std::unique_ptr<OGRSpatialReference> sourceSrs_;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::string> names_;
 };
 
 void Packer::Refuse(const std::string& message) {
@@ -522,6 +573,14 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
   bool resolved = ResolveCode(options_.first, definition, layerPlace, first);
   resolved = ResolveCode(options_.second, definition, layerPlace, second) && resolved;
   resolved = ResolveCode(options_.mark, definition, layerPlace, mark) && resolved;
+  int nameField = -1;
+  if (!options_.nameField.empty()) {
+    nameField = definition.GetFieldIndex(options_.nameField.c_str());
+    if (nameField < 0) {
+      Refuse(layerPlace + ": no attribute \"" + options_.nameField + "\" for the names (--name)");
+      resolved = false;
+    }
+  }
   if (!resolved) return;
   int sourceField = definition.GetFieldIndex("source");
   if (sourceField >= 0 && definition.GetFieldDefn(sourceField)->GetType() != OFTString) {
@@ -530,6 +589,7 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
 
   // Reprojection to degrees; a layer without a CRS must already be in degrees.
   std::unique_ptr<OGRCoordinateTransformation> transform;
+  std::unique_ptr<OGRCoordinateTransformation> inverse;  // of a projection, to check the poles
   const OGRSpatialReference* crs = sourceSrs_ ? sourceSrs_.get() : layer.GetSpatialRef();
   std::unique_ptr<OGRSpatialReference> degrees = Wgs84Degrees();
   if (crs) {
@@ -543,6 +603,7 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
                LastGdalError());
         return;
       }
+      if (from->IsProjected()) inverse.reset(transform->GetInverse());
     }
   } else if (layer.GetGeomType() != wkbNone) {
     OGREnvelope extent;
@@ -592,6 +653,9 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
       continue;
     }
     if (!good) continue;
+    if (nameField >= 0) NoteName(*feature, nameField, code, place);
+    std::unique_ptr<OGRGeometry> original;
+    if (inverse) original.reset(geometry->clone());
     if (transform) {
       CPLErrorReset();
       if (geometry->transform(transform.get()) != OGRERR_NONE) {
@@ -599,9 +663,34 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
         continue;
       }
     }
+    if (original) {
+      const std::string problem = NotReprojected(*original, *geometry, *inverse);
+      if (!problem.empty()) {
+        Refuse(place + ": " + problem);
+        continue;
+      }
+    }
     PartsSeen seen;
     AddGeometry(*geometry, code, seen, place);
     NameParts(seen, code, place);
+  }
+}
+
+void Packer::NoteName(OGRFeature& feature, int field, const Code& code, const std::string& place) {
+  if (!feature.IsFieldSetAndNotNull(field)) return;
+  // One line a name: line ends and tabs are blanks, and blanks at the ends go.
+  std::string name = feature.GetFieldAsString(field);
+  for (char& c : name) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  const auto [known, added] = names_.emplace(std::pair{code.firstNumber, code.secondNumber}, name);
+  if (!added && known->second != name) {
+    Warn(place + ": the name \"" + name + "\" of " + std::to_string(code.firstNumber) + " " +
+         std::to_string(code.secondNumber) + " differs from \"" + known->second +
+         "\" given before, which is kept");
   }
 }
 
@@ -639,7 +728,7 @@ void Packer::AddPath(const Path& path, const Code& code, const std::string& plac
   }
   const std::uint64_t start = set_.pointCount();
   for (const LonLat& point : path) {
-    set_.AddPoint(static_cast<float>(point.lat), static_cast<float>(point.lon));
+    set_.AddPoint(point.lat, point.lon);
   }
   AddFeature(code, start, place);
 }
@@ -827,7 +916,30 @@ bool Packer::Write() {
     std::cerr << "korvep-pack: " << Escaped(written.failure) << "\n";
     return false;
   }
+  if (!options_.nameField.empty() && !WriteNames()) return false;
   return !options_.cfg || (WriteCfg() && WriteFont());
+}
+
+// korvep.names: "first second name" a line, in the order of the codes.
+bool Packer::WriteNames() {
+  std::string text = "# first second name (korvep-pack --name " + options_.nameField + ")\n";
+  for (const auto& [code, name] : names_) {
+    text += std::to_string(code.first) + " " + std::to_string(code.second) + " " + name + "\n";
+  }
+  // What korvep would refuse to read (a name that is not UTF-8) is not written.
+  const AreaNames check(text, "korvep.names");
+  if (!check.problem().empty()) {
+    std::cerr << "korvep-pack: the names (--name " << Escaped(options_.nameField)
+              << ") do not make a names file: " << Escaped(check.problem()) << "\n";
+    return false;
+  }
+  OutputFile out(options_.folder / "korvep.names");
+  if (!out.Write(text) || !out.Commit()) {
+    std::cerr << "korvep-pack: " << Escaped(out.target().string()) << ": " << out.problem() << "\n";
+    return false;
+  }
+  written_.push_back("korvep.names");
+  return true;
 }
 
 void Packer::Summary() const {

@@ -1,5 +1,6 @@
 #include "platform/files/free_format.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -12,15 +13,37 @@
 
 namespace korvep {
 
+void TextLines::PassLongLine() const {
+  if (!passing_) return;
+  passing_ = false;
+  while (!rest_.empty()) {
+    const std::size_t piece = std::min(rest_.size(), std::size_t{1} << 20);
+    const auto* newline = static_cast<const char*>(std::memchr(rest_.data(), '\n', piece));
+    if (newline != nullptr) {
+      rest_.remove_prefix(static_cast<std::size_t>(newline - rest_.data()) + 1);
+      return;
+    }
+    rest_.remove_prefix(piece);
+  }
+}
+
 bool TextLines::Next(std::string_view& line) {
+  PassLongLine();
   if (rest_.empty()) return false;
-  std::size_t end = rest_.find('\n');
-  if (end == std::string_view::npos) {
+  const std::size_t piece = std::min(rest_.size(), kLongestLine);
+  const auto* newline = static_cast<const char*>(std::memchr(rest_.data(), '\n', piece));
+  if (newline != nullptr) {
+    const auto end = static_cast<std::size_t>(newline - rest_.data());
+    line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+  } else if (rest_.size() <= kLongestLine) {
     line = rest_;
     rest_ = {};
   } else {
-    line = rest_.substr(0, end);
-    rest_.remove_prefix(end + 1);
+    line = rest_.substr(0, kLongestLine);
+    rest_.remove_prefix(kLongestLine);
+    passing_ = true;
+    return true;
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
@@ -309,7 +332,10 @@ bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
 }
 
 void FreeFormatReader::Fail(std::string_view what, std::string_view operation) const {
-  ReportError(name_, lineNumber_ > 0 ? LineWhere(lineNumber_) : "", what, operation);
+  std::string name = name_;
+  long long line = lineNumber_;
+  if (lineNumber_ > 0) source_.LastFrom(name, line);
+  ReportError(name, line > 0 ? LineWhere(line) : "", what, operation);
 }
 
 ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_view operation,
@@ -365,6 +391,29 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
     after = After::kValue;
   }
   return ReadResult::kRead;
+}
+
+std::string RefusedInteger(std::string_view line, std::size_t count) {
+  bool afterValue = false;
+  std::size_t pos = 0;
+  for (std::size_t slot = 0; slot < count;) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos == line.size() || line[pos] == '/') return {};
+    if (line[pos] == ',') {
+      if (!afterValue) ++slot;
+      afterValue = false;
+      ++pos;
+      continue;
+    }
+    std::int32_t value = 0;
+    const Scanned scanned =
+        ScanNumber(line.substr(pos), ValueKind::kInteger, static_cast<void*>(&value));
+    if (!scanned.read) return std::string(line.substr(pos, scanned.length));
+    pos += scanned.length;
+    ++slot;
+    afterValue = true;
+  }
+  return {};
 }
 
 ReadResult FreeFormatReader::ReadField(char* field, std::size_t width, std::string_view operation,
