@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -68,7 +69,7 @@ TEST(KorvepDump, ListsTheFeaturesAndTheIndex) {
   ToolRun run = Dump("data", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 11u) << run.out;
+  ASSERT_EQ(lines.size(), 13u) << run.out;
   EXPECT_EQ(Words(lines[0]),
             (std::vector<std::string>{"file", "place", "first", "second", "kind", "mark", "points",
                                       "west", "south", "east", "north"}));
@@ -77,8 +78,13 @@ TEST(KorvepDump, ListsTheFeaturesAndTheIndex) {
   EXPECT_EQ(Words(lines[4]),
             (std::vector<std::string>{"korvep.map", "feature", "4", "150", "1", "line", "0", "2",
                                       "-10", "60", "0.1", "60"}));
-  EXPECT_EQ(Words(lines[10]), (std::vector<std::string>{"korvep.dat", "record", "28", "200", "1",
+  EXPECT_EQ(Words(lines[11]), (std::vector<std::string>{"korvep.dat", "record", "28", "200", "1",
                                                         "site", "0", "1", "30", "55", "30", "55"}));
+  // Each file's extent after its features: the points and the box of them all.
+  EXPECT_EQ(Words(lines[6]), (std::vector<std::string>{"korvep.map", "extent", "-", "-", "-", "-",
+                                                       "12", "-10", "38", "30", "60"}));
+  EXPECT_EQ(Words(lines[12]), (std::vector<std::string>{"korvep.dat", "extent", "-", "-", "-",
+                                                        "-", "12", "-10", "38", "30", "60"}));
 
   run = Dump("--index data", folder);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -164,6 +170,17 @@ const BrokenCase kBroken[] = {
      "korvep.ndx: entry 3: key 12036 has no feature in korvep.dat"},
     {"AreaNotIndexed", [](Folder& f) { f.index.erase(f.index.begin() + 1); },
      "korvep.dat: record 15: area 12 35 is not in korvep.ndx; a search for it finds nothing"},
+    {"AnInfiniteLatitude",
+     [](Folder& f) { f.map[1].points[2].latitude = std::numeric_limits<float>::infinity(); },
+     "korvep.map: feature 2: point 3: latitude inf, longitude 12: not a finite number of "
+     "degrees"},
+    {"ALongitudeBeyond180", [](Folder& f) { f.search[4].points[0].longitude = 200; },
+     "korvep.dat: record 28: point 1: latitude 55, longitude 200: the longitude is outside "
+     "-180..180"},
+    {"ANotANumberLatitude",
+     [](Folder& f) { f.search[0].points[0].latitude = std::numeric_limits<float>::quiet_NaN(); },
+     "korvep.dat: record 1: point 1: latitude nan, longitude 10: not a finite number of "
+     "degrees"},
 };
 
 TEST(KorvepDump, CheckNamesEveryProblemWithItsFileAndPlace) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "gis/gis_fixture.h"
@@ -121,10 +122,14 @@ TEST(KorvepPack, EveryFormatPacksTheSameFeaturesInTheOrdersTheProgramNeeds) {
     std::string sources = format.write(folder);
     ToolRun run = Pack("-o out " + sources, folder);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The lines near the equator lie outside the default window.
+    EXPECT_EQ(run.err,
+              "korvep-pack: warning: 4 of 17 points lie outside the default world window "
+              "(latitude 32 to 73, longitude -25 to 61); the extent is latitude 1 to 60, "
+              "longitude -10 to 31, which korvep --world 1,60,-10,31 (or --world fit) shows\n");
     EXPECT_EQ(run.out,
               "korvep-pack: 5 source features: 8 features, 17 points, 3 areas, 3 lines, 2 sites, "
-              "0 warnings; wrote korvep.map korvep.dat korvep.ndx in out\n");
+              "1 warning; wrote korvep.map korvep.dat korvep.ndx in out\n");
 
     std::vector<ReadBack> search =
         ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch);
@@ -223,6 +228,63 @@ TEST(KorvepPack, LayerWhereAndConstantsChooseTheFeaturesAndTheirCodes) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch),
             (std::vector<ReadBack>{Feature(7, 2, 3, {{4, 3}}), Feature(7, 3, 3, {{6, 5}})}));
+}
+
+// ogr2ogr's options where korvep-pack has the same job, on counties with five-digit codes.
+TEST(KorvepPack, OgrOptionsChooseTheFeaturesTheirCrsAndComputeTheirCodes) {
+  struct Case {
+    const char* options;
+    std::vector<ReadBack> expected;  // the search file; none for a refusal
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"-dialect SQLITE -sql 'SELECT fips / 1000 AS first, fips % 1000 AS second, geom FROM "
+       "counties WHERE fips > 36000'",
+       {Feature(36, 61, 0, {{52, 10}}), Feature(36, 81, 0, {{50, 5}})},
+       ""},
+      {"-sql 'SELECT * FROM counties WHERE fips < 36000' --first =1 --second =2",
+       {Feature(1, 2, 0, {{52, 10}})},
+       ""},
+      {"-where 'fips = 36081' --first =3 --second =4", {Feature(3, 4, 0, {{50, 5}})}, ""},
+      {"-q --first =1 --second =2 -where 'fips = 36081'", {Feature(1, 2, 0, {{50, 5}})}, ""},
+      {"-sql 'SELECT nothing FROM nowhere'",
+       {},
+       "korvep-pack: counties.gpkg: -sql \"SELECT nothing FROM nowhere\": "},
+      {"-s_srs EPSG:999999 --first =1 --second =2",
+       {},
+       "korvep-pack: -s_srs EPSG:999999: not a CRS that GDAL knows: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    TempFolder folder;
+    // The LAEA grid's origin (52 N, 10 E) and the worked example of its definition (50 N, 5 E),
+    // in a source without a CRS: -s_srs gives it.
+    testing::WriteSource(folder.path() / "counties.gpkg", "GPKG",
+                         {{"counties",
+                           0,
+                           wkbPoint,
+                           {{"fips", OFTInteger}},
+                           {{"POINT (4321000 3210000)", {"36061"}},
+                            {"POINT (3962799.45 2999718.85)", {"36081"}},
+                            {"POINT (4321000 3210000)", {"6001"}}}}});
+    ToolRun run = Pack(std::string("-o out counties.gpkg -s_srs EPSG:3035 ") + c.options, folder);
+    if (*c.refusal != 0) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_TRUE(run.err.starts_with(c.refusal)) << run.err;
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<ReadBack> search =
+        ReadFile(folder.path() / "out/korvep.dat", DataFile::kFixedSearch);
+    ASSERT_EQ(search.size(), c.expected.size());
+    for (std::size_t i = 0; i < search.size(); ++i) {
+      EXPECT_EQ(search[i].first, c.expected[i].first) << i;
+      EXPECT_EQ(search[i].second, c.expected[i].second) << i;
+      EXPECT_NEAR(search[i].points[0].first, c.expected[i].points[0].first, 1e-5) << i;
+      EXPECT_NEAR(search[i].points[0].second, c.expected[i].points[0].second, 1e-5) << i;
+    }
+    EXPECT_EQ(run.out.empty(), std::string(c.options).starts_with("-q")) << run.out;
+  }
 }
 
 struct RefusalCase {
@@ -381,7 +443,10 @@ TEST(KorvepPack, ARingAcrossTheAntimeridianIsCutThereAndDrawnWithoutAStrayLine) 
             "korvep-pack: warning: in.geojson: layer \"in\": feature 0: 1 part crossing the "
             "antimeridian cut there into 2 parts\n"
             "korvep-pack: warning: in.geojson: layer \"in\": feature 1: 1 part crossing the "
-            "antimeridian cut there into 2 parts\n");
+            "antimeridian cut there into 2 parts\n"
+            "korvep-pack: warning: 10 of 12 points lie outside the default world window (latitude "
+            "32 to 73, longitude -25 to 61); the extent is latitude 50 to 65, longitude -180 to "
+            "180, which korvep --world 50,65,-180,180 (or --world fit) shows\n");
   // Each piece lies on its side of the meridian, closed along it, and starts inside the default
   // window where it can, else off the meridian.
   EXPECT_EQ(ReadFile(folder.path() / "run/korvep.map", DataFile::kFramedMap),
@@ -453,6 +518,45 @@ TEST(KorvepPack, ALayerWithoutGeometryIsRefusedAndCsvColumnsGivePoints) {
             "korvep-pack: 1 refusal, nothing written\n");
 }
 
+// A coordinate that is no place on the earth, as given or after its reprojection, is refused
+// with the feature and the point named; nothing is written.
+TEST(KorvepPack, RefusesPointsThatAreNoPlaceOnTheEarth) {
+  struct Case {
+    const char* name;
+    const char* crs;  // "" for degrees
+    const char* coordinates;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a latitude of 1e39", "", "[10, 1e39]",
+       "korvep-pack: in.geojson: layer \"in\": feature 0: point 1: latitude 1e+39, longitude 10: "
+       "the latitude is outside -90..90"},
+      {"a longitude of 200", "", "[200, 50]",
+       "korvep-pack: in.geojson: layer \"in\": feature 0: point 1: latitude 50, longitude 200: "
+       "the longitude is outside -180..180"},
+      {"a Web Mercator point at 1e15 m", "EPSG::3857", "[1000000, 1e15]",
+       "korvep-pack: in.geojson: layer \"in\": feature 0: point 1: 1000000, 1e+15 of its CRS is "
+       "outside what the projection maps (it would be packed at latitude 90, longitude "
+       "8.98315284)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string crs = *c.crs == 0 ? ""
+                                        : std::string(R"("crs": {"type": "name", "properties": )") +
+                                              R"({"name": "urn:ogc:def:crs:)" + c.crs + R"("}}, )";
+    folder.Write("in.geojson", R"({"type": "FeatureCollection", )" + crs +
+                                   R"("features": [{"type": "Feature", "properties": )"
+                                   R"({"first": 200, "second": 1}, "geometry": )"
+                                   R"({"type": "Point", "coordinates": )" +
+                                   c.coordinates + "}}]}");
+    ToolRun run = Pack("-o out in.geojson", folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(std::string(c.expected) + "\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "out" / "korvep.map"));
+  }
+}
+
 TEST(KorvepPack, RefusesALayerWithoutCrsOutsideDegrees) {
   TempFolder folder;
   testing::WriteSource(
@@ -474,10 +578,10 @@ TEST(KorvepPack, NamesEveryNullAndEmptyGeometryAndCountsIt) {
                          4326,
                          wkbUnknown,
                          CodeFields(),
-                         {{"POINT (1 2)", {"1", "1"}},
+                         {{"POINT (1 42)", {"1", "1"}},
                           {"", {"1", "2"}},
                           {"GEOMETRYCOLLECTION EMPTY", {"1", "3"}},
-                          {"POLYGON ((1 1,2 1,2 2,1 1))", {"150", "2"}}}}});
+                          {"POLYGON ((1 41,2 41,2 42,1 41))", {"150", "2"}}}}});
   ToolRun run = Pack("-o out --kind-from-code in.geojson", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
@@ -497,6 +601,7 @@ TEST(KorvepPack, TheTextVariantAndASettingsFile) {
   TempFolder folder;
   WriteOneLayer(folder, "in.geojson", "GeoJSON");
   folder.Write("kept/korvep.cfg", "mine\n");
+  folder.Write("kept/courb.fon", "my font\n");
   for (const char* dir : {"out", "kept"}) {
     ToolRun run = Pack(std::string("-o ") + dir + " --text --cfg in.geojson", folder);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -512,6 +617,14 @@ TEST(KorvepPack, TheTextVariantAndASettingsFile) {
   EXPECT_EQ(lines[17], "korvep-map.txt");
   EXPECT_NE(folder.Read("out/korvep.cfg").find("AreaColour"), std::string::npos);
   EXPECT_EQ(folder.Read("kept/korvep.cfg"), "mine\n");
+  // The example's Courier font comes with the settings, so that the folder runs at once.
+  std::ifstream example(std::string(KORVEP_SOURCE_DIR) + "/examples/europe/courb.fon",
+                        std::ios::binary);
+  const std::string font((std::istreambuf_iterator<char>(example)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_GT(font.size(), 1000u);
+  EXPECT_EQ(folder.Read("out/courb.fon"), font);
+  EXPECT_EQ(folder.Read("kept/courb.fon"), "my font\n");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/korvep.map"));
 }
 

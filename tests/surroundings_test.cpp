@@ -604,6 +604,59 @@ TEST(Surroundings, ASignalWhileAFileIsWrittenLeavesNoTemporaryFile) {
   }
 }
 
+// Counts and lines that would take all the memory if they were believed: a header claiming
+// 2147483647 points, a settings file or a map header of 2 GB of NUL bytes without a line end
+// (sparse: no disk taken, but mapped whole). Under an address-space limit of 4 GB, set in the
+// child, each ends with its report at once: nothing reserves what the file only claims, and a
+// line's values are read before its end is looked for.
+TEST(Surroundings, HugeCountsAndEndlessLinesTakeNoMemory) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    const char* script;
+    std::string report;  // the end of standard error
+  };
+  std::string nuls;
+  for (int i = 0; i < 40; ++i) nuls += "\\x00";
+  const std::string claim =
+      "korvep: big.txt: unexpected end of file after line 6 (reading a point)\n";
+  const Case cases[] = {
+      {"the settings, 2 GB of NUL bytes", "rm korvep.cfg; truncate -s 2G korvep.cfg",
+       "$K --headless < /dev/null",
+       "korvep: korvep.cfg: line 1: \"" + nuls +
+           "...\" is not a 32-bit integer (reading GridOn)\n"},
+      {"the text map's second header, 2 GB of NUL bytes",
+       "head -n 12 map.txt > cut.txt; truncate -s 2G cut.txt; mv cut.txt map.txt",
+       "$K --headless --root root < /dev/null",
+       "korvep: map.txt: line 13: area code \"" + nuls.substr(0, 24) +
+           "\": character 1 \"\\x00\" is not a digit, a sign, a blank or an underscore (reading a "
+           "feature header)\n"},
+      {"korvep-dump's listing of a header claiming 2147483647 points", "",
+       "$D --text big.txt big.txt", claim},
+      {"korvep-dump --check", "", "$D --check --text big.txt big.txt",
+       "korvep: big.txt: unexpected end of file after line 6 (reading a point)\n2 problems\n"},
+      {"korvep-dump --export", "", "$D --export big.geojson --text big.txt big.txt", claim},
+      {"korvep-text2bin", "", "$T big.txt big.txt out",
+       "korvep-text2bin: big.txt: unexpected end "
+       "of file after line 6 (reading a point)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteEveryInput(folder);
+    folder.Write("big.txt", "  1002\n0\n0\n2147483647\n1 40 10\n2 41 11\n");
+    RunScript(folder, c.setup);
+#ifdef __SANITIZE_ADDRESS__
+    const std::string limit = "";  // the sanitizer's shadow memory needs the address space
+#else
+    const std::string limit = "ulimit -v 4000000; ";
+#endif
+    ProgramRun run = RunScript(folder, limit + c.script + " 2>&1");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(Ending(run.out, c.report), c.report) << run.out;
+  }
+}
+
 TEST(Surroundings, AWorkingFolderDeeperThanAPathCanBeWorks) {
   TempFolder folder;
   WriteBinaryFolder(folder);

@@ -26,6 +26,7 @@
 
 #include "cli/arguments.h"
 #include "gis/export_layers.h"
+#include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
 #include "platform/files/output_file.h"
@@ -169,11 +170,19 @@ int List(const FileSet& files) {
   for (const auto& [file, kind] :
        {std::pair{files.map, files.mapKind}, std::pair{files.search, files.searchKind}}) {
     const std::string name = Name(file);
+    // The file's extent, a row of its own after its features.
+    std::size_t points = 0;
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};  // west, south, east, north
     std::string report = ReadFeatures(file, kind, [&](const FeatureRead& feature) {
       const auto [south, north] =
           std::minmax_element(feature.latitudes.begin(), feature.latitudes.end());
       const auto [west, east] =
           std::minmax_element(feature.longitudes.begin(), feature.longitudes.end());
+      points += feature.latitudes.size();
+      box[0] = std::min(box[0], *west);
+      box[1] = std::min(box[1], *south);
+      box[2] = std::max(box[2], *east);
+      box[3] = std::max(box[3], *north);
       std::printf(
           "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s\n", name.c_str(),
           Place(feature).c_str(), feature.firstNumber, feature.secondNumber,
@@ -185,6 +194,11 @@ int List(const FileSet& files) {
       std::fflush(stdout);
       std::cerr << report;
       return 2;
+    }
+    if (points > 0) {
+      std::printf("%-18s %-14s %5s %6s %-4s %11s %8zu %12s %12s %12s %12s\n", name.c_str(),
+                  "extent", "-", "-", "-", "-", points, Real(box[0]).c_str(), Real(box[1]).c_str(),
+                  Real(box[2]).c_str(), Real(box[3]).c_str());
     }
   }
   return 0;
@@ -244,6 +258,7 @@ class Checker {
     std::cout << "warning: " << Escaped(file) << ": " << Escaped(text) << "\n";
   }
 
+  void CheckPoints(const std::string& name, const FeatureRead& feature);
   void CheckMap();
   void CheckSearch();
   void CheckIndex();
@@ -263,6 +278,18 @@ class Checker {
   std::size_t indexEntries_ = 0;
 };
 
+// A point that is no place on the earth (written by another tool, or by hand) is drawn nowhere
+// or across the screen.
+void Checker::CheckPoints(const std::string& name, const FeatureRead& feature) {
+  for (std::size_t i = 0; i < feature.latitudes.size(); ++i) {
+    if (!OnTheEarth(feature.latitudes[i], feature.longitudes[i])) {
+      Problem(name, Place(feature) + ": point " + std::to_string(i + 1) + ": " +
+                        PointProblem(feature.latitudes[i], feature.longitudes[i]));
+      return;
+    }
+  }
+}
+
 void Checker::CheckMap() {
   const std::string name = Name(files_.map);
   std::optional<std::int64_t> firstLine;
@@ -270,6 +297,7 @@ void Checker::CheckMap() {
   std::size_t misplaced = 0;
   std::string report = ReadFeatures(files_.map, files_.mapKind, [&](const FeatureRead& feature) {
     ++mapFeatures_;
+    CheckPoints(name, feature);
     mapCodes_.emplace(AreaKeyOf(feature.firstNumber, feature.secondNumber),
                       MapCode{feature.ordinal, feature.firstNumber, feature.secondNumber});
     if (feature.firstNumber >= kFirstLineNumber) {
@@ -295,6 +323,7 @@ void Checker::CheckMap() {
 void Checker::CheckSearch() {
   std::string report =
       ReadFeatures(files_.search, files_.searchKind, [&](const FeatureRead& feature) {
+        CheckPoints(Name(files_.search), feature);
         searchAreas_[AreaKeyOf(feature.firstNumber, feature.secondNumber)].push_back(
             searchHeaders_.size());
         searchHeaders_.push_back({feature.record, feature.firstNumber, feature.secondNumber});

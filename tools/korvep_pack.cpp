@@ -18,10 +18,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -30,6 +33,7 @@
 
 #include "cli/arguments.h"
 #include "gis/antimeridian.h"
+#include "gis/bundled_font.h"
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
@@ -45,7 +49,11 @@ constexpr std::string_view kUsage =
     "usage: korvep-pack [options] -o DIR SOURCE...\n"
     "  -o DIR          the output folder (made when missing)\n"
     "  --layer NAME    only this layer (repeatable; default every layer)\n"
-    "  --where EXPR    an OGR attribute filter\n"
+    "  --where, -where EXPR  an OGR attribute filter\n"
+    "  -sql STATEMENT  read the result of this SQL statement on each source instead of its\n"
+    "                  layers, e.g. to compute the code's numbers (with -dialect SQLITE)\n"
+    "  -dialect NAME   the SQL dialect of -sql: OGRSQL (default) or SQLITE\n"
+    "  -s_srs SRS      take the sources' coordinates as being in this CRS (EPSG:3035, ...)\n"
     "  --first F|=N    the first number of the code: attribute F, or the constant N\n"
     "                  (default: attribute \"first\")\n"
     "  --second F|=N   the second number (default: attribute \"second\")\n"
@@ -57,7 +65,10 @@ constexpr std::string_view kUsage =
     "  -oo NAME=VALUE  an open option of the source's GDAL driver (repeatable), e.g.\n"
     "                  -oo X_POSSIBLE_NAMES=lon -oo Y_POSSIBLE_NAMES=lat for a CSV file\n"
     "  --text          write the text variant (korvep-map.txt, korvep-search.txt, vasko.cfg)\n"
-    "  --cfg           also write a korvep.cfg with readable defaults when DIR has none\n"
+    "  --cfg           also write a korvep.cfg with readable defaults and the Courier font\n"
+    "                  courb.fon for the grid labels, each when DIR has none\n"
+    "  -progress       show the progress from the start (else after a second, on a terminal)\n"
+    "  -q              quiet: no progress and no summary line\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "A layer attribute \"source\" of \"map\" or \"search\" (as korvep-dump --export writes it)\n"
@@ -84,6 +95,11 @@ struct Options {
   std::optional<std::int32_t> lineOffset;
   bool kindFromCode = false;
   std::vector<std::string> openOptions;
+  std::string sql;
+  std::string dialect;
+  std::string sourceSrs;
+  bool progress = false;
+  bool quiet = false;
 };
 
 CodeSource ParseCodeSource(const cli::Arguments& arguments, const std::string& option,
@@ -119,7 +135,12 @@ Options ParseOptions(int argc, char** argv) {
   };
   arguments.Value({"-o"}, [&](const std::string& folder) { options.folder = folder; });
   arguments.Value({"--layer"}, [&](const std::string& layer) { options.layers.push_back(layer); });
-  arguments.Value({"--where"}, [&](const std::string& where) { options.where = where; });
+  arguments.Value({"--where", "-where"}, [&](const std::string& where) { options.where = where; });
+  arguments.Value({"-sql"}, [&](const std::string& sql) { options.sql = sql; });
+  arguments.Value({"-dialect"}, [&](const std::string& dialect) { options.dialect = dialect; });
+  arguments.Value({"-s_srs"}, [&](const std::string& srs) { options.sourceSrs = srs; });
+  arguments.Flag({"-progress"}, [&] { options.progress = true; });
+  arguments.Flag({"-q"}, [&] { options.quiet = true; });
   code(options.first, true);
   code(options.second, true);
   code(options.mark, false);
@@ -142,6 +163,11 @@ Options ParseOptions(int argc, char** argv) {
   options.sources = arguments.Parse(argc, argv);
   if (options.folder.empty()) arguments.Fail("no output folder (-o DIR)");
   if (options.sources.empty()) arguments.Fail("no source");
+  if (!options.sql.empty() && !options.layers.empty()) {
+    arguments.Fail("-sql makes the layer to read; --layer goes without it");
+  }
+  if (!options.dialect.empty() && options.sql.empty()) arguments.Fail("-dialect goes with -sql");
+  if (options.progress && options.quiet) arguments.Fail("-progress and -q contradict each other");
   return options;
 }
 
@@ -155,10 +181,17 @@ struct Code {
 // Shows GDAL's terminal progress once a pack has taken more than a moment.
 class Progress {
  public:
-  Progress() : enabled_(isatty(STDOUT_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+  // `always`: from the start, wherever the output goes; `never`: not at all.
+  Progress(bool always, bool never)
+      : enabled_(!never && (always || isatty(STDOUT_FILENO) != 0)),
+        always_(always),
+        start_(std::chrono::steady_clock::now()) {}
   void Show(double fraction) {
     if (!enabled_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    if (!shown_ && !always_ &&
+        std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
+      return;
+    }
     shown_ = true;
     GDALTermProgress(std::clamp(fraction, 0.0, 1.0), nullptr, nullptr);
   }
@@ -168,6 +201,7 @@ class Progress {
 
  private:
   bool enabled_;
+  bool always_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;
 };
@@ -213,17 +247,63 @@ std::string GeometryHint(GDALDataset& dataset, OGRFeatureDefn& definition) {
          " gives points)";
 }
 
+// The default world window (a ring cut at the antimeridian starts inside it where it can, so
+// that the map's first segment of the outline does not come in from the edge of the world; what
+// lies outside it is warned of).
+constexpr StartBox kWorldWindow{-25, 61, 32, 73};
+
 constexpr double kReadShare = 0.8;
+
+// Every point of a geometry, in order.
+class PointList : public OGRDefaultConstGeometryVisitor {
+ public:
+  using OGRDefaultConstGeometryVisitor::visit;
+  void visit(const OGRPoint* point) override {
+    if (!point->IsEmpty()) points.push_back({point->getX(), point->getY()});
+  }
+  std::vector<OGRRawPoint> points;
+};
+
+// A projection takes a point far outside its plane to the pole (Web Mercator's y of 1e15 m comes
+// out at latitude 90): a point that the projection puts within a hair of a pole must come back
+// to where it was, or it is no place the source meant.
+std::string NotReprojected(const OGRGeometry& original, const OGRGeometry& degrees,
+                           OGRCoordinateTransformation& inverse) {
+  PointList before, after;
+  original.accept(&before);
+  degrees.accept(&after);
+  if (before.points.size() != after.points.size()) return "";
+  for (std::size_t i = 0; i < after.points.size(); ++i) {
+    const OGRRawPoint& at = after.points[i];
+    if (std::isfinite(at.y) && std::fabs(at.y) < 89.999) continue;
+    const OGRRawPoint& from = before.points[i];
+    double x = at.x, y = at.y;
+    const bool back = std::isfinite(at.y) && inverse.Transform(1, &x, &y) != 0;
+    const double tolerance = 1e-6 * std::max({1.0, std::fabs(from.x), std::fabs(from.y)});
+    if (!back || !(std::fabs(x - from.x) <= tolerance && std::fabs(y - from.y) <= tolerance)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "point %zu: %.9g, %.9g of its CRS is outside what the projection maps (it "
+                    "would be packed at latitude %.9g, longitude %.9g)",
+                    i + 1, from.x, from.y, at.y, at.x);
+      return text;
+    }
+  }
+  return "";
+}
 
 class Packer {
  public:
-  explicit Packer(const Options& options) : options_(options) {}
+  explicit Packer(const Options& options)
+      : options_(options), progress_(options.progress, options.quiet) {}
 
   void ReadSources();
   bool Refused() const { return refusals_ > 0; }
   std::size_t refusals() const { return refusals_; }
   bool Write();
   void Summary() const;
+  // A warning when what was packed lies outside the default world window, with its extent.
+  void WarnOutsideTheWindow();
 
  private:
   struct ResolvedSource {
@@ -265,6 +345,7 @@ class Packer {
   void Warn(const std::string& message);
 
   bool WriteCfg();
+  bool WriteFont();
 
   const Options& options_;
   Progress progress_;
@@ -275,6 +356,7 @@ class Packer {
   std::size_t emptyRings_ = 0;   // parts of a geometry left out because they are empty
   std::size_t closedLines_ = 0;  // rings with a first number of 142 or more
   std::vector<std::string> written_;
+  std::unique_ptr<OGRSpatialReference> sourceSrs_;
 };
 
 void Packer::Refuse(const std::string& message) {
@@ -308,14 +390,37 @@ void Packer::ReadSources() {
     }
     datasets.push_back(std::move(dataset));
   }
+  if (!options_.sourceSrs.empty()) {
+    sourceSrs_ = std::make_unique<OGRSpatialReference>();
+    CPLErrorReset();
+    if (sourceSrs_->SetFromUserInput(options_.sourceSrs.c_str()) != OGRERR_NONE) {
+      Refuse("-s_srs " + options_.sourceSrs + ": not a CRS that GDAL knows: " + LastGdalError());
+      return;
+    }
+  }
   // The layers to read, so that the progress can weigh each.
   struct Job {
     std::size_t source;
     OGRLayer* layer;
   };
   std::vector<Job> jobs;
+  // The results of -sql, released once read.
+  std::vector<std::pair<GDALDataset*, OGRLayer*>> results;
   for (std::size_t s = 0; s < datasets.size(); ++s) {
     if (!datasets[s]) continue;
+    if (!options_.sql.empty()) {
+      CPLErrorReset();
+      OGRLayer* result =
+          datasets[s]->ExecuteSQL(options_.sql.c_str(), nullptr,
+                                  options_.dialect.empty() ? nullptr : options_.dialect.c_str());
+      if (result == nullptr) {
+        Refuse(options_.sources[s] + ": -sql \"" + options_.sql + "\": " + LastGdalError());
+      } else {
+        results.emplace_back(datasets[s].get(), result);
+        jobs.push_back({s, result});
+      }
+      continue;
+    }
     for (OGRLayer* layer : datasets[s]->GetLayers()) {
       if (!options_.layers.empty()) {
         auto named = std::find(options_.layers.begin(), options_.layers.end(), layer->GetName());
@@ -334,6 +439,42 @@ void Packer::ReadSources() {
     ReadLayer(options_.sources[jobs[j].source], *datasets[jobs[j].source], *jobs[j].layer,
               static_cast<double>(j) * share, share);
   }
+  for (const auto& [dataset, result] : results) dataset->ReleaseResultSet(result);
+}
+
+namespace {
+
+// A limit of the extent rounded outward to a tenth of a degree, within the world.
+std::string Limit(double value, bool up, double bound) {
+  const double rounded =
+      std::clamp((up ? std::ceil(value * 10) : std::floor(value * 10)) / 10, -bound, bound);
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", rounded);
+  return text;
+}
+
+}  // namespace
+
+void Packer::WarnOutsideTheWindow() {
+  double latMin = 90, latMax = -90, lonMin = 180, lonMax = -180;
+  std::uint64_t outside = 0;
+  for (std::uint64_t i = 0; i < set_.pointCount(); ++i) {
+    const double lat = set_.latitude(i), lon = set_.longitude(i);
+    latMin = std::min(latMin, lat);
+    latMax = std::max(latMax, lat);
+    lonMin = std::min(lonMin, lon);
+    lonMax = std::max(lonMax, lon);
+    outside += !(lat >= kWorldWindow.latMin && lat <= kWorldWindow.latMax &&
+                 lon >= kWorldWindow.lonMin && lon <= kWorldWindow.lonMax);
+  }
+  if (outside == 0) return;
+  const std::string south = Limit(latMin, false, 90), north = Limit(latMax, true, 90);
+  const std::string west = Limit(lonMin, false, 180), east = Limit(lonMax, true, 180);
+  Warn(std::to_string(outside) + " of " + Counted(set_.pointCount(), "point") +
+       " lie outside the default world window (latitude 32 to 73, longitude -25 to 61); the "
+       "extent is latitude " +
+       south + " to " + north + ", longitude " + west + " to " + east + ", which korvep --world " +
+       south + "," + north + "," + west + "," + east + " (or --world fit) shows");
 }
 
 bool Packer::ResolveCode(const CodeSource& source, OGRFeatureDefn& definition,
@@ -427,7 +568,8 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
 
   // Reprojection to degrees; a layer without a CRS must already be in degrees.
   std::unique_ptr<OGRCoordinateTransformation> transform;
-  const OGRSpatialReference* crs = layer.GetSpatialRef();
+  std::unique_ptr<OGRCoordinateTransformation> inverse;  // of a projection, to check the poles
+  const OGRSpatialReference* crs = sourceSrs_ ? sourceSrs_.get() : layer.GetSpatialRef();
   std::unique_ptr<OGRSpatialReference> degrees = Wgs84Degrees();
   if (crs) {
     std::unique_ptr<OGRSpatialReference> from(crs->Clone());
@@ -440,6 +582,7 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
                LastGdalError());
         return;
       }
+      if (from->IsProjected()) inverse.reset(transform->GetInverse());
     }
   } else if (layer.GetGeomType() != wkbNone) {
     OGREnvelope extent;
@@ -489,10 +632,19 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
       continue;
     }
     if (!good) continue;
+    std::unique_ptr<OGRGeometry> original;
+    if (inverse) original.reset(geometry->clone());
     if (transform) {
       CPLErrorReset();
       if (geometry->transform(transform.get()) != OGRERR_NONE) {
         Refuse(place + ": cannot be reprojected to degrees: " + LastGdalError());
+        continue;
+      }
+    }
+    if (original) {
+      const std::string problem = NotReprojected(*original, *geometry, *inverse);
+      if (!problem.empty()) {
+        Refuse(place + ": " + problem);
         continue;
       }
     }
@@ -518,10 +670,6 @@ Path PathOf(const OGRSimpleCurve& curve) {
   return path;
 }
 
-// The default world window: a ring cut at the antimeridian starts inside it where it can, so
-// that the map's first segment of the outline does not come in from the edge of the world.
-constexpr StartBox kWorldWindow{-25, 61, 32, 73};
-
 std::string CodeWords(const Code& code) {
   return std::to_string(code.firstNumber) + " " + std::to_string(code.secondNumber);
 }
@@ -540,7 +688,7 @@ void Packer::AddPath(const Path& path, const Code& code, const std::string& plac
   }
   const std::uint64_t start = set_.pointCount();
   for (const LonLat& point : path) {
-    set_.AddPoint(static_cast<float>(point.lat), static_cast<float>(point.lon));
+    set_.AddPoint(point.lat, point.lon);
   }
   AddFeature(code, start, place);
 }
@@ -684,6 +832,32 @@ bool Packer::WriteCfg() {
   return true;
 }
 
+bool Packer::WriteFont() {
+  const std::filesystem::path path = options_.folder / "courb.fon";
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored)) return true;
+  const std::filesystem::path font = BundledCourierFont();
+  if (font.empty()) {
+    Warn(path.string() +
+         ": not written, no courb.fon of korvep's example is installed; make one "
+         "with korvep-fon");
+    return true;
+  }
+  std::ifstream in(font, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    std::cerr << "korvep-pack: " << font.string() << ": cannot be read (copying the font)\n";
+    return false;
+  }
+  StagedFile out(path);
+  if (!out.Close(bytes) || !out.Commit()) {
+    std::cerr << "korvep-pack: " << out.failure() << " (writing the font)\n";
+    return false;
+  }
+  written_.push_back("courb.fon");
+  return true;
+}
+
 bool Packer::Write() {
   std::error_code error;
   std::filesystem::create_directories(options_.folder, error);
@@ -702,10 +876,11 @@ bool Packer::Write() {
     std::cerr << "korvep-pack: " << Escaped(written.failure) << "\n";
     return false;
   }
-  return !options_.cfg || WriteCfg();
+  return !options_.cfg || (WriteCfg() && WriteFont());
 }
 
 void Packer::Summary() const {
+  if (options_.quiet) return;
   std::size_t areas = 0, lines = 0, sites = 0;
   for (const SetFeature& feature : set_.features()) {
     switch (KindOf(feature.firstNumber, feature.count)) {
@@ -755,6 +930,7 @@ int main(int argc, char** argv) {
               << (packer.refusals() == 1 ? " refusal" : " refusals") << ", nothing written\n";
     return 2;
   }
+  packer.WarnOutsideTheWindow();
   if (!packer.Write()) return 2;
   packer.Summary();
   return 0;

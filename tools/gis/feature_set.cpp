@@ -1,6 +1,8 @@
 #include "gis/feature_set.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 
@@ -60,6 +62,26 @@ void Commit(std::initializer_list<StagedFile*> files, SetWritten& result,
 
 }  // namespace
 
+bool OnTheEarth(double latitude, double longitude) {
+  return std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180;  // false for NaN too
+}
+
+std::string PointProblem(double latitude, double longitude) {
+  const auto shown = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return std::string(text);
+  };
+  const std::string point =
+      "latitude " + shown(latitude) + ", longitude " + shown(longitude) + ": ";
+  if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+    return point + "not a finite number of degrees";
+  }
+  if (std::fabs(latitude) > 90) return point + "the latitude is outside -90..90";
+  if (std::fabs(longitude) > 180) return point + "the longitude is outside -180..180";
+  return "";
+}
+
 std::string FeatureSet::AddFeature(std::int32_t firstNumber, std::int32_t secondNumber,
                                    std::int32_t markFlag, std::uint8_t files, std::uint64_t start) {
   const std::uint64_t count = latitudes_.size() - start;
@@ -71,6 +93,11 @@ std::string FeatureSet::AddFeature(std::int32_t firstNumber, std::int32_t second
     }
   }
   if (count == 0) problem = "no point";
+  if (badPoint_ != kNoBadPoint) {
+    problem = "point " + std::to_string(badPoint_ - start + 1) + ": " +
+              PointProblem(badLatitude_, badLongitude_);
+    badPoint_ = kNoBadPoint;
+  }
   // Four header records and the points must stay countable by a 32-bit record number.
   if (count > INT32_MAX / 2) {
     problem = "a part of " + std::to_string(count) + " points is more than a feature holds";

@@ -29,12 +29,25 @@ struct SetFeature {
   std::uint32_t count;
 };
 
+// A latitude and longitude in degrees that name a place: finite, latitude within -90..90 and
+// longitude within -180..180.
+bool OnTheEarth(double latitude, double longitude);
+// Why a point is no place, e.g. "latitude inf is not a finite number", or "".
+std::string PointProblem(double latitude, double longitude);
+
 class FeatureSet {
  public:
   // The points of the next feature are appended first, then the feature is added.
-  void AddPoint(float latitude, float longitude) {
-    latitudes_.push_back(latitude);
-    longitudes_.push_back(longitude);
+  // A point that is no place on the earth (not finite, |latitude| above 90 or |longitude| above
+  // 180) makes AddFeature refuse the feature, naming the point.
+  void AddPoint(double latitude, double longitude) {
+    if (badPoint_ == kNoBadPoint && !OnTheEarth(latitude, longitude)) {
+      badPoint_ = latitudes_.size();
+      badLatitude_ = latitude;
+      badLongitude_ = longitude;
+    }
+    latitudes_.push_back(static_cast<float>(latitude));
+    longitudes_.push_back(static_cast<float>(longitude));
   }
   std::uint64_t pointCount() const { return latitudes_.size(); }
   // Adds the feature made of the points appended since `start`. "" or the reason it cannot be
@@ -55,6 +68,9 @@ class FeatureSet {
   std::vector<SetFeature> features_;
   std::vector<float> latitudes_;
   std::vector<float> longitudes_;
+  static constexpr std::uint64_t kNoBadPoint = UINT64_MAX;
+  std::uint64_t badPoint_ = kNoBadPoint;  // the first point of the next feature that is no place
+  double badLatitude_ = 0, badLongitude_ = 0;
 };
 
 struct SetWritten {

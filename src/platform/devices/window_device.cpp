@@ -237,17 +237,22 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   void Text(int, int, std::string_view) override {}
 
   void Present(const Screen& screen) override {
+    // Drawing layers put on the screen by other threads are shown by the next showing here.
+    if (std::this_thread::get_id() != thread_) return;
     screen_ = &screen;
     changed_ = true;
     if (window_ == nullptr || !schedule_.Due()) return;
     Pump();
-    Show();
+    // A new view is drawn ahead, on other threads where the map allows, and shown once whole.
+    if (!redrawing_) Show();
     if (!wishes_.empty() && DrawingMayBeGivenUp()) {
       NewViewWishes wishes{std::move(wishes_)};
       wishes_.clear();
       throw wishes;
     }
   }
+
+  bool ShowsDrawing() const override { return !redrawing_; }
 
   bool Close() override {
     Shut();
@@ -328,8 +333,17 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     std::vector<ViewWish> wishes = std::move(wishes_);
     wishes_.clear();
-    changes->Change(wishes);
+    redrawing_ = true;
+    try {
+      changes->Change(wishes);
+    } catch (...) {
+      redrawing_ = false;
+      throw;
+    }
+    redrawing_ = false;
     typed_.EchoAgain(*this);
+    changed_ = true;
+    Show();
     pointerMoved_ = true;
     return true;
   }
@@ -663,6 +677,8 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // The view: the wishes not handed over yet, and the left button's press and drag in window
   // units.
   std::vector<ViewWish> wishes_;
+  bool redrawing_ = false;  // the screen is being drawn again for a new view
+  std::thread::id thread_ = std::this_thread::get_id();  // the run's, which made the device
   bool pressed_ = false;
   bool dragging_ = false;
   int pressX_ = 0, pressY_ = 0, dragX_ = 0, dragY_ = 0;

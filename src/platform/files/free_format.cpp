@@ -1,5 +1,6 @@
 #include "platform/files/free_format.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -12,15 +13,37 @@
 
 namespace korvep {
 
+void TextLines::PassLongLine() const {
+  if (!passing_) return;
+  passing_ = false;
+  while (!rest_.empty()) {
+    const std::size_t piece = std::min(rest_.size(), std::size_t{1} << 20);
+    const auto* newline = static_cast<const char*>(std::memchr(rest_.data(), '\n', piece));
+    if (newline != nullptr) {
+      rest_.remove_prefix(static_cast<std::size_t>(newline - rest_.data()) + 1);
+      return;
+    }
+    rest_.remove_prefix(piece);
+  }
+}
+
 bool TextLines::Next(std::string_view& line) {
+  PassLongLine();
   if (rest_.empty()) return false;
-  std::size_t end = rest_.find('\n');
-  if (end == std::string_view::npos) {
+  const std::size_t piece = std::min(rest_.size(), kLongestLine);
+  const auto* newline = static_cast<const char*>(std::memchr(rest_.data(), '\n', piece));
+  if (newline != nullptr) {
+    const auto end = static_cast<std::size_t>(newline - rest_.data());
+    line = rest_.substr(0, end);
+    rest_.remove_prefix(end + 1);
+  } else if (rest_.size() <= kLongestLine) {
     line = rest_;
     rest_ = {};
   } else {
-    line = rest_.substr(0, end);
-    rest_.remove_prefix(end + 1);
+    line = rest_.substr(0, kLongestLine);
+    rest_.remove_prefix(kLongestLine);
+    passing_ = true;
+    return true;
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;

@@ -31,19 +31,32 @@ class TextLines final : public LineSource {
   TextLines(std::string_view text, int descriptor)
       : begin_(text.data()), rest_(text), descriptor_(descriptor) {}
   bool Next(std::string_view& line) override;
-  std::size_t offset(std::string_view whole) const { return whole.size() - rest_.size(); }
+  std::size_t offset(std::string_view whole) const {
+    PassLongLine();
+    return whole.size() - rest_.size();
+  }
   // The text not yet read, and where the whole text begins; Take passes `size` bytes of it
   // (whole lines with their ends) as read.
-  std::string_view rest() const { return rest_; }
+  std::string_view rest() const {
+    PassLongLine();
+    return rest_;
+  }
   const char* begin() const { return begin_; }
   void Take(std::size_t size) { rest_.remove_prefix(size); }
   int descriptor() const { return descriptor_; }  // -1 when there is none
 
  private:
   const char* begin_;
-  std::string_view rest_;
+  mutable std::string_view rest_;  // moved on past a long line when it is asked for
+  // A line longer than kLongestLine is given as its first kLongestLine bytes (no value of a
+  // line stands further in), and the rest of it is passed when the text is read on: a line
+  // without an end (a file of 2 GB of NUL bytes) is then refused as soon as its values are.
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+  void PassLongLine() const;
+
   int descriptor_ = -1;
   bool ended_ = false;
+  mutable bool passing_ = false;  // rest_ begins inside a long line
 };
 
 enum class ValueKind : std::uint8_t { kInteger, kReal };
