@@ -333,6 +333,11 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     std::vector<ViewWish> wishes = std::move(wishes_);
     wishes_.clear();
+    double nextX = 0, nextY = 0;
+    WorldPoint(0, 0, shownOrigin_[0], shownOrigin_[1]);
+    WorldPoint(1, 1, nextX, nextY);
+    shownStep_[0] = nextX - shownOrigin_[0];
+    shownStep_[1] = nextY - shownOrigin_[1];
     redrawing_ = true;
     try {
       changes->Change(wishes);
@@ -413,9 +418,26 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   void Released() {
     if (!pressed_) return;
     pressed_ = false;
-    // A click while the map is drawn is kept for the prompt; the mapping stays as it is.
+    // A click while the map is drawn is kept for the prompt, at the world point of the picture
+    // it was made on.
     double px = 0, py = 0;
-    if (!dragging_ && ScreenPoint(pressX_, pressY_, px, py)) clicks_.emplace_back(px, py);
+    Click click;
+    if (!dragging_ && ScreenPoint(pressX_, pressY_, px, py) &&
+        ShownWorldPoint(px, py, click.wx, click.wy) &&
+        ShownWorldPoint(px + 1, py + 1, click.pixelX, click.pixelY)) {
+      click.pixelX -= click.wx;
+      click.pixelY -= click.wy;
+      clicks_.push_back(click);
+    }
+  }
+
+  // The world point at a pixel of the picture shown: the session's mapping, except while a new
+  // view is drawn ahead, when the picture shown is still the one of the view before.
+  bool ShownWorldPoint(double px, double py, double& wx, double& wy) const {
+    if (!redrawing_) return WorldPoint(px, py, wx, wy);
+    wx = shownOrigin_[0] + px * shownStep_[0];
+    wy = shownOrigin_[1] + py * shownStep_[1];
+    return true;
   }
 
   // Answers the pointer: the title for where it stands, the typing for each click. True while
@@ -433,8 +455,8 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       if (prepared_) pointerMoved_ = false;
     }
     if (!prepared_) return true;
-    for (const auto& [px, py] : clicks_) {
-      const PointerAnswer answer = Ask(*answers, px, py);
+    for (const Click& click : clicks_) {
+      const PointerAnswer answer = answers->At(click.wx, click.wy, click.pixelX, click.pixelY);
       if (answer.typed.empty()) continue;
       typed_.Type(answer.typed);
       typed_.Enter();
@@ -673,11 +695,19 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   bool pointerOn_ = false;
   bool pointerMoved_ = false;
   double pointerX_ = 0, pointerY_ = 0;
-  std::vector<std::pair<double, double>> clicks_;
+  struct Click {
+    double wx = 0, wy = 0;          // the world point clicked
+    double pixelX = 0, pixelY = 0;  // a pixel's size there
+  };
+  std::vector<Click> clicks_;
   // The view: the wishes not handed over yet, and the left button's press and drag in window
   // units.
   std::vector<ViewWish> wishes_;
   bool redrawing_ = false;  // the screen is being drawn again for a new view
+  // Meanwhile the world mapping of the picture shown: the point at pixel (0, 0) and the step of
+  // a pixel.
+  double shownOrigin_[2] = {0, 0};
+  double shownStep_[2] = {0, 0};
   std::thread::id thread_ = std::this_thread::get_id();  // the run's, which made the device
   bool pressed_ = false;
   bool dragging_ = false;
