@@ -58,7 +58,7 @@ class InputFile {
   }
 
  private:
-  static constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+  static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
   void Release(std::size_t offset);
   [[noreturn]] void ReportCut(std::string_view operation) const;
 
