@@ -448,5 +448,34 @@ TEST(FreeFormat, ReadsFixedWidthFields) {
   EXPECT_EQ(reader.ReadField(field, 40, "t", true), ReadResult::kEnd);
 }
 
+// RefusedInteger names the value that reading the line for two integers refuses, and nothing
+// for a line that the reading takes: the reader itself is asked the same.
+TEST(FreeFormat, RefusedIntegerAgreesWithTheReading) {
+  const struct {
+    const char* line;
+    const char* refused;
+  } cases[] = {
+      {"3 380", ""},      {"3,380 junk", ""},
+      {"3 380 junk", ""}, {"3", ""},
+      {"", ""},           {",5", ""},
+      {"3 /x", ""},       {"3 38o", "38o"},
+      {"x 3", "x"},       {"3, 9999999999", "9999999999"},
+      {"italy", "italy"}, {"-7 +8", ""},
+      {"3 3.5", "3.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(RefusedInteger(c.line, 2), c.refused);
+    // The reader over the line, with a second line that gives what it may still want.
+    const std::string text = std::string(c.line) + "\n1 1\n";
+    TextLines lines(text);
+    FreeFormatReader reader(lines, "typed");
+    std::int32_t first = 0, second = 0;
+    const ValueSlot slots[] = {IntegerSlot(first), IntegerSlot(second)};
+    const RunEnd end = EndOf([&] { reader.Read(slots, "reading"); });
+    EXPECT_EQ(end.status == kStatusError, *c.refused != 0) << end.err;
+  }
+}
+
 }  // namespace
 }  // namespace korvep

@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "mapdata/area_names.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -51,12 +54,13 @@ constexpr std::string_view kUsage =
     "  --raw             export every record as it stands, one outline a polygon, from both\n"
     "                    files (what korvep-pack packs back into the same files)\n"
     "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
-    "                    3 pixels of the default screen when no area holds it); exit status 1\n"
-    "                    when there is none\n"
+    "                    3 pixels of the default screen when no area holds it), and its name;\n"
+    "                    exit status 1 when there is none\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "DIR holds korvep.map, korvep.dat and korvep.ndx; --text names the two files of the text\n"
-    "variant (which has no index).\n";
+    "variant (which has no index). The listing and --at show the names of korvep.names beside\n"
+    "the map file when it is there.\n";
 
 struct Options {
   std::filesystem::path folder;
@@ -126,14 +130,36 @@ struct FileSet {
   std::filesystem::path index;  // empty for the text variant
   DataFile mapKind;
   DataFile searchKind;
+  std::filesystem::path names;  // the names file beside the map file (there or not)
 };
 
 FileSet FilesOf(const Options& options) {
   if (options.text) {
-    return {options.textMap, options.textSearch, {}, DataFile::kTextMap, DataFile::kTextSearch};
+    return {options.textMap,    options.textSearch,    {},
+            DataFile::kTextMap, DataFile::kTextSearch, options.textMap.parent_path() / kNamesFile};
   }
   return {options.folder / "korvep.map", options.folder / "korvep.dat",
-          options.folder / "korvep.ndx", DataFile::kFramedMap, DataFile::kFixedSearch};
+          options.folder / "korvep.ndx", DataFile::kFramedMap,
+          DataFile::kFixedSearch,        options.folder / kNamesFile};
+}
+
+// The names of the areas, as korvep reads them; none without the file, and none, with a
+// warning, when it is broken.
+AreaNames NamesOf(const FileSet& files) {
+  std::ifstream in(files.names, std::ios::binary);
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  AreaNames names(text, files.names.string());
+  if (!names.problem().empty()) {
+    std::cerr << "korvep-dump: warning: " << Escaped(names.problem()) << " (names not shown)\n";
+  }
+  return names;
+}
+
+// " Italy" for a named code, else "".
+std::string NameOf(const AreaNames& names, std::int32_t first, std::int32_t second) {
+  const AreaName* area = names.Of(first, second);
+  return area != nullptr ? " " + Escaped(area->name) : "";
 }
 
 std::string Name(const std::filesystem::path& file) {
@@ -165,8 +191,11 @@ std::string Trimmed(std::string report) {
 // Listing
 
 int List(const FileSet& files) {
-  std::printf("%-18s %-14s %5s %6s %-4s %11s %8s %12s %12s %12s %12s\n", "file", "place", "first",
-              "second", "kind", "mark", "points", "west", "south", "east", "north");
+  const AreaNames names = NamesOf(files);
+  const bool named = !names.names().empty();
+  std::printf("%-18s %-14s %5s %6s %-4s %11s %8s %12s %12s %12s %12s%s\n", "file", "place", "first",
+              "second", "kind", "mark", "points", "west", "south", "east", "north",
+              named ? " name" : "");
   for (const auto& [file, kind] :
        {std::pair{files.map, files.mapKind}, std::pair{files.search, files.searchKind}}) {
     const std::string name = Name(file);
@@ -184,11 +213,12 @@ int List(const FileSet& files) {
       box[2] = std::max(box[2], *east);
       box[3] = std::max(box[3], *north);
       std::printf(
-          "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s\n", name.c_str(),
+          "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s%s\n", name.c_str(),
           Place(feature).c_str(), feature.firstNumber, feature.secondNumber,
           std::string(KindName(KindOf(feature.firstNumber, feature.latitudes.size()))).c_str(),
           feature.markFlag, feature.latitudes.size(), Real(*west).c_str(), Real(*south).c_str(),
-          Real(*east).c_str(), Real(*north).c_str());
+          Real(*east).c_str(), Real(*north).c_str(),
+          NameOf(names, feature.firstNumber, feature.secondNumber).c_str());
     });
     if (!report.empty()) {
       std::fflush(stdout);
@@ -845,7 +875,7 @@ int PickPoint(const FileSet& files, double lon, double lat) {
     return 1;
   }
   std::cout << CodeText(found.firstNumber, found.secondNumber) << (found.line ? " line" : "")
-            << "\n";
+            << NameOf(NamesOf(files), found.firstNumber, found.secondNumber) << "\n";
   return 0;
 }
 
