@@ -137,8 +137,6 @@ class FramedSequentialFile {
   int descriptor() const { return file_.descriptor(); }
   const std::uint8_t* bytes() const { return data_; }
   std::size_t size() const { return size_; }
-  // Taken records read elsewhere: the bytes from `from` up to `to` will not be read again.
-  void GiveBack(std::size_t from, std::size_t to) const { file_.GiveBack(from, to); }
 
   // Reads up to `count` points into the arrays, as many ReadPoint calls would, as long as each
   // record is one block of exactly the point's size; stops before the first that is not, which the
