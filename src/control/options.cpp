@@ -122,8 +122,8 @@ std::string HelpText() {
          "  --world LATMIN,LATMAX,LONMIN,LONMAX\n"
          "                     start on this world window, in degrees (default 32,73,-25,61)\n"
          "  --world fit        start on the extent of the map file's features\n"
-         "  --example DIR      copy the example, a map of Europe, into the new folder DIR and\n"
-         "                     say how to run it there\n"
+         "  --example DIR      copy the example, a map of Europe, into DIR (a new or an empty\n"
+         "                     folder) and say how to run it there\n"
          "  -h, --help         show this text\n"
          "  --version          show the version\n"
          "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
