@@ -21,8 +21,6 @@ namespace {
 constexpr int kMostThreads = 6;
 // Below this many batches left, the threads would cost more than they bring.
 constexpr std::int64_t kFewestBatches = 4;
-// The bytes the pass checks between givings back of the file's pages.
-constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
 // Bands of rows the screen is put together in (see bandRows_).
 constexpr int kBands = 8;
 // The pixels of all layers together: each thread has a layer the size of the screen, so a big
@@ -223,13 +221,6 @@ bool DrawingAhead::Take(std::int32_t pointCount, std::int32_t colour, bool close
   }
   Batch& batch = batches_[filling_];
   batch.features.push_back({offset, pointCount, colour, closeOutline});
-  // The pages just checked go back at once: the threads read the points with pread.
-  const std::size_t end =
-      offset + static_cast<std::size_t>(read) * FramedSequentialFile::kPointBlock;
-  if (end >= checked_ + kGiveBackStep) {
-    file_.GiveBack(checked_, end);
-    checked_ = end;
-  }
   batch.points += read;
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
   return true;

@@ -103,8 +103,7 @@ class DrawingAhead {
   std::size_t filling_ = 0;
   std::size_t outstanding_ = 0;  // batches handed to the threads and not yet on the screen
   std::uint64_t submitted_ = 0;
-  std::size_t checked_ = 0;  // the pages before it, checked by Take, are given back
-  bool broken_ = false;      // a batch drawn again failed: the pass ends with its error
+  bool broken_ = false;  // a batch drawn again failed: the pass ends with its error
   // The screen in bands of rows, the first holding every row of text: each band takes the
   // batches in order, so that a batch goes on the screen band by band behind the one before.
   std::vector<int> bandRows_;  // band b is rows bandRows_[b] up to bandRows_[b + 1]
