@@ -966,11 +966,10 @@ TEST(WindowManager, TheFramedWindowFitsTheDesktopAndAMaximisedOneScalesUp) {
       display.Run("xdotool windowsize " + id + " 250 200");
       display.Run("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
       EXPECT_TRUE(Within(5, [&] {
-        const VirtualDisplay::Geometry big = OnTheRoot(display, window);
-        const VirtualDisplay::Capture shown = display.Grab();
-        const int middle = big.x + big.width / 2, row = big.y + big.height / 2;
-        return big.width > 700 && shown.width > 0 && shown.at(middle - 280, row) == Colour(1) &&
-               shown.at(middle + 280, row) == Colour(1) && shown.at(big.x + 5, row) == 0;
+        const VirtualDisplay::Capture shown = display.Grab(window);
+        const int middle = shown.width / 2, row = shown.height / 2;
+        return shown.width > 700 && shown.at(middle - 280, row) == Colour(1) &&
+               shown.at(middle + 280, row) == Colour(1) && shown.at(5, row) == 0;
       }));
     }
     display.RequestClose(window);
