@@ -393,8 +393,16 @@ TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
   ChildProcess headless(Program({"--headless", "--screenshot", "whole.png"}), folder.path(),
                         std::nullopt, "/dev/null");
   ASSERT_EQ(headless.Wait(120), 0) << headless.err();
-  for (const bool screenshot : {false, true}) {
-    SCOPED_TRACE(screenshot ? "with --screenshot" : "without --screenshot");
+  const struct {
+    const char* name;
+    bool screenshot;
+    bool key;  // Ctrl-Q rather than the window manager's close
+  } cases[] = {{"closed", false, false},
+               {"Ctrl-Q", false, true},
+               {"closed, with --screenshot", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool screenshot = c.screenshot;
     std::vector<std::string> options = {"--window"};
     if (screenshot) options.insert(options.end(), {"--screenshot", "s.png"});
     ChildProcess run(Program(options), folder.path(), display().name(), "/dev/null");
@@ -403,7 +411,11 @@ TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(run.Running()) << "the pass was over before the close";
     const auto closed = std::chrono::steady_clock::now();
-    display().RequestClose(window);
+    if (c.key) {
+      Type(window, "key ctrl+q");
+    } else {
+      display().RequestClose(window);
+    }
     EXPECT_EQ(run.Wait(screenshot ? 120 : 10), 0) << run.err();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
