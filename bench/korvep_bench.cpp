@@ -22,7 +22,7 @@
 #include "draw/display.h"
 #include "draw/shared_records.h"
 #include "mapdata/area_at.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/area_search.h"
 #include "platform/files/input_file.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen_device.h"

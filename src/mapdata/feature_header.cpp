@@ -1,3 +1,5 @@
+#include "mapdata/feature_header.h"
+
 #include <cassert>
 #include <string>
 #include <type_traits>
@@ -6,7 +8,6 @@
 #include "mapdata/area_code.h"
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "platform/run/checked.h"
 #include "platform/run/error_report.h"
 
