@@ -632,6 +632,11 @@ class WindowSequence : public Window {
     const unsigned long window = display().FindWindow(10);
     ASSERT_NE(window, 0u) << run.err();
     const std::string id = std::to_string(window);
+    // A click lands where the window stands once it is centred.
+    ASSERT_TRUE(Within(5, [&] {
+      const VirtualDisplay::Geometry g = display().GeometryOf(window);
+      return g.x == 32 && g.y == 24 && g.width == 320 * kScale;
+    }));
     for (Step step : c.steps) {
       SCOPED_TRACE(step.act);
       if (const std::size_t at = step.act.find("WINDOW"); at != std::string::npos) {
@@ -777,6 +782,47 @@ TEST_F(WindowSequence, ClicksAndTypingAreTakenInTheirOrderAndLinesAreJudged) {
        "12 34 Italy\n12 34 Italia\n"},
   };
   for (const Sequence& c : sequences) Play(c);
+}
+
+// Reports about a value name the input it came from and its line there: a line typed in the
+// window, or one of standard input, which is read as ever (its value that is no number ends the
+// run) and counted apart from the typing.
+TEST_F(Window, AReportNamesTheInputOfTheValueAndItsLineThere) {
+  struct Case {
+    const char* name;
+    const char* typed;  // typed first, then Enter
+    const char* piped;  // then written to standard input
+    const char* report;
+  };
+  const Case cases[] = {
+      {"typed", "3000000 1", "",
+       "korvep: the window: line 2: integer overflow: 3000000 * 1000 leaves the 32-bit range "
+       "(looking up area 3000000 1)\n"},
+      {"piped", "12 35", "12 35\nx 1\n",
+       "korvep: standard input: line 2: \"x\" is not a 32-bit integer (reading the polygon "
+       "number)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFolder(folder);
+    ChildProcess run(Program({"--window", "--size", "320x240"}), folder.path(), display().name(),
+                     "");
+    const unsigned long window = display().FindWindow(10);
+    ASSERT_NE(window, 0u) << run.err();
+    Type(window, "type '12 34'");
+    Type(window, "key Return");
+    ASSERT_TRUE(Within(5, [&] { return TitleOf(display(), window).ends_with("found 12 34"); }));
+    Type(window, std::string("type '") + c.typed + "'");
+    Type(window, "key Return");
+    if (*c.piped != 0) {
+      ASSERT_TRUE(Within(5, [&] { return TitleOf(display(), window).ends_with("found 12 35"); }));
+      run.Write(c.piped);
+    }
+    EXPECT_EQ(run.Wait(10), 2);
+    EXPECT_EQ(run.out(), "");
+    EXPECT_EQ(run.err(), c.report);
+  }
 }
 
 // F1 and F2 lay a card over the picture in the window, never on the screen: the screenshot and

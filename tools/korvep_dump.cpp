@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -56,6 +58,8 @@ constexpr std::string_view kUsage =
     "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
     "                    3 pixels of the default screen when no area holds it), and its name;\n"
     "                    exit status 1 when there is none\n"
+    "  --at -            the same for each LON,LAT line of standard input, one answer a line\n"
+    "                    (\"none\" where there is nothing)\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "DIR holds korvep.map, korvep.dat and korvep.ndx; --text names the two files of the text\n"
@@ -74,6 +78,7 @@ struct Options {
   bool overwrite = false;
   bool raw = false;
   std::optional<std::pair<double, double>> at;
+  bool atInput = false;  // --at -: the points from standard input
 };
 
 // "12.48,41.9": longitude, latitude.
@@ -99,6 +104,15 @@ Options ParseOptions(int argc, char** argv) {
   arguments.Value({"--export"}, [&](const std::string& file) { options.exportFile = file; });
   arguments.Value({"-f"}, [&](const std::string& format) { options.format = format; });
   arguments.Value({"--at"}, [&](const std::string& point) {
+    if (options.at || options.atInput) {
+      arguments.Fail(
+          "--at is given twice; give one point, or --at - for points a line on "
+          "standard input");
+    }
+    if (point == "-") {
+      options.atInput = true;
+      return;
+    }
     options.at = ParsePoint(point);
     if (!options.at) arguments.Fail("--at takes LON,LAT in degrees, e.g. 12.48,41.9");
   });
@@ -118,7 +132,9 @@ Options ParseOptions(int argc, char** argv) {
     arguments.Fail("-f goes with --export");
   }
   if (options.raw && options.exportFile.empty()) arguments.Fail("--raw goes with --export");
-  if (options.check + options.index + !options.exportFile.empty() + options.at.has_value() > 1) {
+  if (options.check + options.index + !options.exportFile.empty() +
+          (options.at.has_value() || options.atInput) >
+      1) {
     arguments.Fail("--check, --index, --export and --at go one at a time");
   }
   return options;
@@ -162,8 +178,9 @@ std::string NameOf(const AreaNames& names, std::int32_t first, std::int32_t seco
   return area != nullptr ? " " + Escaped(area->name) : "";
 }
 
+// A file as the command line named it, with its folder.
 std::string Name(const std::filesystem::path& file) {
-  return file.filename().string();
+  return file.string();
 }
 
 std::string Real(float value) {
@@ -862,6 +879,13 @@ int Exporter::Run() {
 constexpr double kPixelLon = (61.0 - -25.0) / 1023;
 constexpr double kPixelLat = (73.0 - 32.0) / 767;
 
+// The code at a point, " line" for a line within reach, and the area's name when it has one.
+std::string Answer(const AreaFound& found, const AreaNames& names) {
+  if (!found.found) return "none";
+  return CodeText(found.firstNumber, found.secondNumber) + (found.line ? " line" : "") +
+         NameOf(names, found.firstNumber, found.secondNumber);
+}
+
 int PickPoint(const FileSet& files, double lon, double lat) {
   AreaFound found;
   const std::string report =
@@ -874,8 +898,87 @@ int PickPoint(const FileSet& files, double lon, double lat) {
     std::cout << "none\n";
     return 1;
   }
-  std::cout << CodeText(found.firstNumber, found.secondNumber) << (found.line ? " line" : "")
-            << NameOf(NamesOf(files), found.firstNumber, found.secondNumber) << "\n";
+  std::cout << Answer(found, NamesOf(files)) << "\n";
+  return 0;
+}
+
+// Standard input a line at a time, read in pieces as they come: before each wait for more, the
+// answers so far go out, so that a program that writes a point and waits for its answer gets it.
+class InputLines {
+ public:
+  bool Next(std::string& line) {
+    for (;;) {
+      const std::size_t end = buffer_.find('\n', at_);
+      if (end != std::string::npos || (ended_ && at_ < buffer_.size())) {
+        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+        line.assign(buffer_, at_, stop - at_);
+        at_ = stop + 1;
+        return true;
+      }
+      if (ended_) return false;
+      buffer_.erase(0, at_);
+      at_ = 0;
+      std::cout.flush();
+      char piece[1 << 16];
+      const ssize_t got = ::read(STDIN_FILENO, piece, sizeof piece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error_ = errno;
+      if (got <= 0) {
+        ended_ = true;
+        continue;
+      }
+      buffer_.append(piece, static_cast<std::size_t>(got));
+    }
+  }
+  int error() const { return error_; }
+
+ private:
+  std::string buffer_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+// --at -: one answer a line, in the order of the points.
+int PickPoints(const FileSet& files) {
+  InputLines input;
+  std::size_t lineNumber = 0;
+  std::optional<std::string> bad;
+  const auto next = [&](double& lon, double& lat) {
+    std::string line;
+    if (!input.Next(line)) return false;
+    ++lineNumber;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.pop_back();
+    }
+    const std::optional<std::pair<double, double>> point = ParsePoint(line);
+    if (!point) {
+      bad = line;
+      return false;
+    }
+    lon = point->first;
+    lat = point->second;
+    return true;
+  };
+  const AreaNames names = NamesOf(files);
+  const auto answer = [&](const AreaFound& found) { std::cout << Answer(found, names) << '\n'; };
+  const std::string report =
+      PickEach(files.search, files.searchKind, kPixelLon, kPixelLat, next, answer);
+  std::cout.flush();
+  if (!report.empty()) {
+    std::cerr << report;
+    return 2;
+  }
+  if (bad) {
+    std::cerr << "korvep-dump: standard input: line " << lineNumber << ": \"" << Escaped(*bad)
+              << "\" is not LON,LAT in degrees, e.g. 12.48,41.9 (reading the points of --at -)\n";
+    return 2;
+  }
+  if (input.error() != 0) {
+    std::cerr << "korvep-dump: standard input: " << std::strerror(input.error())
+              << " (reading the points of --at -)\n";
+    return 2;
+  }
   return 0;
 }
 
@@ -886,6 +989,7 @@ int main(int argc, char** argv) {
   FileSet files = FilesOf(options);
   if (options.check) return Checker(files).Run();
   if (options.at) return PickPoint(files, options.at->first, options.at->second);
+  if (options.atInput) return PickPoints(files);
   if (options.index) return ListIndex(files);
   if (!options.exportFile.empty()) {
     // No export may land on a file it is made from, under any name.
