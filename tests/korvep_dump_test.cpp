@@ -349,7 +349,8 @@ std::vector<std::string> Exported(const std::filesystem::path& file, bool& degre
     for (auto& feature : *layer) {
       // GetFieldAsString hands back a buffer that the next call may reuse.
       std::string line = head;
-      for (const char* field : {"first", "second", "mark", "kind", "source"}) {
+      for (const char* field : {"first", "second", "mark", "kind", "source", "name"}) {
+        if (feature->GetFieldIndex(field) < 0) continue;
         line += " " + std::string(feature->GetFieldAsString(field));
       }
       features.push_back(line + " " + feature->GetGeometryRef()->exportToWkt());
@@ -380,19 +381,21 @@ TEST(KorvepDump, ExportWritesLayersThatAGisOpensAsTheyAre) {
   for (const auto& f : kLayeredSource) layer.features.push_back({f[0], {f[1], f[2], f[3]}});
   testing::WriteSource(folder.path() / "in.geojson", "GeoJSON", {layer});
   ASSERT_EQ(Pack("-o packed in.geojson", folder).status, 0);
+  folder.Write("packed/korvep.names", "12 34 Ölland\n150 1 the river\n");
   ToolRun run = Dump("packed --export out.gpkg", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "korvep-dump: 4 features (1 areas, 1 lines, 2 sites) written to out.gpkg\n");
   bool degrees = false;
-  EXPECT_EQ(Exported(folder.path() / "out.gpkg", degrees),
-            (std::vector<std::string>{
-                "areas Multi Polygon: 12 34 0 area both MULTIPOLYGON (((0 40,10 40,10 50,0 50,0 "
-                "40),(2 42,2 48,8 48,8 42,2 42)),((4 44,6 44,6 46,4 44)),((20 40,22 40,22 42,20 "
-                "40)))",
-                "lines Line String: 150 1 0 line both LINESTRING (-10 60,0.0 60.5,1 61)",
-                "sites Multi Point: 200 1 0 site both MULTIPOINT (30 55,31.25 56.0)",
-                "sites Multi Point: 201 2 0 site map MULTIPOINT (5 45)",
-            }));
+  EXPECT_EQ(
+      Exported(folder.path() / "out.gpkg", degrees),
+      (std::vector<std::string>{
+          "areas Multi Polygon: 12 34 0 area both Ölland MULTIPOLYGON (((0 40,10 40,10 50,0 50,0 "
+          "40),(2 42,2 48,8 48,8 42,2 42)),((4 44,6 44,6 46,4 44)),((20 40,22 40,22 42,20 "
+          "40)))",
+          "lines Line String: 150 1 0 line both the river LINESTRING (-10 60,0.0 60.5,1 61)",
+          "sites Multi Point: 200 1 0 site both  MULTIPOINT (30 55,31.25 56.0)",
+          "sites Multi Point: 201 2 0 site map  MULTIPOINT (5 45)",
+      }));
   EXPECT_TRUE(degrees);
 
   // As a GIS asks of them: a hole is a hole, the island in it is land, in every format.

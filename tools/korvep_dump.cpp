@@ -549,6 +549,7 @@ class Exporter {
   std::string failure_;
   std::size_t counts_[3] = {0, 0, 0};
   std::vector<GatheredFeature> gathered_;
+  AreaNames names_;                        // gathered: the areas' names, when the folder has them
   bool kinds_[3] = {false, false, false};  // gathered: the kinds there are
   bool multi_[3] = {false, false, false};  // gathered: a kind with a multi-part feature
 };
@@ -612,6 +613,10 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   for (const char* field : {"kind", "source"}) {
     OGRFieldDefn definition(field, OFTString);
     definition.SetWidth(6);
+    layer->CreateField(&definition);
+  }
+  if (!names_.names().empty()) {
+    OGRFieldDefn definition("name", OFTString);
     layer->CreateField(&definition);
   }
   layers_[slot] = layer;
@@ -678,6 +683,9 @@ bool Exporter::Add(GatheredFeature& feature) {
   out.SetField("mark", feature.markFlag);
   out.SetField("kind", std::string(KindName(feature.kind)).c_str());
   out.SetField("source", feature.source.c_str());
+  if (const AreaName* name = names_.Of(feature.firstNumber, feature.secondNumber)) {
+    out.SetField("name", name->name.c_str());
+  }
   std::unique_ptr<OGRGeometry> geometry = std::move(feature.geometry);
   // A layer of multi-parts holds its single parts as multi-parts of one.
   if (multi_[static_cast<int>(feature.kind)] && !feature.multi) {
@@ -705,6 +713,7 @@ std::string Exporter::Gather() {
     if (!report.empty()) return report;
   }
   gathered_ = GatherFeatures(map, search);
+  names_ = NamesOf(files_);
   for (const GatheredFeature& feature : gathered_) {
     kinds_[static_cast<int>(feature.kind)] = true;
     multi_[static_cast<int>(feature.kind)] |= feature.multi;
