@@ -141,6 +141,7 @@ std::vector<DataSet> FindDataSets(const fs::path& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   fs::path data = "build/bench-data";
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
