@@ -144,7 +144,7 @@ namespace {
 // double lies exactly half-way between two floats, which is left to the exact reader.
 // Reads one from the start of `text` up to the first character that is neither a digit nor the
 // point; returns its length, or 0 when there is none or it is left to the exact reader.
-// Always inlined: see bench/RESULTS.md, "Text pass".
+// Always inlined: see bench/HISTORY.md, "Text pass".
 [[gnu::always_inline]] inline std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
