@@ -25,8 +25,8 @@ class TypingEcho {
   virtual void Put(std::string_view cells) = 0;
   // Moves the cursor `count` cells back and blanks them; the cursor stays at the first.
   virtual void Erase(int count) = 0;
-  // What a click at screen pixel (x, y) types (empty: nothing). False while that cannot be told
-  // yet: the click and all that came after it wait.
+  // What a click at (x, y), as the host gave it to Click, types (empty: nothing). False while that
+  // cannot be told yet: the click and all that came after it wait.
   virtual bool ClickTypes(double, double, std::string&) { return false; }
   // A typed line (cell codes) ended with Enter: true when the reader is to have it, `line`
   // possibly replaced; false, with `why`, when it stays for editing.
@@ -42,7 +42,7 @@ class TypedLines {
   void Backspace();
   void Enter();
   void Clear();                       // Escape: the line typed so far goes
-  void Click(double x, double y);     // a click on the screen's pixel (x, y)
+  void Click(double x, double y);     // a click at (x, y): the host's place of it
   void EndKey();                      // Ctrl-D: the end of the input at the start of a line
   void Closed();                      // the window was closed: the end of the input
   void StreamLine(std::string line);  // a line of standard input

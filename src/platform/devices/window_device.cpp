@@ -258,6 +258,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     FitDecorations();
     SDL_StartTextInput();
     SetKeyboardLines(this);
+    ShowTitle();
     struct stat status;
     if (input_ >= 0 && fstat(input_, &status) == 0 &&
         (!S_ISCHR(status.st_mode) || isatty(input_) != 0)) {
@@ -392,7 +393,13 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       clickWaiting_ = true;
       return false;
     }
-    typed = Ask(*answers, x, y).typed;
+    // (x, y) is the world point clicked; a pixel's size is the view's now.
+    double originX = 0, originY = 0, nextX = 0, nextY = 0;
+    if (!WorldPoint(0, 0, originX, originY) || !WorldPoint(1, 1, nextX, nextY)) {
+      typed.clear();
+      return true;
+    }
+    typed = answers->At(x, y, nextX - originX, nextY - originY).typed;
     return true;
   }
   bool Takes(std::string& line, std::string& why) override {
@@ -431,6 +438,11 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     std::vector<ViewWish> wishes = std::move(wishes_);
     wishes_.clear();
+    double nextX = 0, nextY = 0;
+    WorldPoint(0, 0, shownOrigin_[0], shownOrigin_[1]);
+    WorldPoint(1, 1, nextX, nextY);
+    shownStep_[0] = nextX - shownOrigin_[0];
+    shownStep_[1] = nextY - shownOrigin_[1];
     redrawing_ = true;
     try {
       changes->Change(wishes);
@@ -512,9 +524,20 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     if (!pressed_) return;
     pressed_ = false;
     // A click takes its turn among the lines; one while the map is drawn waits for the prompt
-    // with them, the mapping as it is now.
-    double px = 0, py = 0;
-    if (!dragging_ && ScreenPoint(pressX_, pressY_, px, py)) typed_.Click(px, py);
+    // with them, as the world point of the picture it was made on.
+    double px = 0, py = 0, wx = 0, wy = 0;
+    if (!dragging_ && ScreenPoint(pressX_, pressY_, px, py) && ShownWorldPoint(px, py, wx, wy)) {
+      typed_.Click(wx, wy);
+    }
+  }
+
+  // The world point at a pixel of the picture shown: the session's mapping, except while a new
+  // view is drawn ahead, when the picture shown is still the one of the view before.
+  bool ShownWorldPoint(double px, double py, double& wx, double& wy) const {
+    if (!redrawing_) return WorldPoint(px, py, wx, wy);
+    wx = shownOrigin_[0] + px * shownStep_[0];
+    wy = shownOrigin_[1] + py * shownStep_[1];
+    return true;
   }
 
   // The prompt names the point under the pointer at once, also when it has not moved since it
@@ -553,11 +576,13 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     return answers.At(wx, wy, nextX - wx, nextY - wy);
   }
 
-  // "korvep", what is said of the point under the pointer, and the last note.
+  // "korvep", what is said of the point under the pointer, and the last note; with neither, where
+  // to find the keys.
   void ShowTitle() {
     std::string title = "korvep";
     if (!point_.empty()) title += " - " + point_;
     if (!note_.empty()) title += " - " + note_;
+    if (point_.empty() && note_.empty()) title += " - F1 for the keys";
     if (title == title_ || window_ == nullptr) return;
     title_ = title;
     SDL_SetWindowTitle(window_, title_.c_str());
@@ -955,6 +980,10 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // units.
   std::vector<ViewWish> wishes_;
   bool redrawing_ = false;  // the screen is being drawn again for a new view
+  // Meanwhile the world mapping of the picture shown: the point at pixel (0, 0) and the step of
+  // a pixel.
+  double shownOrigin_[2] = {0, 0};
+  double shownStep_[2] = {0, 0};
   std::thread::id thread_ = std::this_thread::get_id();  // the run's, which made the device
   bool pressed_ = false;
   bool dragging_ = false;
