@@ -20,6 +20,8 @@
 //   one     a single outline of POINTS points
 //   dots    POINTS marked features of one point each, drawn as dots
 //   small   features of 2 to 5 points
+//   across  lines of two points from the window's left edge to its right, about 1024 pixels
+//           each on the 1024x768 screen
 
 #include <algorithm>
 #include <cstdint>
@@ -246,7 +248,7 @@ void WriteMaps(std::int64_t totalPoints, const std::filesystem::path& folder) {
               static_cast<unsigned long long>(text.written()));
 }
 
-enum class Shape { kWalks, kOne, kDots, kSmall };
+enum class Shape { kWalks, kOne, kDots, kSmall, kAcross };
 
 // The map of one of the other shapes, binary and text.
 void WriteShapedMap(std::int64_t totalPoints, Shape shape, const std::filesystem::path& folder) {
@@ -278,12 +280,21 @@ void WriteShapedMap(std::int64_t totalPoints, Shape shape, const std::filesystem
     features = 1;
   }
   while (written < totalPoints) {
-    std::int32_t count = shape == Shape::kDots ? 1 : random.Count(2, 5);
+    std::int32_t count = shape == Shape::kDots     ? 1
+                         : shape == Shape::kAcross ? 2
+                                                   : random.Count(2, 5);
     if (count > totalPoints - written) count = static_cast<std::int32_t>(totalPoints - written);
     feature.areaCode = AreaCodeText(142 + (features / 1000) % 858, features % 1000);
     feature.markFlag = shape == Shape::kDots ? 1 : 0;
     feature.spareValue = features;
-    Walk(random, count, 0.33, 0.5, 0.02, label, feature.points, nullptr);
+    if (shape == Shape::kAcross) {
+      feature.points = {
+          {static_cast<float>(random.Between(kLatMin, kLatMax)), kLonMin + 0.01f, ++label},
+          {static_cast<float>(random.Between(kLatMin, kLatMax)), kLonMax - 0.01f, ++label}};
+      feature.points.resize(static_cast<std::size_t>(count));
+    } else {
+      Walk(random, count, 0.33, 0.5, 0.02, label, feature.points, nullptr);
+    }
     AppendFramedFeature(binary.buffer, feature);
     AppendTextFeature(text.buffer, feature, /*numbered=*/true);
     binary.Pump();
@@ -340,7 +351,7 @@ void WriteSearchFiles(std::int64_t totalPoints, const std::filesystem::path& fol
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: korvep-bench-gen POINTS FOLDER [one|dots|small]\n");
+    std::fprintf(stderr, "usage: korvep-bench-gen POINTS FOLDER [one|dots|small|across]\n");
     return 2;
   }
   Shape shape = Shape::kWalks;
@@ -352,8 +363,10 @@ int main(int argc, char** argv) {
       shape = Shape::kDots;
     } else if (name == "small") {
       shape = Shape::kSmall;
+    } else if (name == "across") {
+      shape = Shape::kAcross;
     } else {
-      Die(std::string("not a shape (one, dots or small): ") + argv[3]);
+      Die(std::string("not a shape (one, dots, small or across): ") + argv[3]);
     }
   }
   char* end = nullptr;

@@ -6,7 +6,8 @@ install(TARGETS korvep korvep-text2bin korvep-fon korvep-pack korvep-dump
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window device, which korvep loads from ../lib/korvep beside its bin folder.
 install(TARGETS korvep-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvep)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licences of every part, and the Debian copyright file listing them (licenses/copyright).
 install(DIRECTORY licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Every example folder that exists, each as a whole.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/korvep/examples)
@@ -22,7 +23,30 @@ install(SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/InstalledList.cmake COMPONENT install
 
 set(CPACK_PACKAGE_NAME korvep)
 set(CPACK_PACKAGE_VENDOR korvep)
-set(CPACK_PACKAGE_CONTACT "korvep developers <korvep@localhost>")
+# The package's Maintainer: whoever makes it, as Debian's tools take it (DEBFULLNAME and
+# DEBEMAIL), else the git identity of the source tree; -DKORVEP_MAINTAINER="Name <address>"
+# sets it outright.
+set(maintainer "")
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  find_package(Git QUIET)
+  if(Git_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${GIT_EXECUTABLE} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE email OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(name AND email)
+      set(maintainer "${name} <${email}>")
+    endif()
+  endif()
+endif()
+if(NOT maintainer)
+  set(maintainer "the korvep developers <korvep@localhost>")
+endif()
+set(KORVEP_MAINTAINER "${maintainer}" CACHE STRING "The Debian package's Maintainer field")
+set(CPACK_PACKAGE_CONTACT "${KORVEP_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVEP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive map plotter of numbered areas")
 set(CPACK_PACKAGE_DESCRIPTION
     "korvep draws a map of numbered areas onto a graphics screen, over an optional\n\

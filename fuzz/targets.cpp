@@ -83,6 +83,33 @@ struct Picture {
   std::string mirror;
 };
 
+// One run of the program on the files written, drawn as `drawing` has it.
+Outcome RunOnce(const Files& files, const fs::path& work, const fs::path& root, int width,
+                int height, DrawingMode drawing, Picture& picture) {
+  std::istringstream keyboard(files.keyboard);
+  std::ostringstream out, err, mirror;
+  RunContext context;
+  context.workDir = work;
+  context.rootDir = root;
+  context.input = &keyboard;
+  context.mirror = &mirror;
+  context.screen.device = DeviceKind::kHeadless;
+  context.screen.width = width;
+  context.screen.height = height;
+  context.drawing = drawing;
+  context.atEnd = [&picture](const GraphicsSession& session) {
+    const Screen& screen = session.screen();
+    picture.pixels.assign(reinterpret_cast<const char*>(screen.pixels()),
+                          static_cast<std::size_t>(screen.pitch()) * screen.height());
+  };
+  Outcome outcome;
+  outcome.status = RunKorvep(context, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  picture.mirror = mirror.str();
+  return outcome;
+}
+
 // Runs the program on the files; checks the ending and that no data file was changed.
 void RunFiles(const char* target, const Files& files, Picture* picture = nullptr) {
   const fs::path folder = ProcessFolder() / target;
@@ -99,29 +126,25 @@ void RunFiles(const char* target, const Files& files, Picture* picture = nullptr
   for (const auto& [name, bytes] : files.work) WriteFile(work / name, bytes);
   for (const auto& [name, bytes] : files.root) WriteFile(root / name, bytes);
 
-  std::istringstream keyboard(files.keyboard);
-  std::ostringstream out, err, mirror;
-  RunContext context;
-  context.workDir = work;
-  context.rootDir = root;
-  context.input = &keyboard;
-  context.mirror = picture != nullptr ? &mirror : nullptr;
-  context.screen.device = DeviceKind::kHeadless;
-  context.screen.width = picture != nullptr ? 96 : 64;
-  context.screen.height = picture != nullptr ? 72 : 48;
-  if (picture != nullptr) {
-    context.atEnd = [picture](const GraphicsSession& session) {
-      const Screen& screen = session.screen();
-      picture->pixels.assign(reinterpret_cast<const char*>(screen.pixels()),
-                             static_cast<std::size_t>(screen.pitch()) * screen.height());
-    };
-  }
-  Outcome outcome;
-  outcome.status = RunKorvep(context, out, err);
-  outcome.out = out.str();
-  outcome.err = err.str();
+  // Each input is run both ways a long map may be drawn, which must end alike: on other
+  // threads (forced: any map is drawn ahead, on screens this small) and feature by feature.
+  const int width = picture != nullptr ? 96 : 64;
+  const int height = picture != nullptr ? 72 : 48;
+  Picture ahead, plain;
+  const Outcome aheadOutcome =
+      RunOnce(files, work, root, width, height, DrawingMode::kAhead, ahead);
+  const Outcome outcome =
+      RunOnce(files, work, root, width, height, DrawingMode::kFeatureByFeature, plain);
   lastOutcome = outcome;
-  if (picture != nullptr) picture->mirror = mirror.str();
+  if (aheadOutcome.status != outcome.status || aheadOutcome.out != outcome.out ||
+      aheadOutcome.err != outcome.err || ahead.mirror != plain.mirror ||
+      ahead.pixels != plain.pixels) {
+    Finding(target,
+            "drawn ahead, the run ends otherwise: status " + std::to_string(aheadOutcome.status) +
+                ", out " + aheadOutcome.out + ", err " + aheadOutcome.err,
+            outcome);
+  }
+  if (picture != nullptr) *picture = plain;
 
   switch (outcome.status) {
     case 0:

@@ -123,6 +123,95 @@ TEST(AreaAt, KorvepDumpAtGivesTheSameAnswers) {
   EXPECT_NE(refused.err.find("--at takes LON,LAT"), std::string::npos) << refused.err;
 }
 
+// A table large enough for the grid: boxes, lines and a few outlines over much of the map, with
+// overlaps, asked at points all over it and past its edges, through the grid and by testing
+// every box: the same answers.
+TEST(AreaAt, TheGridFindsWhatTestingEveryBoxFinds) {
+  std::vector<WrittenFeature> features;
+  std::uint32_t seed = 7;
+  const auto next = [&](float range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) % 100000) / 100000.0f * range;
+  };
+  for (int i = 0; i < 900; ++i) {
+    const float lon = -25 + next(86), lat = 32 + next(41),
+                size = 0.05f + next(i % 50 == 0 ? 30 : 2);
+    features.push_back(MakeFeature(1 + i % 100, i % 7, Box(lon, lat, lon + size, lat + size)));
+    features.push_back(
+        MakeFeature(150 + i % 100, i % 5, {{lat, lon}, {lat + next(1), lon + next(3)}}));
+  }
+  testing::MapDataFolder folder;
+  folder.Write("korvep.dat", FixedSearchFileBytes(features).bytes);
+  AreaPicker grid(true, "korvep.dat"), scan(true, "korvep.dat");
+  scan.set_scan_all(true);
+  std::size_t found = 0, lines = 0;
+  for (int i = 0; i < 3000; ++i) {
+    double lon = -30 + next(96), lat = 28 + next(50);
+    if (i % 3 == 0) {
+      // Near a line's first point, within reach or just past it.
+      const WrittenFeature& line = features[1 + 2 * static_cast<std::size_t>(next(899))];
+      lon = line.points[0].longitude + (next(8) - 4) * kPixelLon;
+      lat = line.points[0].latitude + (next(8) - 4) * kPixelLat;
+    }
+    const AreaFound a = grid.At(lon, lat, kPixelLon, kPixelLat);
+    ASSERT_EQ(Text(a), Text(scan.At(lon, lat, kPixelLon, kPixelLat))) << lon << "," << lat;
+    found += a.found;
+    lines += a.line;
+  }
+  EXPECT_EQ(grid.problem(), "");
+  EXPECT_GT(found, 1000u);
+  EXPECT_GT(lines, 100u);
+}
+
+// --at - answers a line of standard input at a time over one reading of the file, as a single
+// --at answers each point alone.
+TEST(AreaAt, KorvepDumpAtFromStandardInputAnswersEachLineAsASingleCall) {
+  TempFolder folder;
+  folder.Write("data/korvep.dat", FixedSearchFileBytes(Features()).bytes);
+  std::string input, expected;
+  for (int i = 0; i < 300; ++i) {
+    const double lon = -12 + (i * 7 % 64) + 0.25, lat = 30 + (i * 13 % 32) + 0.5;
+    input += std::to_string(lon) + "," + std::to_string(lat) + (i % 2 ? "\r\n" : "\n");
+    AreaFound found;
+    ASSERT_EQ(gis::PickAt(folder.path() / "data/korvep.dat", gis::DataFile::kFixedSearch, lon, lat,
+                          kPixelLon, kPixelLat, found),
+              "");
+    expected += Text(found) + "\n";
+  }
+  folder.Write("points.txt", input);
+  ToolRun run = Dump("--at - data < points.txt", folder);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, expected);
+  EXPECT_NE(expected.find("none"), std::string::npos);
+  EXPECT_NE(expected.find("10 1\n"), std::string::npos);
+
+  struct Case {
+    const char* arguments;
+    const char* input;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"--at - data", "2,42\n14,54\nsomewhere\n2,42\n", "10 1\n100 2\n",
+       "korvep-dump: standard input: line 3: \"somewhere\" is not LON,LAT in degrees, e.g. "
+       "12.48,41.9 (reading the points of --at -)\n"},
+      {"--at - data", "2,42", "10 1\n", ""},
+      {"--at - data", "", "", ""},
+      {"--at 2,42 --at 3,43 data", "", "",
+       "korvep-dump: --at is given twice; give one point, or --at - for points a line on standard "
+       "input\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + std::string(" < ") + c.input);
+    folder.Write("points.txt", c.input);
+    run = Dump(std::string(c.arguments) + " < points.txt", folder);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+    EXPECT_EQ(run.status, *c.err != 0 ? 2 : 0);
+  }
+}
+
 // The fifth feature is broken: the pick says why and finds nothing, the channel is free again,
 // and the search of an area before the fault draws as it would have.
 TEST(AreaAt, ABrokenSearchFileLeavesTheSearchAsItWas) {
@@ -168,7 +257,10 @@ TEST(AreaAt, ABrokenSearchFileLeavesTheSearchAsItWas) {
     folder.Write("data/korvep.dat", layout.bytes);
     const ToolRun run = Dump("--at 14,54 data", folder);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, picker.problem() + "\n");
+    // The tool names the folder too.
+    std::string report = picker.problem() + "\n";
+    report.replace(report.find("korvep.dat"), 10, "data/korvep.dat");
+    EXPECT_EQ(run.err, report);
   }
 }
 

@@ -82,8 +82,9 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   return map;
 }
 
-bool SeveralProcessors() {
-  return ProcessorsToRunOn() > 1;
+// Two threads besides the reader at least: one alone would not pay.
+bool ProcessorsToDrawAhead() {
+  return ProcessorsToRunOn() > 2;
 }
 
 struct Ending {
@@ -148,8 +149,8 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
     const Ending ahead = RunMap(folder, DrawingMode::kAhead);
     EXPECT_EQ(plain.ahead, 0);
     EXPECT_GT(ahead.ahead, 100);
-    // Chosen by the run: ahead where there is a processor to spare.
-    EXPECT_EQ(RunMap(folder, DrawingMode::kChosen).ahead > 0, SeveralProcessors());
+    // Chosen by the run: ahead where there are two processors to spare.
+    EXPECT_EQ(RunMap(folder, DrawingMode::kChosen).ahead > 0, ProcessorsToDrawAhead());
     EXPECT_EQ(ahead.result.status, c.status) << ahead.result.err;
     EXPECT_EQ(ahead.result.status, plain.result.status);
     EXPECT_EQ(ahead.result.out, plain.result.out);

@@ -20,7 +20,7 @@ namespace korvep {
 namespace {
 
 using testing::PalettePng;
-using testing::RunInProcess;
+using testing::RunBothWays;
 using testing::RunResult;
 using testing::RunSetup;
 using testing::SettingsText;
@@ -102,6 +102,25 @@ TEST(EndToEnd, TheProgramDrawsAndHighlightsTheBinaryVariant) {
   EXPECT_EQ(png.at(TenthsX(30), TenthsY(55)), kLineColour)
       << "the point site, drawn in the line colour";
   EXPECT_EQ(png.at(TenthsX(-20), TenthsY(35)), 1) << "the background";
+
+  // The same run in-process, drawn both ways, ends as the program did, pixel for pixel.
+  RunSetup setup;
+  setup.workDir = folder.path();
+  setup.keyboard = "12 34\n7 7\n";
+  setup.width = kWidth;
+  setup.height = kHeight;
+  setup.keepPixels = true;
+  const RunResult inProcess = RunBothWays(setup);
+  EXPECT_EQ(inProcess.status, run.status);
+  EXPECT_EQ(inProcess.out, run.out);
+  EXPECT_EQ(inProcess.mirror, run.err);
+  ASSERT_EQ(inProcess.pixels.size() % kHeight, 0u);
+  const std::size_t pitch = inProcess.pixels.size() / kHeight;
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) differing += inProcess.pixels[y * pitch + x] != png.at(x, y);
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(EndToEnd, TheScreenshotShowsTheVersionTextOnRowThree) {
@@ -171,7 +190,7 @@ TEST(EndToEnd, TheTextVariantIsDrawnAndSearchedThroughTheSiblingFile) {
   setup.width = kWidth;
   setup.height = kHeight;
   setup.keepPixels = true;
-  RunResult result = RunInProcess(setup);
+  RunResult result = RunBothWays(setup);
   const std::vector<std::uint8_t>& pixels = result.pixels;
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth * kHeight));

@@ -1,4 +1,4 @@
-// The committed example of examples/europe: its files pass korvep-dump's check, its codes.txt
+// The committed example of examples/europe: its files pass korvep-dump's check, its korvep.names
 // lists exactly the areas of its index, its two variants hold the same map, and the program
 // draws it and finds an area in either variant.
 
@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gis/gis_fixture.h"
+#include "mapdata/area_names.h"
 #include "support/png_reader.h"
 
 namespace korvep {
@@ -67,24 +69,21 @@ std::vector<Feature> FeaturesOf(const std::filesystem::path& file, gis::DataFile
   return features;
 }
 
-// The area keys of codes.txt: "first second name" a line, "#" lines are remarks.
+// The area keys of korvep.names, read as the program reads it.
 std::vector<std::int32_t> KeysOfCodes() {
-  std::ifstream in(kExample / "codes.txt");
-  EXPECT_TRUE(in) << "codes.txt";
+  std::ifstream in(kExample / "korvep.names");
+  EXPECT_TRUE(in) << "korvep.names";
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const AreaNames names(text, "korvep.names");
+  EXPECT_EQ(names.problem(), "");
   std::vector<std::int32_t> keys;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::int32_t first = 0, second = 0;
-    std::string name;
-    EXPECT_TRUE(fields >> first >> second >> name) << line;
-    keys.push_back(first * 1000 + second);
+  for (const AreaName& area : names.names()) {
+    keys.push_back(area.firstNumber * 1000 + area.secondNumber);
   }
   return keys;
 }
 
-TEST(EuropeExample, CodesTxtNamesEveryAreaOfTheIndexOnce) {
+TEST(EuropeExample, TheNamesFileNamesEveryAreaOfTheIndexOnce) {
   std::vector<gis::IndexRecord> index;
   ASSERT_EQ(gis::ReadIndex(kExample / "korvep.ndx", index), "");
   std::vector<std::int32_t> indexKeys;

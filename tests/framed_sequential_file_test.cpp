@@ -164,6 +164,61 @@ TEST(FramedFile, PointsReadTheSameThroughEveryFrame) {
   EXPECT_TRUE(file.AtEnd());
 }
 
+TEST(FramedFile, PlainHeadersReadAsTheirFourRecords) {
+  // A header the quick reading takes, as the four ReadRecord calls read it, and those it leaves
+  // to them untouched: a code or a value in another frame, a trailing length byte that differs,
+  // a header cut by the file's end. Each stands after a first record, which starts the file.
+  const WrittenFeature feature = MakeFeature(12, 345, {{50, 10, 0}}, 1);
+  std::string plain;
+  AppendFramedFeature(plain, feature);
+  const std::string header = plain.substr(0, FramedSequentialFile::kHeaderBytes);
+  const std::string code = FramedRecord("12 345"), mark = FramedRecord(Int32Bytes(1));
+  const std::string spare = FramedRecord(Int32Bytes(0)), count = FramedRecord(Int32Bytes(1));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool quick;
+  };
+  const Case cases[] = {
+      {"plain", header, true},
+      {"a longer code record", FramedRecord("12 345 and more") + mark + spare + count, false},
+      {"the count in two blocks",
+       code + mark + spare + FramedBlock(129, std::string(128, '\1'), 129) + FramedRecord(""),
+       false},
+      {"a trailing byte differs", code + mark + FramedBlock(4, Int32Bytes(0), 5) + count, false},
+      {"cut in the count", header.substr(0, 24), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapDataFolder run;
+    run.Write("h.map", kStart + FramedRecord("x") + c.bytes + FramedRecord("after"));
+    FramedSequentialFile quick("h.map", "test");
+    FramedSequentialFile records("h.map", "test");
+    std::uint8_t codeOut[6];
+    std::uint8_t fields[3][4];
+    EXPECT_FALSE(quick.ReadPlainHeader(codeOut, fields));  // the start byte is not checked yet
+    quick.SkipRecord("test");
+    records.SkipRecord("test");
+    const std::size_t before = quick.nextOffset();
+    ASSERT_EQ(quick.ReadPlainHeader(codeOut, fields), c.quick);
+    if (!c.quick) {
+      EXPECT_EQ(quick.nextOffset(), before);
+      EXPECT_EQ(quick.recordsRead(), 1);
+      continue;
+    }
+    std::uint8_t expectedCode[6];
+    ASSERT_TRUE(records.ReadRecord(expectedCode, 6, "test"));
+    EXPECT_EQ(std::string(codeOut, codeOut + 6), std::string(expectedCode, expectedCode + 6));
+    for (auto& field : fields) {
+      std::uint8_t value[4];
+      ASSERT_TRUE(records.ReadRecord(value, 4, "test"));
+      EXPECT_EQ(LoadInt32(field), LoadInt32(value));
+    }
+    EXPECT_EQ(quick.nextOffset(), records.nextOffset());
+    EXPECT_EQ(quick.recordsRead(), records.recordsRead());
+  }
+}
+
 TEST(FramedFile, SkippingTakesWholeRecordsAndChecksTheirFrames) {
   MapDataFolder run;
   run.Write("s.map", kStart + FramedRecord(std::string(300, 'a')) + FramedRecord("abc") +

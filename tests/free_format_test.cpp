@@ -437,6 +437,101 @@ TEST(FreeFormat, ReadsEachLineAsExpected) {
   }
 }
 
+// A point line inside a longer text (a line before it, more after it) is read by the line
+// reader at once where it can; whatever it takes must be what Read gives: the values bit for
+// bit, the report, and the lines consumed (the next line then reads the same).
+TEST(FreeFormat, PointLinesReadAtOnceAsReadReadsThem) {
+  const char* const lines[] = {
+      "1 49.741478 31.166819",
+      "-12345678 -0.000001 99999999.99999999",
+      "0 .5 5.",
+      "0 -.5 -5.",
+      "7 -0 0",
+      "   1   2.5   3.5   ",
+      "12345678 1.00000000 12345678.12345678",
+      "123456789 1.5 2.5",      // a label of nine digits
+      "1 123456789.5 1",        // nine digits before the point
+      "1 1.123456789 1",        // nine after it
+      "1 90071992.54740993 1",  // digits beyond 2^53
+      "1 16777217 2",           // half-way between two floats
+      "1 - 2",
+      "1 . 2",
+      "1 1-2 3",
+      "1 --1 2",
+      "1 1..2 3",
+      "1 2.5 3.5 4.5",  // a value more: the rest of the line is not read
+      "1 2.5",          // a value less: the next line gives it
+      "1\t2.5 3.5",
+      "1 2.5 3.5\r",
+      "1,2.5,3.5",
+      "1 2.5e1 3",
+      "+1 +2.5 3",
+      "1 49.741478 31.166819           x",  // longer than the reader's window
+      "",
+  };
+  struct Shape {
+    const char* name;
+    std::vector<ValueKind> kinds;
+  };
+  const Shape shapes[] = {
+      {"label and two reals", {ValueKind::kInteger, ValueKind::kReal, ValueKind::kReal}},
+      {"two reals", {ValueKind::kReal, ValueKind::kReal}},
+  };
+  // The values read (bits of the reals), the report, the line number; then the same of the
+  // next read.
+  auto outcome = [](const std::string& text, const std::vector<ValueKind>& kinds, bool atOnce) {
+    TextLines source(text);
+    FreeFormatReader reader(source, "map.txt");
+    reader.RefuseEmptyValues();
+    std::string result;
+    reader.SkipLine("t");
+    for (int read = 0; read < 2; ++read) {
+      std::vector<std::int32_t> integers(kinds.size(), 77);
+      std::vector<float> reals(kinds.size(), 77.0f);
+      const std::vector<ValueSlot> slots = SlotsOf(kinds, integers, reals);
+      const bool taken = atOnce && reader.ReadPlainLineIfAny(slots);
+      RunEnd end;
+      if (!taken) end = EndOf([&] { reader.Read(slots, "reading a point"); });
+      for (std::size_t i = 0; i < kinds.size(); ++i) {
+        result += std::to_string(
+                      kinds[i] == ValueKind::kInteger
+                          ? integers[i]
+                          : static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(reals[i]))) +
+                  " ";
+      }
+      result += end.err + " @" + std::to_string(reader.lineNumber()) + "; ";
+      if (!taken && end.status != -1) break;  // the run ended
+    }
+    return result;
+  };
+  // And random lines: signed decimals of 0 to 9 digits before and after the point.
+  std::vector<std::string> all(std::begin(lines), std::end(lines));
+  std::uint64_t state = 987;
+  auto next = [&state](std::uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  auto number = [&](bool point) {
+    std::string text = next(3) == 0 ? "-" : "";
+    for (std::uint64_t d = next(10); d > 0; --d) text += static_cast<char>('0' + next(10));
+    if (point) text += '.';
+    for (std::uint64_t d = point ? next(10) : 0; d > 0; --d)
+      text += static_cast<char>('0' + next(10));
+    return text;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    all.push_back(number(false) + " " + number(next(4) != 0) + " " + number(next(4) != 0));
+  }
+  for (const Shape& shape : shapes) {
+    for (const std::string& line : all) {
+      SCOPED_TRACE(std::string(shape.name) + ": \"" + line + "\"");
+      const std::string text =
+          std::string("a line before\n") + line + "\n9 9.5 9.25\n" + std::string(40, ' ') + "\n";
+      EXPECT_EQ(outcome(text, shape.kinds, true), outcome(text, shape.kinds, false));
+    }
+  }
+}
+
 TEST(FreeFormat, ReadsFixedWidthFields) {
   TextLines lines("a very long line that goes on past forty characters\nshort\n");
   FreeFormatReader reader(lines, "vasko.cfg");
@@ -446,6 +541,35 @@ TEST(FreeFormat, ReadsFixedWidthFields) {
   reader.ReadField(field, 40, "t");
   EXPECT_EQ(std::string(field, 40), "short" + std::string(35, ' '));
   EXPECT_EQ(reader.ReadField(field, 40, "t", true), ReadResult::kEnd);
+}
+
+// RefusedInteger names the value that reading the line for two integers refuses, and nothing
+// for a line that the reading takes: the reader itself is asked the same.
+TEST(FreeFormat, RefusedIntegerAgreesWithTheReading) {
+  const struct {
+    const char* line;
+    const char* refused;
+  } cases[] = {
+      {"3 380", ""},      {"3,380 junk", ""},
+      {"3 380 junk", ""}, {"3", ""},
+      {"", ""},           {",5", ""},
+      {"3 /x", ""},       {"3 38o", "38o"},
+      {"x 3", "x"},       {"3, 9999999999", "9999999999"},
+      {"italy", "italy"}, {"-7 +8", ""},
+      {"3 3.5", "3.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(RefusedInteger(c.line, 2), c.refused);
+    // The reader over the line, with a second line that gives what it may still want.
+    const std::string text = std::string(c.line) + "\n1 1\n";
+    TextLines lines(text);
+    FreeFormatReader reader(lines, "typed");
+    std::int32_t first = 0, second = 0;
+    const ValueSlot slots[] = {IntegerSlot(first), IntegerSlot(second)};
+    const RunEnd end = EndOf([&] { reader.Read(slots, "reading"); });
+    EXPECT_EQ(end.status == kStatusError, *c.refused != 0) << end.err;
+  }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace korvep {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunInProcess;
+using testing::RunBothWays;
 using testing::RunResult;
 using testing::RunSetup;
 using testing::SettingsText;
@@ -70,7 +70,7 @@ class HardCases : public ::testing::Test {
     setup.keyboard = keyboard;
     setup.width = 160;
     setup.height = 120;
-    return RunInProcess(setup);
+    return RunBothWays(setup);
   }
   // A run that must end with status 2 and one report line holding `expected`.
   void ExpectReport(const RunResult& result, const std::string& expected) {

@@ -69,17 +69,24 @@ TEST(KorvepDump, ListsTheFeaturesAndTheIndex) {
   ToolRun run = Dump("data", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 11u) << run.out;
+  ASSERT_EQ(lines.size(), 13u) << run.out;
   EXPECT_EQ(Words(lines[0]),
             (std::vector<std::string>{"file", "place", "first", "second", "kind", "mark", "points",
                                       "west", "south", "east", "north"}));
-  EXPECT_EQ(Words(lines[3]), (std::vector<std::string>{"korvep.map", "feature", "3", "12", "35",
-                                                       "area", "1", "3", "0", "38", "5", "40"}));
+  EXPECT_EQ(Words(lines[3]),
+            (std::vector<std::string>{"data/korvep.map", "feature", "3", "12", "35", "area", "1",
+                                      "3", "0", "38", "5", "40"}));
   EXPECT_EQ(Words(lines[4]),
-            (std::vector<std::string>{"korvep.map", "feature", "4", "150", "1", "line", "0", "2",
-                                      "-10", "60", "0.1", "60"}));
-  EXPECT_EQ(Words(lines[10]), (std::vector<std::string>{"korvep.dat", "record", "28", "200", "1",
-                                                        "site", "0", "1", "30", "55", "30", "55"}));
+            (std::vector<std::string>{"data/korvep.map", "feature", "4", "150", "1", "line", "0",
+                                      "2", "-10", "60", "0.1", "60"}));
+  EXPECT_EQ(Words(lines[11]),
+            (std::vector<std::string>{"data/korvep.dat", "record", "28", "200", "1", "site", "0",
+                                      "1", "30", "55", "30", "55"}));
+  // Each file's extent after its features: the points and the box of them all.
+  EXPECT_EQ(Words(lines[6]), (std::vector<std::string>{"data/korvep.map", "extent", "-", "-", "-",
+                                                       "-", "12", "-10", "38", "30", "60"}));
+  EXPECT_EQ(Words(lines[12]), (std::vector<std::string>{"data/korvep.dat", "extent", "-", "-", "-",
+                                                        "-", "12", "-10", "38", "30", "60"}));
 
   run = Dump("--index data", folder);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -94,16 +101,19 @@ TEST(KorvepDump, CheckSaysOkForAGoodFolderAndWarnsOfCodesMissingFromTheSearchFil
   good.WriteTo(folder);
   ToolRun run = Dump("--check data", folder);
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.out, "ok: korvep.map 5 features, korvep.dat 5 features, korvep.ndx 4 entries\n");
+  EXPECT_EQ(run.out,
+            "ok: data/korvep.map 5 features, data/korvep.dat 5 features, data/korvep.ndx 4 "
+            "entries\n");
 
   good.map.push_back(MakeFeature(300, 2, {{1, 1, 13}}));
   good.WriteTo(folder);
   run = Dump("--check data", folder);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out,
-            "warning: korvep.map: feature 6: area 300 2 is not in korvep.dat; a search for it "
-            "finds nothing\n"
-            "ok: korvep.map 6 features, korvep.dat 5 features, korvep.ndx 4 entries, 1 warning\n");
+            "warning: data/korvep.map: feature 6: area 300 2 is not in data/korvep.dat; a search "
+            "for it finds nothing\n"
+            "ok: data/korvep.map 6 features, data/korvep.dat 5 features, data/korvep.ndx 4 "
+            "entries, 1 warning\n");
 
   // The text variant has no index.
   folder.Write("map.txt", TextMapFileBytes(MapFeatures(), true));
@@ -121,60 +131,67 @@ struct BrokenCase {
 
 const BrokenCase kBroken[] = {
     {"IndexOutOfOrder", [](Folder& f) { std::swap(f.index[0], f.index[1]); },
-     "korvep.ndx: entry 2: key 12034 stands after the key 12035 of entry 1; the entries must be "
+     "data/korvep.ndx: entry 2: key 12034 stands after the key 12035 of entry 1; the entries must "
+     "be "
      "in ascending key order, and the lookup never reaches this one"},
     {"FirstRecordInsideAFeature",
      [](Folder& f) {
        f.index[1] = {12035, 14, 14};
      },
-     "korvep.ndx: entry 2 (area 12 35, records 14 to 14): FirstRecord 14 is not the record of a "
-     "feature header in korvep.dat (the area's first header is at record 15)"},
+     "data/korvep.ndx: entry 2 (area 12 35, records 14 to 14): FirstRecord 14 is not the record of "
+     "a "
+     "feature header in data/korvep.dat (the area's first header is at record 15)"},
     {"FirstRecordAtAnotherArea",
      [](Folder& f) {
        f.index[1] = {12035, 8, 15};
      },
-     "korvep.ndx: entry 2 (area 12 35, records 8 to 15): FirstRecord 8 holds area 12 34, not the "
+     "data/korvep.ndx: entry 2 (area 12 35, records 8 to 15): FirstRecord 8 holds area 12 34, not "
+     "the "
      "area's first feature at record 15"},
     {"LastRecordShort",
      [](Folder& f) {
        f.index[0] = {12034, 1, 7};
      },
-     "korvep.ndx: entry 1 (area 12 34, records 1 to 7): the search does not reach the area's "
+     "data/korvep.ndx: entry 1 (area 12 34, records 1 to 7): the search does not reach the area's "
      "feature at record 8"},
     {"LastRecordLong",
      [](Folder& f) {
        f.index[0] = {12034, 1, 15};
      },
-     "korvep.ndx: entry 1 (area 12 34, records 1 to 15): LastRecord 15 reads on to the feature "
+     "data/korvep.ndx: entry 1 (area 12 34, records 1 to 15): LastRecord 15 reads on to the "
+     "feature "
      "of area 12 35 at record 15 (the area's last header is at record 8)"},
     {"RangeBeyondTheFile",
      [](Folder& f) {
        f.index[3] = {200001, 28, 40};
      },
-     "korvep.ndx: entry 4 (area 200 1, records 28 to 40): the search fails: korvep: korvep.dat: "
+     "data/korvep.ndx: entry 4 (area 200 1, records 28 to 40): the search fails: korvep: "
+     "data/korvep.dat: "
      "record 33: record lies beyond the end of the file (32 records of 8 bytes) (reading a "
      "feature header)"},
     {"LinesBeforeAreas",
      [](Folder& f) { std::rotate(f.map.begin(), f.map.begin() + 3, f.map.end()); },
-     "korvep.map: feature 3: area 12 34 stands after the line 150 1 of feature 1; the map pass "
+     "data/korvep.map: feature 3: area 12 34 stands after the line 150 1 of feature 1; the map "
+     "pass "
      "stops there when lines and marked features are off"},
     {"IndexedAreaMissing",
      [](Folder& f) {
        f.index.insert(f.index.begin() + 2, IndexEntry{12036, 15, 15});
      },
-     "korvep.ndx: entry 3: key 12036 has no feature in korvep.dat"},
+     "data/korvep.ndx: entry 3: key 12036 has no feature in data/korvep.dat"},
     {"AreaNotIndexed", [](Folder& f) { f.index.erase(f.index.begin() + 1); },
-     "korvep.dat: record 15: area 12 35 is not in korvep.ndx; a search for it finds nothing"},
+     "data/korvep.dat: record 15: area 12 35 is not in data/korvep.ndx; a search for it finds "
+     "nothing"},
     {"AnInfiniteLatitude",
      [](Folder& f) { f.map[1].points[2].latitude = std::numeric_limits<float>::infinity(); },
-     "korvep.map: feature 2: point 3: latitude inf, longitude 12: not a finite number of "
+     "data/korvep.map: feature 2: point 3: latitude inf, longitude 12: not a finite number of "
      "degrees"},
     {"ALongitudeBeyond180", [](Folder& f) { f.search[4].points[0].longitude = 200; },
-     "korvep.dat: record 28: point 1: latitude 55, longitude 200: the longitude is outside "
+     "data/korvep.dat: record 28: point 1: latitude 55, longitude 200: the longitude is outside "
      "-180..180"},
     {"ANotANumberLatitude",
      [](Folder& f) { f.search[0].points[0].latitude = std::numeric_limits<float>::quiet_NaN(); },
-     "korvep.dat: record 1: point 1: latitude nan, longitude 10: not a finite number of "
+     "data/korvep.dat: record 1: point 1: latitude nan, longitude 10: not a finite number of "
      "degrees"},
 };
 
@@ -206,16 +223,19 @@ TEST(KorvepDump, CheckGivesTheProgramsOwnReportForABrokenFile) {
   ASSERT_EQ(program.status, 2);
   ASSERT_NE(program.err, "");
 
+  // The same report, naming the folder too.
+  std::string report = program.err;
+  report.replace(report.find("korvep.map"), 10, "data/korvep.map");
   ToolRun run = Dump("--check data", folder);
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0] + "\n", program.err);
+  EXPECT_EQ(lines[0] + "\n", report);
 
   // Listing stops there with the same report.
   run = Dump("data", folder);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, program.err);
+  EXPECT_EQ(run.err, report);
 }
 
 struct ExportCase {
@@ -329,7 +349,8 @@ std::vector<std::string> Exported(const std::filesystem::path& file, bool& degre
     for (auto& feature : *layer) {
       // GetFieldAsString hands back a buffer that the next call may reuse.
       std::string line = head;
-      for (const char* field : {"first", "second", "mark", "kind", "source"}) {
+      for (const char* field : {"first", "second", "mark", "kind", "source", "name"}) {
+        if (feature->GetFieldIndex(field) < 0) continue;
         line += " " + std::string(feature->GetFieldAsString(field));
       }
       features.push_back(line + " " + feature->GetGeometryRef()->exportToWkt());
@@ -360,19 +381,21 @@ TEST(KorvepDump, ExportWritesLayersThatAGisOpensAsTheyAre) {
   for (const auto& f : kLayeredSource) layer.features.push_back({f[0], {f[1], f[2], f[3]}});
   testing::WriteSource(folder.path() / "in.geojson", "GeoJSON", {layer});
   ASSERT_EQ(Pack("-o packed in.geojson", folder).status, 0);
+  folder.Write("packed/korvep.names", "12 34 Ölland\n150 1 the river\n");
   ToolRun run = Dump("packed --export out.gpkg", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "korvep-dump: 4 features (1 areas, 1 lines, 2 sites) written to out.gpkg\n");
   bool degrees = false;
-  EXPECT_EQ(Exported(folder.path() / "out.gpkg", degrees),
-            (std::vector<std::string>{
-                "areas Multi Polygon: 12 34 0 area both MULTIPOLYGON (((0 40,10 40,10 50,0 50,0 "
-                "40),(2 42,2 48,8 48,8 42,2 42)),((4 44,6 44,6 46,4 44)),((20 40,22 40,22 42,20 "
-                "40)))",
-                "lines Line String: 150 1 0 line both LINESTRING (-10 60,0.0 60.5,1 61)",
-                "sites Multi Point: 200 1 0 site both MULTIPOINT (30 55,31.25 56.0)",
-                "sites Multi Point: 201 2 0 site map MULTIPOINT (5 45)",
-            }));
+  EXPECT_EQ(
+      Exported(folder.path() / "out.gpkg", degrees),
+      (std::vector<std::string>{
+          "areas Multi Polygon: 12 34 0 area both Ölland MULTIPOLYGON (((0 40,10 40,10 50,0 50,0 "
+          "40),(2 42,2 48,8 48,8 42,2 42)),((4 44,6 44,6 46,4 44)),((20 40,22 40,22 42,20 "
+          "40)))",
+          "lines Line String: 150 1 0 line both the river LINESTRING (-10 60,0.0 60.5,1 61)",
+          "sites Multi Point: 200 1 0 site both  MULTIPOINT (30 55,31.25 56.0)",
+          "sites Multi Point: 201 2 0 site map  MULTIPOINT (5 45)",
+      }));
   EXPECT_TRUE(degrees);
 
   // As a GIS asks of them: a hole is a hole, the island in it is land, in every format.
@@ -437,7 +460,7 @@ TEST(KorvepDump, ExportRefusalsLeaveNoFileBehind) {
   folder.Write("data/korvep.dat", FixedSearchFileBytes(MapFeatures()).bytes.substr(0, 96));
   ToolRun run = Dump("data --export out.geojson", folder);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.err.starts_with("korvep: korvep.dat: record 13: record lies beyond the end"))
+  EXPECT_TRUE(run.err.starts_with("korvep: data/korvep.dat: record 13: record lies beyond the end"))
       << run.err;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.geojson"));
 }

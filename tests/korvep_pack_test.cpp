@@ -727,5 +727,50 @@ TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
   }
 }
 
+// --name writes korvep.names from an attribute, one name a code (the first of differing ones,
+// warned of); korvep-dump's listing and --at show the names it gives, and a missing attribute is
+// refused with nothing written.
+TEST(KorvepPack, NamesFromAnAttributeGoToTheNamesFileThatDumpShows) {
+  TempFolder folder;
+  std::vector<testing::SourceField> fields = CodeFields();
+  fields.push_back({"label", OFTString});
+  SourceLayer layer{"areas", 4326, wkbUnknown, fields, {}};
+  layer.features = {
+      {"POLYGON ((10 50,20 50,20 45,10 50))", {"12", "34", "C\xc3\xb4te\td'Azur "}},
+      {"POLYGON ((-5 35,-4 35,-4 34,-5 35))", {"12", "34", "Elsewhere"}},
+      {"POLYGON ((0 40,5 40,5 38,0 40))", {"12", "35", ""}},
+      {"LINESTRING (-10 60,0 60)", {"150", "1", "River"}},
+  };
+  testing::WriteSource(folder.path() / "in.geojson", "GeoJSON", {layer});
+  const ToolRun run = Pack("-o out --name label in.geojson", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the name \"Elsewhere\" of 12 34 differs from \"C\xc3\xb4te d'Azur\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find(" korvep.names in out"), std::string::npos) << run.out;
+  EXPECT_EQ(folder.Read("out/korvep.names"),
+            "# first second name (korvep-pack --name label)\n"
+            "12 34 C\xc3\xb4te d'Azur\n"
+            "150 1 River\n");
+  const ToolRun at = testing::Dump("--at 17,48.5 out", folder);
+  EXPECT_EQ(at.out, "12 34 C\xc3\xb4te d'Azur\n") << at.err;
+  const ToolRun listed = testing::Dump("out", folder);
+  EXPECT_NE(listed.out.find(" north name\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(" River\n"), std::string::npos) << listed.out;
+  // A broken names file is warned of and shows no names.
+  folder.Write("out/korvep.names", "12 34\n");
+  const ToolRun broken = testing::Dump("--at 17,48.5 out", folder);
+  EXPECT_EQ(broken.out, "12 34\n");
+  EXPECT_EQ(broken.err,
+            "korvep-dump: warning: out/korvep.names: line 1: no name after the code (names not "
+            "shown)\n");
+
+  const ToolRun refused = Pack("-o none --name nothing in.geojson", folder);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("no attribute \"nothing\" for the names (--name)"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "none"));
+}
+
 }  // namespace
 }  // namespace korvep

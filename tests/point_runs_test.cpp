@@ -22,7 +22,7 @@
 namespace korvep {
 namespace {
 
-using testing::RunInProcess;
+using testing::RunBothWays;
 using testing::RunResult;
 using testing::RunSetup;
 using testing::TempFolder;
@@ -163,7 +163,7 @@ Picture RunOn(bool binary, const std::string& map, bool traced = false) {
     const Screen& screen = graphics.screen();
     picture.pixels.assign(screen.pixels(), screen.pixels() + screen.pitch() * screen.height());
   };
-  picture.run = RunInProcess(setup);
+  picture.run = RunBothWays(setup);
   return picture;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "platform/graphics/screen.h"
@@ -362,35 +363,57 @@ TEST_F(Window, AStandardInputThatCannotBeReadEndsTheRunWithAReport) {
 }
 
 TEST_F(Window, TheWindowStaysLiveDuringALongPass) {
-  enum class Act { kResize, kClose };
-  for (Act act : {Act::kResize, Act::kClose}) {
-    SCOPED_TRACE(act == Act::kResize ? "resize" : "close");
-    TempFolder folder;
-    WriteFolder(folder, 3'000'000);
-    ChildProcess run(Program({"--window"}), folder.path(), display().name(), "/dev/null");
+  TempFolder folder;
+  WriteFolder(folder, 3'000'000);
+  ChildProcess run(Program({"--window"}), folder.path(), display().name(), "/dev/null");
+  const unsigned long window = display().FindWindow(10);
+  ASSERT_NE(window, 0u);
+  // 1024x768 in 500x400: scaled down to 500x375, with 12 black rows above; the background
+  // at 70N 58E (pixel 987, 56), clear of the lines, lands at 482, 12 + 27.
+  display().Run("xdotool windowsize " + std::to_string(window) + " 500 400");
+  const bool followed = Within(5, [&] {
+    const VirtualDisplay::Capture c = display().Grab();
+    const VirtualDisplay::Geometry g = display().GeometryOf(window);
+    if (g.width != 500 || c.width == 0) return false;
+    const bool barBlack = c.at(g.x + 250, g.y + 5) == 0 && c.at(g.x + 10, g.y + 5) == 0;
+    const bool picture = c.at(g.x + 482, g.y + 39) == Colour(1);
+    return barBlack && picture && run.Running();
+  });
+  EXPECT_TRUE(followed) << "the window did not follow while the map was drawn";
+  display().RequestClose(window);
+  EXPECT_EQ(run.Wait(60), 0) << run.err();
+  EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+}
+
+// Closed while the map is drawn, the run ends at once; unless it is to write a screenshot, which
+// it then draws to the end: the picture a headless run of the same files writes.
+TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
+  TempFolder folder;
+  WriteFolder(folder, 3'000'000);
+  ChildProcess headless(Program({"--headless", "--screenshot", "whole.png"}), folder.path(),
+                        std::nullopt, "/dev/null");
+  ASSERT_EQ(headless.Wait(120), 0) << headless.err();
+  for (const bool screenshot : {false, true}) {
+    SCOPED_TRACE(screenshot ? "with --screenshot" : "without --screenshot");
+    std::vector<std::string> options = {"--window"};
+    if (screenshot) options.insert(options.end(), {"--screenshot", "s.png"});
+    ChildProcess run(Program(options), folder.path(), display().name(), "/dev/null");
     const unsigned long window = display().FindWindow(10);
     ASSERT_NE(window, 0u);
-    bool followed = false;
-    if (act == Act::kResize) {
-      // 1024x768 in 500x400: scaled down to 500x375, with 12 black rows above; the background
-      // at 70N 58E (pixel 987, 56), clear of the lines, lands at 482, 12 + 27.
-      display().Run("xdotool windowsize " + std::to_string(window) + " 500 400");
-      followed = Within(5, [&] {
-        const VirtualDisplay::Capture c = display().Grab();
-        const VirtualDisplay::Geometry g = display().GeometryOf(window);
-        if (g.width != 500 || c.width == 0) return false;
-        const bool barBlack = c.at(g.x + 250, g.y + 5) == 0 && c.at(g.x + 10, g.y + 5) == 0;
-        const bool picture = c.at(g.x + 482, g.y + 39) == Colour(1);
-        return barBlack && picture && run.Running();
-      });
-      display().RequestClose(window);
-    } else {
-      display().RequestClose(window);
-      followed = Within(2, [&] { return display().FindWindow(0) == 0 && run.Running(); });
-    }
-    EXPECT_TRUE(followed) << "the window did not follow while the map was drawn";
-    EXPECT_EQ(run.Wait(60), 0) << run.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run.Running()) << "the pass was over before the close";
+    const auto closed = std::chrono::steady_clock::now();
+    display().RequestClose(window);
+    EXPECT_EQ(run.Wait(screenshot ? 120 : 10), 0) << run.err();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
     EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+    EXPECT_EQ(run.err(), "");
+    if (!screenshot) {
+      EXPECT_LT(seconds, 2.0) << "the pass went on after the close";
+      continue;
+    }
+    EXPECT_EQ(folder.Read("s.png"), folder.Read("whole.png")) << "the picture was not finished";
   }
 }
 
@@ -451,13 +474,13 @@ std::string WindowPoint(double lon, double lat) {
 }
 
 // True when the title is "korvep - LON E|W LAT N|S" of a point within half a pixel of the
-// 320x240 screen from (lon, lat), and names nothing more.
-bool TitleNames(const std::string& title, double lon, double lat) {
+// 320x240 screen from (lon, lat), and then `after`.
+bool TitleNames(const std::string& title, double lon, double lat, std::string_view after = "") {
   double x = 0, y = 0;
   char east = 0, north = 0;
   int end = 0;
   if (std::sscanf(title.c_str(), "korvep - %lf %c %lf %c%n", &x, &east, &y, &north, &end) != 4 ||
-      static_cast<std::size_t>(end) != title.size()) {
+      std::string_view(title).substr(static_cast<std::size_t>(end)) != after) {
     return false;
   }
   if (east == 'W') x = -x;
@@ -491,22 +514,20 @@ TEST_F(Window, PointingNamesTheAreaAndAClickHighlightsIt) {
     const std::string id = std::to_string(window);
     display().Run("xdotool mousemove --window " + id + " " + WindowPoint(17, 48.5) + " click 1");
     if (longPass) {
-      // The pass goes on: the pointer is answered only at the prompt.
-      EXPECT_EQ(TitleOf(display(), window), "korvep");
-    } else {
-      EXPECT_TRUE(Within(5, [&] {
-        const std::string title = TitleOf(display(), window);
-        const std::string area = " - area 12 34";
-        return title.ends_with(area) &&
-               TitleNames(title.substr(0, title.size() - area.size()), 17, 48.5);
-      })) << TitleOf(display(), window);
+      // The pass goes on: the pointer is answered only at the prompt, the click waits for it.
+      EXPECT_EQ(TitleOf(display(), window), "korvep - typed ahead: (click)");
     }
+    // At the prompt, the point and its area, and what the search of the click found.
+    EXPECT_TRUE(Within(longPass ? 60 : 5, [&] {
+      return TitleNames(TitleOf(display(), window), 17, 48.5, " - area 12 34 - found 12 34");
+    })) << TitleOf(display(), window);
     EXPECT_TRUE(Within(longPass ? 60 : 5, [&] { return highlighted(kHighlight) > 20; }))
         << "the click did not highlight 12 34";
     // The next prompt is in the second colour; a click on the sea leaves it unanswered.
     display().Run("xdotool mousemove --window " + id + " " + WindowPoint(-20, 68) + " click 1");
-    EXPECT_TRUE(Within(5, [&] { return TitleNames(TitleOf(display(), window), -20, 68); }))
-        << TitleOf(display(), window);
+    EXPECT_TRUE(Within(5, [&] {
+      return TitleNames(TitleOf(display(), window), -20, 68, " - found 12 34");
+    })) << TitleOf(display(), window);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(CountIn(display().Grab(), g, kScale, 15 * kCellWidth, kCellHeight, 10 * kCellWidth,
                       kCellHeight, Colour(kSecondHighlight)),
@@ -558,6 +579,403 @@ TEST_F(Window, ABrokenSearchFileLeavesTheRunAsItWas) {
   EXPECT_EQ(run.Wait(10), 0) << run.err();
   EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
   EXPECT_EQ(run.err(), "");
+}
+
+// What the operator meets in the window: sequences of acts and the title after each, on the
+// 320x240 screen of two areas named Italy (12 34) and Malta (12 35); then which area holds which
+// highlight colour in the screenshot.
+constexpr char kNames[] = "# the areas\n12 34 Italy\n12 35 Malta\n";
+
+// Pixels of `colour` in the screenshot within the box of an area (12 34 or 12 35), its outline
+// and a pixel around.
+int InAreaBox(const PalettePng& png, int second, int colour) {
+  const double lon0 = second == 34 ? 10 : 0, lon1 = second == 34 ? 20 : 5;
+  const double lat0 = second == 34 ? 45 : 38, lat1 = second == 34 ? 50 : 40;
+  const int x0 = static_cast<int>((lon0 + 25) * 319 / 86) - 1;
+  const int x1 = static_cast<int>((lon1 + 25) * 319 / 86) + 2;
+  const int y0 = static_cast<int>((73 - lat1) * 239 / 41) - 1;
+  const int y1 = static_cast<int>((73 - lat0) * 239 / 41) + 2;
+  int count = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) count += png.at(x, y) == colour;
+  }
+  return count;
+}
+
+struct Step {
+  // xdotool's arguments (WINDOW for the window's id); "click LON LAT", "paste TEXT" and "copy"
+  // do that.
+  std::string act;
+  std::string title;  // what the title then ends with ("" not looked at)
+};
+
+struct Sequence {
+  const char* name;
+  bool longPass;               // acted on while the map is drawn
+  std::vector<Step> steps;     // in order
+  int first, second;           // the areas (34, 35; 0 none) in the two highlight colours at the end
+  std::string copied = "";     // the clipboard's text at the end ends with this
+  const char* names = kNames;  // the names file; nullptr: none
+};
+
+class WindowSequence : public Window {
+ protected:
+  void Play(const Sequence& c) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFolder(folder, c.longPass ? 3'000'000 : 0);
+    if (c.names != nullptr) folder.Write("korvep.names", c.names);
+    // The pointer starts off the window (which stands at 32, 24): the title names no point.
+    display().Run("xdotool mousemove 1 1");
+    ChildProcess run(Program({"--window", "--size", "320x240", "--screenshot", "s.png"}),
+                     folder.path(), display().name(), "/dev/null");
+    const unsigned long window = display().FindWindow(10);
+    ASSERT_NE(window, 0u) << run.err();
+    const std::string id = std::to_string(window);
+    // A click lands where the window stands once it is centred.
+    ASSERT_TRUE(Within(5, [&] {
+      const VirtualDisplay::Geometry g = display().GeometryOf(window);
+      return g.x == 32 && g.y == 24 && g.width == 320 * kScale;
+    }));
+    for (Step step : c.steps) {
+      SCOPED_TRACE(step.act);
+      if (const std::size_t at = step.act.find("WINDOW"); at != std::string::npos) {
+        step.act.replace(at, 6, id);
+      }
+      double lon = 0, lat = 0;
+      if (std::sscanf(step.act.c_str(), "click %lf %lf", &lon, &lat) == 2) {
+        display().Run("xdotool mousemove --window " + id + " " + WindowPoint(lon, lat) +
+                      " click 1");
+      } else if (step.act.starts_with("paste ")) {
+        const std::filesystem::path pasted = folder.Write("pasted", step.act.substr(6));
+        display().Run("xclip -selection clipboard " + pasted.string() + " >/dev/null 2>&1");
+        Type(window, "key ctrl+v");
+      } else if (step.act == "copy") {
+        Type(window, "key ctrl+c");
+      } else if (!step.act.empty()) {
+        Type(window, step.act);
+      }
+      if (!step.title.empty()) {
+        EXPECT_TRUE(Within(c.longPass ? 60 : 5, [&] {
+          return TitleOf(display(), window).ends_with(step.title);
+        })) << TitleOf(display(), window);
+      }
+    }
+    if (!c.copied.empty()) {
+      EXPECT_TRUE(Within(5, [&] {
+        std::string copied = display().Run("xclip -o -selection clipboard");
+        return copied.ends_with(c.copied);
+      })) << display().Run("xclip -o -selection clipboard");
+    }
+    EXPECT_TRUE(run.Running()) << run.err();
+    display().RequestClose(window);
+    EXPECT_EQ(run.Wait(c.longPass ? 60 : 10), 0) << run.err();
+    EXPECT_EQ(run.out(), "done\nStop - Program terminated.\n");
+    EXPECT_EQ(run.err(), "");
+    PalettePng png;
+    ASSERT_EQ(testing::ReadPalettePng(folder.path() / "s.png", png), "");
+    for (const int area : {34, 35}) {
+      SCOPED_TRACE("area 12 " + std::to_string(area));
+      EXPECT_EQ(InAreaBox(png, area, kHighlight) > 0, c.first == area);
+      EXPECT_EQ(InAreaBox(png, area, kSecondHighlight) > 0, c.second == area);
+    }
+  }
+};
+
+TEST_F(WindowSequence, ClicksAndTypingAreTakenInTheirOrderAndLinesAreJudged) {
+  const Sequence sequences[] = {
+      {"a click and then typing during the pass, in that order",
+       true,
+       {{"click 17 48.5", ""},
+        {"type '12 35'", "typed ahead: (click) | 12 35"},
+        {"key Return", "found 12 35 Malta"}},
+       34,
+       35},
+      {"typing ahead shows in the title",
+       true,
+       {{"type '12 3'", "korvep - typed ahead: 12 3"},
+        {"type 4", "korvep - typed ahead: 12 34"},
+        {"key Return", "korvep - found 12 34 Italy"}},
+       34,
+       0},
+      {"a click clears a half-typed line",
+       false,
+       {{"type '12 3'", ""},
+        {"click 17 48.5", " - area 12 34 Italy - found 12 34 Italy"},
+        {"type '12 35'", ""},
+        {"key Return", "found 12 35 Malta"}},
+       34,
+       35},
+      {"a typo stays to be edited",
+       false,
+       {{"type '12 3o'", ""},
+        {"key Return", "korvep - not an area code: 3o"},
+        {"key BackSpace", ""},
+        {"type 4", ""},
+        {"key Return", "korvep - found 12 34 Italy"}},
+       34,
+       0},
+      {"a name, a beginning of one, any case",
+       false,
+       {{"type italy", ""},
+        {"key Return", "korvep - found 12 34 Italy"},
+        {"type MAL", ""},
+        {"key Return", "korvep - found 12 35 Malta"}},
+       34,
+       35},
+      {"a beginning that fits no name",
+       false,
+       {{"type itx", ""}, {"key Return", "korvep - not an area code: itx"}},
+       0,
+       0},
+      {"Escape clears the line",
+       false,
+       {{"type '12 35'", ""},
+        {"key Escape", ""},
+        {"type '12 34'", ""},
+        {"key Return", "korvep - found 12 34 Italy"}},
+       34,
+       0},
+      {"Ctrl-D in a line says when it ends the input",
+       false,
+       {{"type 12", ""},
+        {"key ctrl+d", "korvep - Ctrl-D ends the input only at the start of a line"},
+        {"type ' 34'", ""},
+        {"key Return", "korvep - found 12 34 Italy"}},
+       34,
+       0},
+      {"a code not in the map",
+       false,
+       {{"type '12 36'", ""}, {"key Return", "korvep - 12 36: not in the map"}},
+       0,
+       0},
+      {"paste is typed, its line end an Enter",
+       false,
+       {{"paste 12 35\n", "korvep - found 12 35 Malta"}},
+       35,
+       0},
+      {"Ctrl-C copies the point and its area",
+       false,
+       {{"mousemove --window WINDOW " + WindowPoint(17, 48.5), " - area 12 34 Italy"},
+        {"copy", ""}},
+       0,
+       0,
+       " - area 12 34 Italy"},
+      {"without a names file, codes as ever",
+       false,
+       {{"type '12 34'", ""}, {"key Return", "korvep - found 12 34"}},
+       34,
+       0,
+       "",
+       nullptr},
+      {"a broken names file is said once and not used",
+       false,
+       {{"", "korvep - names not used: korvep.names: line 2: the code 12 34 is named twice"},
+        {"type italy", ""},
+        {"key Return", "korvep - not an area code: italy"},
+        {"key Escape", ""},
+        {"type '12 34'", ""},
+        {"key Return", "korvep - found 12 34"}},
+       34,
+       0,
+       "",
+       "12 34 Italy\n12 34 Italia\n"},
+  };
+  for (const Sequence& c : sequences) Play(c);
+}
+
+// Reports about a value name the input it came from and its line there: a line typed in the
+// window, or one of standard input, which is read as ever (its value that is no number ends the
+// run) and counted apart from the typing.
+TEST_F(Window, AReportNamesTheInputOfTheValueAndItsLineThere) {
+  struct Case {
+    const char* name;
+    const char* typed;  // typed first, then Enter
+    const char* piped;  // then written to standard input
+    const char* report;
+  };
+  const Case cases[] = {
+      {"typed", "3000000 1", "",
+       "korvep: the window: line 2: integer overflow: 3000000 * 1000 leaves the 32-bit range "
+       "(looking up area 3000000 1)\n"},
+      {"piped", "12 35", "12 35\nx 1\n",
+       "korvep: standard input: line 2: \"x\" is not a 32-bit integer (reading the polygon "
+       "number)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFolder(folder);
+    ChildProcess run(Program({"--window", "--size", "320x240"}), folder.path(), display().name(),
+                     "");
+    const unsigned long window = display().FindWindow(10);
+    ASSERT_NE(window, 0u) << run.err();
+    Type(window, "type '12 34'");
+    Type(window, "key Return");
+    ASSERT_TRUE(Within(5, [&] { return TitleOf(display(), window).ends_with("found 12 34"); }));
+    Type(window, std::string("type '") + c.typed + "'");
+    Type(window, "key Return");
+    if (*c.piped != 0) {
+      ASSERT_TRUE(Within(5, [&] { return TitleOf(display(), window).ends_with("found 12 35"); }));
+      run.Write(c.piped);
+    }
+    EXPECT_EQ(run.Wait(10), 2);
+    EXPECT_EQ(run.out(), "");
+    EXPECT_EQ(run.err(), c.report);
+  }
+}
+
+// F1 and F2 lay a card over the picture in the window, never on the screen: the screenshot and
+// the saved pictures are without it. F12 and Ctrl-S save the screen under the first free name,
+// past a file there and the run's screenshot.
+TEST_F(Window, CardsAreShownInTheWindowOnlyAndF12SavesTheScreen) {
+  TempFolder folder;
+  WriteFolder(folder);
+  folder.Write("korvep.names", kNames);
+  folder.Write("korvep-1.png", "not to be written over");
+  display().Run("xdotool mousemove 1 1");
+  ChildProcess run(Program({"--window", "--size", "320x240", "--screenshot", "korvep-2.png"}),
+                   folder.path(), display().name(), "/dev/null");
+  const unsigned long window = display().FindWindow(10);
+  ASSERT_NE(window, 0u) << run.err();
+  const VirtualDisplay::Geometry g = display().GeometryOf(window);
+  constexpr std::uint32_t kCard = 0x202830;
+  auto card = [&] { return CountIn(display().Grab(), g, kScale, 0, 0, 320, 240, kCard); };
+  Type(window, "type italy");
+  Type(window, "key Return");
+  ASSERT_TRUE(Within(5, [&] { return TitleOf(display(), window) == "korvep - found 12 34 Italy"; }))
+      << TitleOf(display(), window);
+  struct Case {
+    const char* name;
+    const char* show;
+    const char* hide;
+  };
+  const Case cases[] = {{"help, F1 hides", "F1", "F1"},
+                        {"help, Escape hides", "F1", "Escape"},
+                        {"legend, F2 hides", "F2", "F2"},
+                        {"legend, Escape hides", "F2", "Escape"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Type(window, std::string("key ") + c.show);
+    EXPECT_TRUE(Within(5, [&] { return card() > 20000; })) << card();
+    Type(window, std::string("key ") + c.hide);
+    EXPECT_TRUE(Within(5, [&] { return card() == 0; })) << card();
+  }
+  // The legend shows the colour of the search: the swatch stands in the highlight colour.
+  Type(window, "key F2");
+  EXPECT_TRUE(Within(5, [&] {
+    const VirtualDisplay::Capture shown = display().Grab();
+    int swatch = 0;
+    for (int y = g.y; y < g.y + g.height; ++y) {
+      for (int x = g.x; x < g.x + g.width; ++x) {
+        if (shown.at(x, y) != Colour(kHighlight)) continue;
+        // Within the card: card pixels around it on the left.
+        swatch += x >= 4 && shown.at(x - 4, y) == kCard;
+      }
+    }
+    return swatch > 0;
+  }));
+  // Saved with the legend up: the picture is the screen's.
+  Type(window, "key F12");
+  EXPECT_TRUE(Within(5, [&] {
+    return TitleOf(display(), window) == "korvep - saved korvep-3.png";
+  })) << TitleOf(display(), window);
+  Type(window, "key ctrl+s");
+  EXPECT_TRUE(Within(5, [&] {
+    return TitleOf(display(), window) == "korvep - saved korvep-4.png";
+  })) << TitleOf(display(), window);
+  display().RequestClose(window);
+  EXPECT_EQ(run.Wait(10), 0) << run.err();
+  EXPECT_EQ(folder.Read("korvep-1.png"), "not to be written over");
+  for (const char* name : {"korvep-2.png", "korvep-3.png", "korvep-4.png"}) {
+    SCOPED_TRACE(name);
+    PalettePng png;
+    ASSERT_EQ(testing::ReadPalettePng(folder.path() / name, png), "");
+    int highlighted = 0;
+    for (int y = 3 * kCellHeight; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) {
+        highlighted += png.at(x, y) == kHighlight;
+        const auto& rgb = png.palette[png.at(x, y)];
+        ASSERT_NE(static_cast<std::uint32_t>(rgb[0]) << 16 |
+                      static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2],
+                  kCard);
+      }
+    }
+    EXPECT_GT(highlighted, 20);
+  }
+  EXPECT_EQ(folder.Read("korvep-3.png"), folder.Read("korvep-4.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "korvep-5.png"));
+}
+
+// Where the window stands on the root window, as xwininfo sees it (xdotool counts a window
+// manager's frame twice).
+VirtualDisplay::Geometry OnTheRoot(const VirtualDisplay& display, unsigned long window) {
+  VirtualDisplay::Geometry g;
+  std::istringstream info(display.Run("xwininfo -id " + std::to_string(window)));
+  for (std::string line; std::getline(info, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon);
+    const int value = std::atoi(line.c_str() + colon + 1);
+    if (key.ends_with("Absolute upper-left X")) g.x = value;
+    if (key.ends_with("Absolute upper-left Y")) g.y = value;
+    if (key.ends_with("Width")) g.width = value;
+    if (key.ends_with("Height")) g.height = value;
+  }
+  return g;
+}
+
+// With a window manager the window and its frame fit the desktop: at 800x600 the default
+// 1024x768 screen is scaled down into what the frame leaves. Maximised, a small screen takes the
+// largest whole scale that fits.
+TEST(WindowManager, TheFramedWindowFitsTheDesktopAndAMaximisedOneScalesUp) {
+  VirtualDisplay display(800, 600);
+  if (!display.problem().empty()) GTEST_SKIP() << "no virtual X server: " << display.problem();
+  if (display.Run("command -v openbox wmctrl").empty()) GTEST_SKIP() << "no openbox or wmctrl";
+  ChildProcess manager({"/usr/bin/openbox"}, std::filesystem::temp_directory_path(), display.name(),
+                       "/dev/null");
+  ASSERT_TRUE(Within(5, [&] { return !display.Run("wmctrl -m 2>/dev/null").empty(); }));
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{"1024x768 on 800x600", {"--window"}},
+                        {"800x600 on 800x600", {"--window", "--size", "800x600"}},
+                        {"200x150, maximised", {"--window", "--size", "200x150"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFolder(folder);
+    ChildProcess run(Program(c.options), folder.path(), display.name(), "/dev/null");
+    const unsigned long window = display.FindWindow(10);
+    ASSERT_NE(window, 0u) << run.err();
+    const std::string id = std::to_string(window);
+    const int width = c.options.size() > 1 ? std::stoi(c.options[2]) : 1024;
+    // The frame (its top at the root's top) and the window below it within the desktop.
+    VirtualDisplay::Geometry g;
+    EXPECT_TRUE(Within(5,
+                       [&] {
+                         g = OnTheRoot(display, window);
+                         return g.y > 0 && g.x >= 0 && g.x + g.width <= 800 && g.y + g.height < 600;
+                       }))
+        << g.x << "," << g.y << " " << g.width << "x" << g.height;
+    if (width == 200) {
+      // 200x150 fits three times below the frame; made small it is shown once, then maximised
+      // it is shown three times again, the background right and left of the middle.
+      EXPECT_EQ(g.width, 600);
+      display.Run("xdotool windowsize " + id + " 250 200");
+      display.Run("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+      EXPECT_TRUE(Within(5, [&] {
+        const VirtualDisplay::Geometry big = OnTheRoot(display, window);
+        const VirtualDisplay::Capture shown = display.Grab();
+        const int middle = big.x + big.width / 2, row = big.y + big.height / 2;
+        return big.width > 700 && shown.width > 0 && shown.at(middle - 280, row) == Colour(1) &&
+               shown.at(middle + 280, row) == Colour(1) && shown.at(big.x + 5, row) == 0;
+      }));
+    }
+    display.RequestClose(window);
+    EXPECT_EQ(run.Wait(10), 0) << run.err();
+  }
 }
 
 // The place a title names ("korvep - LON E|W LAT N|S ..."), or false when it names none.

@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +33,7 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "mapdata/area_names.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -51,12 +56,15 @@ constexpr std::string_view kUsage =
     "  --raw             export every record as it stands, one outline a polygon, from both\n"
     "                    files (what korvep-pack packs back into the same files)\n"
     "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
-    "                    3 pixels of the default screen when no area holds it); exit status 1\n"
-    "                    when there is none\n"
+    "                    3 pixels of the default screen when no area holds it), and its name;\n"
+    "                    exit status 1 when there is none\n"
+    "  --at -            the same for each LON,LAT line of standard input, one answer a line\n"
+    "                    (\"none\" where there is nothing)\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "DIR holds korvep.map, korvep.dat and korvep.ndx; --text names the two files of the text\n"
-    "variant (which has no index).\n";
+    "variant (which has no index). The listing and --at show the names of korvep.names beside\n"
+    "the map file when it is there.\n";
 
 struct Options {
   std::filesystem::path folder;
@@ -70,6 +78,7 @@ struct Options {
   bool overwrite = false;
   bool raw = false;
   std::optional<std::pair<double, double>> at;
+  bool atInput = false;  // --at -: the points from standard input
 };
 
 // "12.48,41.9": longitude, latitude.
@@ -95,6 +104,15 @@ Options ParseOptions(int argc, char** argv) {
   arguments.Value({"--export"}, [&](const std::string& file) { options.exportFile = file; });
   arguments.Value({"-f"}, [&](const std::string& format) { options.format = format; });
   arguments.Value({"--at"}, [&](const std::string& point) {
+    if (options.at || options.atInput) {
+      arguments.Fail(
+          "--at is given twice; give one point, or --at - for points a line on "
+          "standard input");
+    }
+    if (point == "-") {
+      options.atInput = true;
+      return;
+    }
     options.at = ParsePoint(point);
     if (!options.at) arguments.Fail("--at takes LON,LAT in degrees, e.g. 12.48,41.9");
   });
@@ -114,7 +132,9 @@ Options ParseOptions(int argc, char** argv) {
     arguments.Fail("-f goes with --export");
   }
   if (options.raw && options.exportFile.empty()) arguments.Fail("--raw goes with --export");
-  if (options.check + options.index + !options.exportFile.empty() + options.at.has_value() > 1) {
+  if (options.check + options.index + !options.exportFile.empty() +
+          (options.at.has_value() || options.atInput) >
+      1) {
     arguments.Fail("--check, --index, --export and --at go one at a time");
   }
   return options;
@@ -126,18 +146,41 @@ struct FileSet {
   std::filesystem::path index;  // empty for the text variant
   DataFile mapKind;
   DataFile searchKind;
+  std::filesystem::path names;  // the names file beside the map file (there or not)
 };
 
 FileSet FilesOf(const Options& options) {
   if (options.text) {
-    return {options.textMap, options.textSearch, {}, DataFile::kTextMap, DataFile::kTextSearch};
+    return {options.textMap,    options.textSearch,    {},
+            DataFile::kTextMap, DataFile::kTextSearch, options.textMap.parent_path() / kNamesFile};
   }
   return {options.folder / "korvep.map", options.folder / "korvep.dat",
-          options.folder / "korvep.ndx", DataFile::kFramedMap, DataFile::kFixedSearch};
+          options.folder / "korvep.ndx", DataFile::kFramedMap,
+          DataFile::kFixedSearch,        options.folder / kNamesFile};
 }
 
+// The names of the areas, as korvep reads them; none without the file, and none, with a
+// warning, when it is broken.
+AreaNames NamesOf(const FileSet& files) {
+  std::ifstream in(files.names, std::ios::binary);
+  if (!in) return {};
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  AreaNames names(text, files.names.string());
+  if (!names.problem().empty()) {
+    std::cerr << "korvep-dump: warning: " << Escaped(names.problem()) << " (names not shown)\n";
+  }
+  return names;
+}
+
+// " Italy" for a named code, else "".
+std::string NameOf(const AreaNames& names, std::int32_t first, std::int32_t second) {
+  const AreaName* area = names.Of(first, second);
+  return area != nullptr ? " " + Escaped(area->name) : "";
+}
+
+// A file as the command line named it, with its folder.
 std::string Name(const std::filesystem::path& file) {
-  return file.filename().string();
+  return file.string();
 }
 
 std::string Real(float value) {
@@ -165,27 +208,44 @@ std::string Trimmed(std::string report) {
 // Listing
 
 int List(const FileSet& files) {
-  std::printf("%-18s %-14s %5s %6s %-4s %11s %8s %12s %12s %12s %12s\n", "file", "place", "first",
-              "second", "kind", "mark", "points", "west", "south", "east", "north");
+  const AreaNames names = NamesOf(files);
+  const bool named = !names.names().empty();
+  std::printf("%-18s %-14s %5s %6s %-4s %11s %8s %12s %12s %12s %12s%s\n", "file", "place", "first",
+              "second", "kind", "mark", "points", "west", "south", "east", "north",
+              named ? " name" : "");
   for (const auto& [file, kind] :
        {std::pair{files.map, files.mapKind}, std::pair{files.search, files.searchKind}}) {
     const std::string name = Name(file);
+    // The file's extent, a row of its own after its features.
+    std::size_t points = 0;
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};  // west, south, east, north
     std::string report = ReadFeatures(file, kind, [&](const FeatureRead& feature) {
       const auto [south, north] =
           std::minmax_element(feature.latitudes.begin(), feature.latitudes.end());
       const auto [west, east] =
           std::minmax_element(feature.longitudes.begin(), feature.longitudes.end());
+      points += feature.latitudes.size();
+      box[0] = std::min(box[0], *west);
+      box[1] = std::min(box[1], *south);
+      box[2] = std::max(box[2], *east);
+      box[3] = std::max(box[3], *north);
       std::printf(
-          "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s\n", name.c_str(),
+          "%-18s %-14s %5d %6d %-4s %11d %8zu %12s %12s %12s %12s%s\n", name.c_str(),
           Place(feature).c_str(), feature.firstNumber, feature.secondNumber,
           std::string(KindName(KindOf(feature.firstNumber, feature.latitudes.size()))).c_str(),
           feature.markFlag, feature.latitudes.size(), Real(*west).c_str(), Real(*south).c_str(),
-          Real(*east).c_str(), Real(*north).c_str());
+          Real(*east).c_str(), Real(*north).c_str(),
+          NameOf(names, feature.firstNumber, feature.secondNumber).c_str());
     });
     if (!report.empty()) {
       std::fflush(stdout);
       std::cerr << report;
       return 2;
+    }
+    if (points > 0) {
+      std::printf("%-18s %-14s %5s %6s %-4s %11s %8zu %12s %12s %12s %12s\n", name.c_str(),
+                  "extent", "-", "-", "-", "-", points, Real(box[0]).c_str(), Real(box[1]).c_str(),
+                  Real(box[2]).c_str(), Real(box[3]).c_str());
     }
   }
   return 0;
@@ -489,6 +549,7 @@ class Exporter {
   std::string failure_;
   std::size_t counts_[3] = {0, 0, 0};
   std::vector<GatheredFeature> gathered_;
+  AreaNames names_;                        // gathered: the areas' names, when the folder has them
   bool kinds_[3] = {false, false, false};  // gathered: the kinds there are
   bool multi_[3] = {false, false, false};  // gathered: a kind with a multi-part feature
 };
@@ -552,6 +613,10 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   for (const char* field : {"kind", "source"}) {
     OGRFieldDefn definition(field, OFTString);
     definition.SetWidth(6);
+    layer->CreateField(&definition);
+  }
+  if (!names_.names().empty()) {
+    OGRFieldDefn definition("name", OFTString);
     layer->CreateField(&definition);
   }
   layers_[slot] = layer;
@@ -618,6 +683,9 @@ bool Exporter::Add(GatheredFeature& feature) {
   out.SetField("mark", feature.markFlag);
   out.SetField("kind", std::string(KindName(feature.kind)).c_str());
   out.SetField("source", feature.source.c_str());
+  if (const AreaName* name = names_.Of(feature.firstNumber, feature.secondNumber)) {
+    out.SetField("name", name->name.c_str());
+  }
   std::unique_ptr<OGRGeometry> geometry = std::move(feature.geometry);
   // A layer of multi-parts holds its single parts as multi-parts of one.
   if (multi_[static_cast<int>(feature.kind)] && !feature.multi) {
@@ -645,6 +713,7 @@ std::string Exporter::Gather() {
     if (!report.empty()) return report;
   }
   gathered_ = GatherFeatures(map, search);
+  names_ = NamesOf(files_);
   for (const GatheredFeature& feature : gathered_) {
     kinds_[static_cast<int>(feature.kind)] = true;
     multi_[static_cast<int>(feature.kind)] |= feature.multi;
@@ -819,6 +888,13 @@ int Exporter::Run() {
 constexpr double kPixelLon = (61.0 - -25.0) / 1023;
 constexpr double kPixelLat = (73.0 - 32.0) / 767;
 
+// The code at a point, " line" for a line within reach, and the area's name when it has one.
+std::string Answer(const AreaFound& found, const AreaNames& names) {
+  if (!found.found) return "none";
+  return CodeText(found.firstNumber, found.secondNumber) + (found.line ? " line" : "") +
+         NameOf(names, found.firstNumber, found.secondNumber);
+}
+
 int PickPoint(const FileSet& files, double lon, double lat) {
   AreaFound found;
   const std::string report =
@@ -831,8 +907,87 @@ int PickPoint(const FileSet& files, double lon, double lat) {
     std::cout << "none\n";
     return 1;
   }
-  std::cout << CodeText(found.firstNumber, found.secondNumber) << (found.line ? " line" : "")
-            << "\n";
+  std::cout << Answer(found, NamesOf(files)) << "\n";
+  return 0;
+}
+
+// Standard input a line at a time, read in pieces as they come: before each wait for more, the
+// answers so far go out, so that a program that writes a point and waits for its answer gets it.
+class InputLines {
+ public:
+  bool Next(std::string& line) {
+    for (;;) {
+      const std::size_t end = buffer_.find('\n', at_);
+      if (end != std::string::npos || (ended_ && at_ < buffer_.size())) {
+        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+        line.assign(buffer_, at_, stop - at_);
+        at_ = stop + 1;
+        return true;
+      }
+      if (ended_) return false;
+      buffer_.erase(0, at_);
+      at_ = 0;
+      std::cout.flush();
+      char piece[1 << 16];
+      const ssize_t got = ::read(STDIN_FILENO, piece, sizeof piece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error_ = errno;
+      if (got <= 0) {
+        ended_ = true;
+        continue;
+      }
+      buffer_.append(piece, static_cast<std::size_t>(got));
+    }
+  }
+  int error() const { return error_; }
+
+ private:
+  std::string buffer_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+// --at -: one answer a line, in the order of the points.
+int PickPoints(const FileSet& files) {
+  InputLines input;
+  std::size_t lineNumber = 0;
+  std::optional<std::string> bad;
+  const auto next = [&](double& lon, double& lat) {
+    std::string line;
+    if (!input.Next(line)) return false;
+    ++lineNumber;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.pop_back();
+    }
+    const std::optional<std::pair<double, double>> point = ParsePoint(line);
+    if (!point) {
+      bad = line;
+      return false;
+    }
+    lon = point->first;
+    lat = point->second;
+    return true;
+  };
+  const AreaNames names = NamesOf(files);
+  const auto answer = [&](const AreaFound& found) { std::cout << Answer(found, names) << '\n'; };
+  const std::string report =
+      PickEach(files.search, files.searchKind, kPixelLon, kPixelLat, next, answer);
+  std::cout.flush();
+  if (!report.empty()) {
+    std::cerr << report;
+    return 2;
+  }
+  if (bad) {
+    std::cerr << "korvep-dump: standard input: line " << lineNumber << ": \"" << Escaped(*bad)
+              << "\" is not LON,LAT in degrees, e.g. 12.48,41.9 (reading the points of --at -)\n";
+    return 2;
+  }
+  if (input.error() != 0) {
+    std::cerr << "korvep-dump: standard input: " << std::strerror(input.error())
+              << " (reading the points of --at -)\n";
+    return 2;
+  }
   return 0;
 }
 
@@ -843,6 +998,7 @@ int main(int argc, char** argv) {
   FileSet files = FilesOf(options);
   if (options.check) return Checker(files).Run();
   if (options.at) return PickPoint(files, options.at->first, options.at->second);
+  if (options.atInput) return PickPoints(files);
   if (options.index) return ListIndex(files);
   if (!options.exportFile.empty()) {
     // No export may land on a file it is made from, under any name.

@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -37,6 +38,7 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
+#include "mapdata/area_names.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -58,6 +60,8 @@ constexpr std::string_view kUsage =
     "                  (default: attribute \"first\")\n"
     "  --second F|=N   the second number (default: attribute \"second\")\n"
     "  --mark F|=N     the mark flag (default: attribute \"mark\" when the layer has one, else 0)\n"
+    "  --name F        the names of the areas from attribute F, written to korvep.names (one\n"
+    "                  name a code, the first given)\n"
     "  --line-offset N add N to the first number of a line string whose first number is below\n"
     "                  142, so that it stays a line (default: such a line string is refused)\n"
     "  --kind-from-code  take the kind from the code alone: a line string below 142 becomes an\n"
@@ -90,6 +94,7 @@ struct Options {
   CodeSource first{"--first", "first", {}, false};
   CodeSource second{"--second", "second", {}, false};
   CodeSource mark{"--mark", "mark", {}, true};
+  std::string nameField;  // empty: no names file
   bool text = false;
   bool cfg = false;
   std::optional<std::int32_t> lineOffset;
@@ -144,6 +149,10 @@ Options ParseOptions(int argc, char** argv) {
   code(options.first, true);
   code(options.second, true);
   code(options.mark, false);
+  arguments.Value({"--name"}, [&](const std::string& field) {
+    if (field.empty()) arguments.Fail("--name needs an attribute name");
+    options.nameField = field;
+  });
   arguments.Value({"--line-offset"}, [&](const std::string& text) {
     std::int64_t offset = 0;
     if (!ParseInteger(text, offset) || offset < 1 || offset > kCodeMax - kCodeMin) {
@@ -346,6 +355,9 @@ class Packer {
 
   bool WriteCfg();
   bool WriteFont();
+  bool WriteNames();
+  // The name of a source feature's code from the --name attribute, the first one given kept.
+  void NoteName(OGRFeature& feature, int field, const Code& code, const std::string& place);
 
   const Options& options_;
   Progress progress_;
@@ -357,6 +369,7 @@ class Packer {
   std::size_t closedLines_ = 0;  // rings with a first number of 142 or more
   std::vector<std::string> written_;
   std::unique_ptr<OGRSpatialReference> sourceSrs_;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::string> names_;
 };
 
 void Packer::Refuse(const std::string& message) {
@@ -580,6 +593,14 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
   bool resolved = ResolveCode(options_.first, definition, layerPlace, first);
   resolved = ResolveCode(options_.second, definition, layerPlace, second) && resolved;
   resolved = ResolveCode(options_.mark, definition, layerPlace, mark) && resolved;
+  int nameField = -1;
+  if (!options_.nameField.empty()) {
+    nameField = definition.GetFieldIndex(options_.nameField.c_str());
+    if (nameField < 0) {
+      Refuse(layerPlace + ": no attribute \"" + options_.nameField + "\" for the names (--name)");
+      resolved = false;
+    }
+  }
   if (!resolved) return;
   int sourceField = definition.GetFieldIndex("source");
   if (sourceField >= 0 && definition.GetFieldDefn(sourceField)->GetType() != OFTString) {
@@ -652,6 +673,7 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
       continue;
     }
     if (!good) continue;
+    if (nameField >= 0) NoteName(*feature, nameField, code, place);
     std::unique_ptr<OGRGeometry> original;
     if (inverse) original.reset(geometry->clone());
     if (transform) {
@@ -671,6 +693,24 @@ void Packer::ReadLayer(const std::string& sourceName, GDALDataset& dataset, OGRL
     PartsSeen seen;
     AddGeometry(*geometry, code, seen, place);
     NameParts(seen, code, place);
+  }
+}
+
+void Packer::NoteName(OGRFeature& feature, int field, const Code& code, const std::string& place) {
+  if (!feature.IsFieldSetAndNotNull(field)) return;
+  // One line a name: line ends and tabs are blanks, and blanks at the ends go.
+  std::string name = feature.GetFieldAsString(field);
+  for (char& c : name) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  const auto [known, added] = names_.emplace(std::pair{code.firstNumber, code.secondNumber}, name);
+  if (!added && known->second != name) {
+    Warn(place + ": the name \"" + name + "\" of " + std::to_string(code.firstNumber) + " " +
+         std::to_string(code.secondNumber) + " differs from \"" + known->second +
+         "\" given before, which is kept");
   }
 }
 
@@ -896,7 +936,30 @@ bool Packer::Write() {
     std::cerr << "korvep-pack: " << Escaped(written.failure) << "\n";
     return false;
   }
+  if (!options_.nameField.empty() && !WriteNames()) return false;
   return !options_.cfg || (WriteCfg() && WriteFont());
+}
+
+// korvep.names: "first second name" a line, in the order of the codes.
+bool Packer::WriteNames() {
+  std::string text = "# first second name (korvep-pack --name " + options_.nameField + ")\n";
+  for (const auto& [code, name] : names_) {
+    text += std::to_string(code.first) + " " + std::to_string(code.second) + " " + name + "\n";
+  }
+  // What korvep would refuse to read (a name that is not UTF-8) is not written.
+  const AreaNames check(text, "korvep.names");
+  if (!check.problem().empty()) {
+    std::cerr << "korvep-pack: the names (--name " << Escaped(options_.nameField)
+              << ") do not make a names file: " << Escaped(check.problem()) << "\n";
+    return false;
+  }
+  OutputFile out(options_.folder / "korvep.names");
+  if (!out.Write(text) || !out.Commit()) {
+    std::cerr << "korvep-pack: " << Escaped(out.target().string()) << ": " << out.problem() << "\n";
+    return false;
+  }
+  written_.push_back("korvep.names");
+  return true;
 }
 
 void Packer::Summary() const {

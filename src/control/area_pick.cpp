@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "control/screen_views.h"
+#include "platform/devices/typed_lines.h"
+#include "platform/files/free_format.h"
 #include "platform/run/run_context.h"
 
 namespace korvep {
@@ -30,8 +32,42 @@ std::string PlaceText(double lon, double lat) {
   return Degrees(lon, 'E', 'W') + " " + Degrees(lat, 'N', 'S');
 }
 
-AreaPickAnswers::AreaPickAnswers(bool binaryVariant, std::string_view searchFileName)
-    : picker_(binaryVariant, searchFileName), name_(TrimName(searchFileName)) {}
+std::string CodeText(const AreaNames& names, std::int32_t firstNumber, std::int32_t secondNumber) {
+  std::string text = std::to_string(firstNumber) + " " + std::to_string(secondNumber);
+  if (const AreaName* area = names.Of(firstNumber, secondNumber)) text += " " + area->name;
+  return text;
+}
+
+bool TakesAsAnswer(const AreaNames& names, std::string& line, std::string& why) {
+  const std::string refused = RefusedInteger(line, 2);
+  if (refused.empty()) return true;
+  const std::string typed = TypedLines::Utf8(line);
+  const std::vector<const AreaName*> areas = names.Matching(typed);
+  if (areas.size() == 1) {
+    line = std::to_string(areas[0]->firstNumber) + " " + std::to_string(areas[0]->secondNumber);
+    return true;
+  }
+  if (areas.empty()) {
+    why = "not an area code: " + TypedLines::Utf8(refused);
+    return false;
+  }
+  why = AreaNames::Folded(typed) + " is more than one area:";
+  for (std::size_t i = 0; i < areas.size() && i < 4; ++i) {
+    why += (i == 0 ? " " : ", ") + CodeText(names, areas[i]->firstNumber, areas[i]->secondNumber);
+  }
+  if (areas.size() > 4) why += ", ...";
+  return false;
+}
+
+AreaPickAnswers::AreaPickAnswers(bool binaryVariant, std::string_view searchFileName,
+                                 std::shared_ptr<const AreaNames> names)
+    : picker_(binaryVariant, searchFileName),
+      name_(TrimName(searchFileName)),
+      names_(std::move(names)) {}
+
+bool AreaPickAnswers::Takes(std::string& line, std::string& why) {
+  return TakesAsAnswer(*names_, line, why);
+}
 
 bool AreaPickAnswers::Prepare() {
   const auto start = std::chrono::steady_clock::now();
@@ -43,7 +79,7 @@ bool AreaPickAnswers::Prepare() {
 
 PointerAnswer AreaPickAnswers::At(double wx, double wy, double pixelX, double pixelY) {
   PointerAnswer answer;
-  answer.title = "korvep - " + PlaceText(wx, wy);
+  answer.title = PlaceText(wx, wy);
   if (!picker_.complete()) {
     answer.title += " - reading " + name_ + ViewTitle();
     return answer;
@@ -57,14 +93,17 @@ PointerAnswer AreaPickAnswers::At(double wx, double wy, double pixelX, double pi
   }
   if (found.found) {
     answer.typed = std::to_string(found.firstNumber) + " " + std::to_string(found.secondNumber);
-    answer.title += (found.line ? " - line " : " - area ") + answer.typed;
+    answer.title += (found.line ? " - line " : " - area ") +
+                    CodeText(*names_, found.firstNumber, found.secondNumber);
   }
   answer.title += ViewTitle();
   return answer;
 }
 
-void InstallAreaPick(bool binaryVariant, std::string_view searchFileName) {
-  InstallPointerAnswers(std::make_unique<AreaPickAnswers>(binaryVariant, searchFileName));
+void InstallAreaPick(bool binaryVariant, std::string_view searchFileName,
+                     std::shared_ptr<const AreaNames> names) {
+  InstallPointerAnswers(
+      std::make_unique<AreaPickAnswers>(binaryVariant, searchFileName, std::move(names)));
 }
 
 }  // namespace korvep

@@ -96,7 +96,8 @@ int CopyExample(const fs::path& target, std::ostream& out, std::ostream& err) {
   out << "korvep: the example, a map of Europe, is in " << Escaped(name) << "; to run it:\n"
       << "  cd " << Escaped(ShellWord(name)) << " && " << Escaped(ProgramCommand()) << "\n"
       << "and at \"polygon number?\" type an area's two numbers, such as 3 380 for Italy\n"
-      << "(codes.txt lists them all); Ctrl-D, or closing the window, ends the run.\n";
+      << "(korvep.names lists them all; in the window, its name will do); Ctrl-D, or closing\n"
+      << "the window, ends the run.\n";
   return 0;
 }
 

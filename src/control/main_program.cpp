@@ -17,6 +17,7 @@
 #include "draw/grid.h"
 #include "draw/messages.h"
 #include "draw/shared_records.h"
+#include "mapdata/area_names.h"
 #include "mapdata/map_extent.h"
 #include "mapdata/map_routines.h"
 #include "platform/console/console.h"
@@ -50,6 +51,27 @@ std::string_view View(const NameField& field) {
 }
 
 constexpr std::string_view kSiblingName = "\\vasko.cfg";
+
+// The names of the areas, from the names file in the map file's folder; a broken one is said
+// once and not used.
+std::shared_ptr<const AreaNames> ReadNamesBeside(std::string_view mapFileName) {
+  std::string name(TrimName(mapFileName));
+  const std::size_t folder = name.find_last_of("/\\");
+  name = (folder == std::string::npos ? "" : name.substr(0, folder + 1)) + kNamesFile;
+  auto names = std::make_shared<AreaNames>(AreaNames::Read(name));
+  if (!names->problem().empty()) TellOperator("names not used: " + names->problem());
+  return names;
+}
+
+// What a search found, for the title and the legend.
+void TellSearch(const AreaNames& names, std::int32_t firstNumber, std::int32_t secondNumber,
+                std::int32_t colour, bool found) {
+  const std::string code = CodeText(names, firstNumber, secondNumber);
+  TellOperator(found ? "found " + code
+                     : std::to_string(firstNumber) + " " + std::to_string(secondNumber) +
+                           ": not in the map");
+  NoteSearchMade({colour, code + (found ? ": found" : ": not in the map")});
+}
 
 // The files of the run: the text variant's when the sibling program's configuration is there,
 // else the binary variant's.
@@ -137,7 +159,14 @@ void MainProgram() {
     views.Change(wishes.wishes);
   }
   ShowMessage(VersionText);
-  InstallAreaPick(UseBinaryFiles, View(SearchFileName));
+  const std::shared_ptr<const AreaNames> names = ReadNamesBeside(View(MapFileName));
+  InstallAreaPick(UseBinaryFiles, View(SearchFileName), names);
+  ShowLegendKinds({{MapSettings.AreaColour, "areas"},
+                   {MapSettings.LineColour, MapSettings.LinesOn != 0 ? "lines" : "lines (off)"},
+                   {MapSettings.MarkedColour, MapSettings.MarkedOn != 0 ? "sites" : "sites (off)"},
+                   {MapSettings.GridColour, MapSettings.GridOn != 0 ? "grid" : "grid (off)"},
+                   {MapSettings.TenDegreeColour,
+                    MapSettings.GridOn != 0 ? "every ten degrees" : "every ten degrees (off)"}});
 
   std::int32_t ColourIndex = 0;
   std::int32_t firstNumber = 0;
@@ -149,7 +178,10 @@ void MainProgram() {
     views.Prompting(ColourIndex);
     AskForPolygon(firstNumber, secondNumber);
     views.Searching(firstNumber, secondNumber);
-    FindArea(firstNumber, secondNumber, UseBinaryFiles, View(SearchFileName), View(IndexFileName));
+    bool found = false;
+    FindArea(firstNumber, secondNumber, UseBinaryFiles, View(SearchFileName), View(IndexFileName),
+             &found);
+    TellSearch(*names, firstNumber, secondNumber, CurrentColour, found);
   }
 }
 
@@ -159,9 +191,10 @@ namespace {
 // written: also the files that an early end kept the run from opening, the fonts of the folder
 // and the two files that the sibling configuration names among them.
 void NoteTheRunsFiles() {
-  for (std::string_view name : {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
-                                std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
-                                std::string_view("korvep.err"), kSiblingName}) {
+  for (std::string_view name :
+       {std::string_view("korvep.cfg"), std::string_view("korvep.map"),
+        std::string_view("korvep.dat"), std::string_view("korvep.ndx"),
+        std::string_view("korvep.err"), std::string_view(kNamesFile), kSiblingName}) {
     NoteFileByName(name);
   }
   std::error_code error;

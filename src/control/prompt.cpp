@@ -36,9 +36,11 @@ void AskForPolygon(std::int32_t& firstNumber, std::int32_t& secondNumber) {
   ValueSlot slots[] = {IntegerSlot(firstNumber), IntegerSlot(secondNumber)};
   if (ReadKeyboard(slots, "reading the polygon number") == ReadResult::kEnd) FatalStop("done");
   // A number left empty keeps its value, and the place it was typed.
-  const std::string line = LineWhere(KeyboardLineNumber());
-  if (firstNumber != before[0]) NoteOrigin(firstNumber, "standard input", line);
-  if (secondNumber != before[1]) NoteOrigin(secondNumber, "standard input", line);
+  long long number = 0;
+  const std::string input = KeyboardLineFrom(number);
+  const std::string line = LineWhere(number);
+  if (firstNumber != before[0]) NoteOrigin(firstNumber, input, line);
+  if (secondNumber != before[1]) NoteOrigin(secondNumber, input, line);
   ShowSearching();
 }
 

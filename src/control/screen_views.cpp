@@ -94,9 +94,13 @@ WorldWindowRecord WishedView(const WorldWindowRecord& view, const WorldWindowRec
   return next;
 }
 
+std::string ExtentText(const WorldWindowRecord& window) {
+  return Range(window.LatMin, window.LatMax, 'N', 'S') + " " +
+         Range(window.LonMin, window.LonMax, 'E', 'W');
+}
+
 std::string ViewText(const WorldWindowRecord& view) {
-  return " - view " + Range(view.LatMin, view.LatMax, 'N', 'S') + " " +
-         Range(view.LonMin, view.LonMax, 'E', 'W');
+  return " - view " + ExtentText(view);
 }
 
 ScreenViews::ScreenViews(const NameField& mapFileName, const NameField& searchFileName,

@@ -26,8 +26,10 @@ inline constexpr float kSmallestSide = 0.05f;
 WorldWindowRecord WishedView(const WorldWindowRecord& view, const WorldWindowRecord& start,
                              const ViewWish& wish, int width, int height);
 
-// " - view 36.0..48.0 N 6.0..19.0 E": the window in the title, to a tenth of a degree or finer
-// as its sides are shorter.
+// "36.0..48.0 N 6.0..19.0 E": a window's latitudes and longitudes, to a tenth of a degree or
+// finer as its sides are shorter.
+std::string ExtentText(const WorldWindowRecord& window);
+// " - view 36.0..48.0 N 6.0..19.0 E": the view in the title.
 std::string ViewText(const WorldWindowRecord& view);
 
 class ScreenViews final : public ViewChanges {

@@ -17,7 +17,8 @@ void FatalStop(std::string_view message) {
   if (setvideomode(kDefaultMode) == 0) throw RunEnd{kStatusStopped, "stuck!!\n", ""};
   int status = message == "done" ? kStatusDone : kStatusStopped;
   std::string out(message);
-  out += "\nStop - Program terminated.\n";
+  out += '\n';
+  out += kLastLine;
   throw RunEnd{status, std::move(out), ""};
 }
 

@@ -133,6 +133,8 @@ void AreaPicker::Finish() {
     for (std::size_t i = first; i < last; ++i) features_[order[i]].size = static_cast<float>(size);
     first = last;
   }
+  BuildGrid(areas_);
+  BuildGrid(lines_);
   complete_ = true;
 }
 
@@ -266,16 +268,119 @@ float AreaPicker::EvenOddSize(const Feature& wanted) {
   return wanted.size;
 }
 
+namespace {
+
+// Below this many boxes a lookup tests them all; a box over more cells than this is tested at
+// every lookup rather than listed in each.
+constexpr std::size_t kGridFrom = 512;
+constexpr long kMostCells = 64;
+
+// The cell of a coordinate, the same arithmetic for the boxes and the points (so that a box that
+// holds a point is listed in the point's cell), clamped to the grid.
+int CellOf(float value, float origin, float size, int count) {
+  const float at = std::floor((value - origin) / size);
+  if (!(at >= 0)) return 0;
+  return at >= static_cast<float>(count) ? count - 1 : static_cast<int>(at);
+}
+
+}  // namespace
+
+void AreaPicker::BuildGrid(Boxes& boxes) {
+  Grid& grid = boxes.grid;
+  grid = {};
+  const std::size_t n = boxes.boxes.size();
+  if (n < kGridFrom) return;
+  float lonMin = boxes.boxes[0].lonMin, lonMax = boxes.boxes[0].lonMax;
+  float latMin = boxes.boxes[0].latMin, latMax = boxes.boxes[0].latMax;
+  for (const Box& box : boxes.boxes) {
+    lonMin = std::min(lonMin, box.lonMin);
+    lonMax = std::max(lonMax, box.lonMax);
+    latMin = std::min(latMin, box.latMin);
+    latMax = std::max(latMax, box.latMax);
+  }
+  if (!std::isfinite(lonMin) || !std::isfinite(lonMax) || !std::isfinite(latMin) ||
+      !std::isfinite(latMax)) {
+    return;
+  }
+  const int side = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(n)), 1.0, 1024.0));
+  grid.lonMin = lonMin;
+  grid.latMin = latMin;
+  grid.cellLon = std::max((lonMax - lonMin) / static_cast<float>(side), 1e-6f);
+  grid.cellLat = std::max((latMax - latMin) / static_cast<float>(side), 1e-6f);
+  grid.columns = side;
+  grid.rows = side;
+  const auto cells = [&](const Box& box, int& c0, int& c1, int& r0, int& r1) {
+    c0 = CellOf(box.lonMin, grid.lonMin, grid.cellLon, grid.columns);
+    c1 = CellOf(box.lonMax, grid.lonMin, grid.cellLon, grid.columns);
+    r0 = CellOf(box.latMin, grid.latMin, grid.cellLat, grid.rows);
+    r1 = CellOf(box.latMax, grid.latMin, grid.cellLat, grid.rows);
+    return long{c1 - c0 + 1} * (r1 - r0 + 1);
+  };
+  grid.start.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) + 1, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < n; ++i) {
+      int c0, c1, r0, r1;
+      if (cells(boxes.boxes[i], c0, c1, r0, r1) > kMostCells) {
+        if (pass == 0) grid.everywhere.push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
+      for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+          const std::size_t cell = static_cast<std::size_t>(r) * side + static_cast<std::size_t>(c);
+          if (pass == 0) {
+            ++grid.start[cell + 1];
+          } else {
+            grid.entries[grid.start[cell]++] = static_cast<std::uint32_t>(i);
+          }
+        }
+      }
+    }
+    if (pass == 0) {
+      for (std::size_t c = 1; c < grid.start.size(); ++c) grid.start[c] += grid.start[c - 1];
+      grid.entries.resize(grid.start.back());
+    } else {
+      // The filling moved each start to the next cell's; put them back.
+      for (std::size_t c = grid.start.size() - 1; c > 0; --c) grid.start[c] = grid.start[c - 1];
+      grid.start[0] = 0;
+    }
+  }
+}
+
 // Every test is made, without a branch between them, so that the loop runs straight through.
 void AreaPicker::Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
-                         std::vector<std::size_t>& found) {
+                         bool scanAll, std::vector<std::size_t>& found) {
   const Box* box = boxes.boxes.data();
-  for (std::size_t i = 0, n = boxes.boxes.size(); i < n; ++i) {
+  const auto test = [&](std::size_t i) {
     const bool holds = (lon >= box[i].lonMin - growLon) & (lon <= box[i].lonMax + growLon) &
                        (lat >= box[i].latMin - growLat) & (lat <= box[i].latMax + growLat);
     if (holds) [[unlikely]]
       found.push_back(boxes.features[i]);
+  };
+  const Grid& grid = boxes.grid;
+  if (scanAll || grid.columns == 0) {
+    for (std::size_t i = 0, n = boxes.boxes.size(); i < n; ++i) test(i);
+    return;
   }
+  const std::size_t before = found.size();
+  const int c0 = CellOf(lon - growLon, grid.lonMin, grid.cellLon, grid.columns);
+  const int c1 = CellOf(lon + growLon, grid.lonMin, grid.cellLon, grid.columns);
+  const int r0 = CellOf(lat - growLat, grid.latMin, grid.cellLat, grid.rows);
+  const int r1 = CellOf(lat + growLat, grid.latMin, grid.cellLat, grid.rows);
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      const std::size_t cell =
+          static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns) +
+          static_cast<std::size_t>(c);
+      for (std::uint32_t at = grid.start[cell]; at < grid.start[cell + 1]; ++at) {
+        test(grid.entries[at]);
+      }
+    }
+  }
+  for (std::uint32_t i : grid.everywhere) test(i);
+  // A box in several of the cells is found once.
+  std::sort(found.begin() + static_cast<std::ptrdiff_t>(before), found.end());
+  found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(before), found.end()),
+              found.end());
 }
 
 AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLat) {
@@ -290,8 +395,9 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
 
   std::vector<std::size_t> candidates;
   const auto x = static_cast<float>(lon), y = static_cast<float>(lat);
-  Holding(areas_, x, y, 0, 0, candidates);
-  Holding(lines_, x, y, static_cast<float>(reachLon), static_cast<float>(reachLat), candidates);
+  Holding(areas_, x, y, 0, 0, scanAll_, candidates);
+  Holding(lines_, x, y, static_cast<float>(reachLon), static_cast<float>(reachLat), scanAll_,
+          candidates);
   if (candidates.empty()) return {};
   std::sort(candidates.begin(), candidates.end());  // in file order, as the file is read
 

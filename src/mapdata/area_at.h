@@ -49,7 +49,7 @@ class AreaPicker {
   std::size_t featureCount() const { return features_.size(); }
   // What the table keeps, in bytes.
   std::size_t tableBytes() const {
-    return features_.capacity() * sizeof(Feature) +
+    return features_.capacity() * sizeof(Feature) + areas_.grid.bytes() + lines_.grid.bytes() +
            (areas_.boxes.capacity() + lines_.boxes.capacity()) * sizeof(Box) +
            (areas_.features.capacity() + lines_.features.capacity()) * sizeof(std::uint32_t);
   }
@@ -57,6 +57,10 @@ class AreaPicker {
   // The area at longitude `lon`, latitude `lat`; a pixel measures `pixelLon` by `pixelLat`
   // degrees. Reads the rest of the file first when Step has not finished.
   AreaFound At(double lon, double lat, double pixelLon, double pixelLat);
+
+  // For tests: the lookups test every box instead of those the grid lists, the grid's plain
+  // twin; the answers are the same.
+  void set_scan_all(bool scanAll) { scanAll_ = scanAll; }
 
  private:
   struct Feature {
@@ -74,12 +78,30 @@ class AreaPicker {
   struct Box {
     float lonMin, lonMax, latMin, latMax;
   };
+  // Once the table is complete, a grid over the boxes: each cell lists the boxes that reach
+  // into it (by position in `boxes`), so that a lookup tests only those of the point's cells;
+  // a box over many cells is listed once, among those tested at every lookup.
+  struct Grid {
+    float lonMin = 0, latMin = 0, cellLon = 1, cellLat = 1;
+    int columns = 0, rows = 0;         // none: every box is tested
+    std::vector<std::uint32_t> start;  // cell c lists entries[start[c]] to entries[start[c+1]]
+    std::vector<std::uint32_t> entries;
+    std::vector<std::uint32_t> everywhere;
+    std::size_t bytes() const {
+      return (start.capacity() + entries.capacity() + everywhere.capacity()) *
+             sizeof(std::uint32_t);
+    }
+  };
   struct Boxes {
     std::vector<Box> boxes;
     std::vector<std::uint32_t> features;
+    Grid grid;
   };
+  static void BuildGrid(Boxes& boxes);
+  // The features whose box, grown by `growLon` and `growLat`, holds the point: through the grid
+  // when there is one and not `scanAll`, else by testing every box (the grid's plain twin).
   static void Holding(const Boxes& boxes, float lon, float lat, float growLon, float growLat,
-                      std::vector<std::size_t>& found);
+                      bool scanAll, std::vector<std::size_t>& found);
   // Reads the feature's header and points at the place the table keeps; false (and the table
   // failed) when they are no longer there.
   bool ReadAgain(const Feature& feature);
@@ -96,6 +118,7 @@ class AreaPicker {
   std::int64_t nextStart_;  // where the next piece starts: record 1, or byte 0 of a text file
   std::int64_t nextLine_ = 0;
   bool complete_ = false;
+  bool scanAll_ = false;
   std::string problem_;
   // The points of one feature as read again for a lookup.
   std::vector<float> latitudes_, longitudes_;

@@ -7,7 +7,8 @@ namespace korvep {
 
 void FindArea(const std::int32_t& firstNumber, const std::int32_t& secondNumber,
               const bool& binaryVariant, std::string_view searchFileName,
-              std::string_view indexFileName) {
+              std::string_view indexFileName, bool* foundAny) {
+  if (foundAny != nullptr) *foundAny = false;
   std::int32_t recordNumber = 0;
   std::int32_t lastRecordNumber = 0;
   if (binaryVariant) {
@@ -41,6 +42,7 @@ void FindArea(const std::int32_t& firstNumber, const std::int32_t& secondNumber,
     }
   }
   if (!found) ShowMessage("cannot find it");
+  if (foundAny != nullptr) *foundAny = found;
 }
 
 }  // namespace korvep

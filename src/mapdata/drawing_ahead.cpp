@@ -21,10 +21,15 @@ namespace {
 constexpr int kMostThreads = 6;
 // Below this many batches left, the threads would cost more than they bring.
 constexpr std::int64_t kFewestBatches = 4;
-// The bytes the pass checks between givings back of the file's pages.
-constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
 // Bands of rows the screen is put together in (see bandRows_).
 constexpr int kBands = 8;
+// The pixels of all layers together: each thread has a layer the size of the screen, so a big
+// screen has fewer threads (two at least), and the process stays within a few megabytes of the
+// screen's own size.
+constexpr std::int64_t kLayerBytes = std::int64_t{8} << 20;
+// Features to a batch at most: a map of tiny features would otherwise hold tens of thousands
+// of them in each batch of the ring.
+constexpr std::size_t kMostBatchFeatures = 8192;
 
 // The points of a taken feature, blocks of a numbered point one after another, read where
 // they lie in the file's bytes.
@@ -133,13 +138,23 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
   const bool forced = mode == DrawingMode::kAhead;
   if (!forced && DrawingShown()) return;
   const Screen& screen = Graphics().screen();
-  batchPoints_ = std::max(kFewestBatchPoints, std::int64_t{screen.width()} * screen.height() / 3);
+  const std::int64_t pixels = std::int64_t{screen.width()} * screen.height();
+  const std::int64_t most =
+      std::min<std::int64_t>(kMostThreads, std::max<std::int64_t>(2, kLayerBytes / pixels));
+  // A third of the pixels to a batch, or less where the screen is large for the map, so that
+  // the map still makes a few batches for each thread.
+  batchPoints_ =
+      std::max(kFewestBatchPoints, std::min(pixels / 3, left / (kFewestBatches * (most + 1))));
   if (!forced && left < kFewestBatches * batchPoints_) return;
-  const int wanted = static_cast<int>(
-      std::clamp<std::int64_t>(left / batchPoints_ - 1, 0, std::int64_t{kMostThreads}));
+  const int wanted = static_cast<int>(std::clamp<std::int64_t>(left / batchPoints_ - 1, 0, most));
+  // One thread alone would draw what the pass draws itself, and pay for the layers on top.
+  if (!forced && wanted < 2) return;
   crew_ = std::make_unique<WorkerThreads>(wanted);
   const int threads = crew_->granted();
-  if (threads < 1 && !forced) return;
+  if (threads < 2 && !forced) {
+    crew_.reset();
+    return;
+  }
   clear_ = DrawingLayer::UnusedColour(colours);
   // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
   // of cells that are watched.
@@ -206,15 +221,8 @@ bool DrawingAhead::Take(std::int32_t pointCount, std::int32_t colour, bool close
   }
   Batch& batch = batches_[filling_];
   batch.features.push_back({offset, pointCount, colour, closeOutline});
-  // The pages just checked go back at once: the threads read the points with pread.
-  const std::size_t end =
-      offset + static_cast<std::size_t>(read) * FramedSequentialFile::kPointBlock;
-  if (end >= checked_ + kGiveBackStep) {
-    file_.GiveBack(checked_, end);
-    checked_ = end;
-  }
   batch.points += read;
-  if (batch.points >= batchPoints_) Submit();
+  if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
   return true;
 }
 

@@ -30,19 +30,21 @@ std::int64_t FeaturesDrawnAhead();
 
 class DrawingAhead {
  public:
-  // Points to a batch: a third of the screen's pixels, kFewestBatchPoints at least. Each batch
-  // costs a pass over a layer's pixels to clear it and one to put it on the screen, so a batch
-  // must hold enough points for its drawing to outweigh them; the threads read the points into
-  // windows of their own, so that a batch's size is not what the process holds.
+  // Points to a batch: a third of the screen's pixels (less where the map would make too few
+  // batches for the threads), kFewestBatchPoints at least. Each batch costs a pass over a
+  // layer's pixels to clear it and one to put it on the screen, so a batch must hold enough
+  // points for its drawing to outweigh them; the threads read the points into windows of their
+  // own, so that a batch's size is not what the process holds.
   static constexpr std::int64_t kFewestBatchPoints = 4096;
 
   // Ready to draw the features of `file` (open, positioned at a header) in `colours`, the only
   // ones they may have, as the run's drawing mode has it (RunContext::drawing). Chosen by the
-  // run, when it pays: a thread to be had (WorkerThreads), a few batches of the file left, and
-  // a session whose drawing may go to layers (LayersPossible) and is not shown as it goes
-  // (DrawingShown); a thread for each batch beyond the first, six at most. Forced ahead, on any
-  // session that may use layers, on the calling thread when no other can be had. Otherwise
-  // Take always declines.
+  // run, when it pays: two threads to be had at least (WorkerThreads; one alone would only draw
+  // what the pass draws itself), a few batches of the file left, and a session whose drawing
+  // may go to layers (LayersPossible) and is not shown as it goes (DrawingShown); a thread for
+  // each batch beyond the first, six at most, and fewer on a big screen (each has a layer the
+  // size of the screen). Forced ahead, on any session that may use layers, on the calling
+  // thread when no other can be had. Otherwise Take always declines.
   //
   // A trace or a fail hook of the session watches the layers' calls as the session's own: the
   // lines of each batch go into the trace when the batch is put on the screen, in the order of
@@ -101,8 +103,7 @@ class DrawingAhead {
   std::size_t filling_ = 0;
   std::size_t outstanding_ = 0;  // batches handed to the threads and not yet on the screen
   std::uint64_t submitted_ = 0;
-  std::size_t checked_ = 0;  // the pages before it, checked by Take, are given back
-  bool broken_ = false;      // a batch drawn again failed: the pass ends with its error
+  bool broken_ = false;  // a batch drawn again failed: the pass ends with its error
   // The screen in bands of rows, the first holding every row of text: each band takes the
   // batches in order, so that a batch goes on the screen band by band behind the one before.
   std::vector<int> bandRows_;  // band b is rows bandRows_[b] up to bandRows_[b + 1]

@@ -1,4 +1,5 @@
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -114,6 +115,13 @@ bool ReadHeaderOf(FramedSequentialFile& framed, Header& header, std::int32_t&,
                   static_cast<std::int64_t>(framed.nextOffset())};
   header.file = &framed.name();
   std::uint8_t bytes[6];
+  std::uint8_t values[3][4];
+  if (framed.ReadPlainHeader(bytes, values)) {
+    std::size_t next = 0;
+    DecodeBinaryHeader(bytes, header,
+                       [&](std::uint8_t(&value)[4]) { std::memcpy(value, values[next++], 4); });
+    return true;
+  }
   if (!framed.ReadRecord(bytes, sizeof bytes, kOperation, true)) return false;
   DecodeBinaryHeader(bytes, header,
                      [&](std::uint8_t(&value)[4]) { framed.ReadRecord(value, 4, kOperation); });

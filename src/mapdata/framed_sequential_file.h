@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,25 @@ class FramedSequentialFile {
       }
     }
     ReadRecord(nullptr, 0, operation);
+  }
+
+  // A map file's feature header, its four records (the code field, then the mark, the spare
+  // value and the point count) each one block of exactly its size, the header of nearly every
+  // feature: true, with the fields out and the records passed, as four ReadRecord calls would;
+  // false, nothing read, for any other, which ReadRecord then takes record by record.
+  static constexpr std::size_t kHeaderBytes = 26;
+  bool ReadPlainHeader(std::uint8_t (&code)[6], std::uint8_t (&values)[3][4]) {
+    const std::uint8_t* at = data_ + position_;
+    if (!started_ || position_ + kHeaderBytes > size_ || at[0] != 6 || at[7] != 6) return false;
+    for (std::size_t v = 0; v < 3; ++v) {
+      if (at[8 + 6 * v] != 4 || at[13 + 6 * v] != 4) return false;
+    }
+    std::memcpy(code, at + 1, sizeof code);
+    for (std::size_t v = 0; v < 3; ++v) std::memcpy(values[v], at + 9 + 6 * v, 4);
+    position_ += kHeaderBytes;
+    recordsRead_ += 4;
+    file_.Passed(position_);
+    return true;
   }
 
   // A point of the map file: label (dropped), latitude, longitude. The one-block 12-byte record
@@ -117,8 +137,6 @@ class FramedSequentialFile {
   int descriptor() const { return file_.descriptor(); }
   const std::uint8_t* bytes() const { return data_; }
   std::size_t size() const { return size_; }
-  // Taken records read elsewhere: the bytes from `from` up to `to` will not be read again.
-  void GiveBack(std::size_t from, std::size_t to) const { file_.GiveBack(from, to); }
 
   // Reads up to `count` points into the arrays, as many ReadPoint calls would, as long as each
   // record is one block of exactly the point's size; stops before the first that is not, which the

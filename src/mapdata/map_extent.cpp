@@ -14,7 +14,16 @@ namespace {
 
 constexpr std::int32_t kPointsAtOnce = 4096;
 
-void Take(MapExtent& extent, float latitude, float longitude) {
+// The limits of one axis around [low, high] with the margin, inside [floor, ceiling].
+void Widen(float low, float high, float floor, float ceiling, float& from, float& to) {
+  const float margin = std::max((high - low) / 20.0f, 0.05f);
+  from = std::max(low - margin, floor);
+  to = std::min(high + margin, ceiling);
+}
+
+}  // namespace
+
+void TakePoint(MapExtent& extent, float latitude, float longitude) {
   if (!(latitude >= -90.0f && latitude <= 90.0f && longitude >= -180.0f && longitude <= 180.0f)) {
     return;
   }
@@ -27,15 +36,6 @@ void Take(MapExtent& extent, float latitude, float longitude) {
   extent.lonMin = std::min(extent.lonMin, longitude);
   extent.lonMax = std::max(extent.lonMax, longitude);
 }
-
-// The limits of one axis around [low, high] with the margin, inside [floor, ceiling].
-void Widen(float low, float high, float floor, float ceiling, float& from, float& to) {
-  const float margin = std::max((high - low) / 20.0f, 0.05f);
-  from = std::max(low - margin, floor);
-  to = std::min(high + margin, ceiling);
-}
-
-}  // namespace
 
 MapExtent ExtentOfMap(std::string_view mapFileName, bool binaryVariant) {
   MapDataScope scope(binaryVariant ? MapLayout::kFramed : MapLayout::kText, mapFileName,
@@ -71,7 +71,7 @@ MapExtent ExtentOfMap(std::string_view mapFileName, bool binaryVariant) {
         scope.ReadPoint(numberedPoints, latitudes[0], longitudes[0]);
         run = 1;
       }
-      for (std::int32_t i = 0; i < run; ++i) Take(extent, latitudes[i], longitudes[i]);
+      for (std::int32_t i = 0; i < run; ++i) TakePoint(extent, latitudes[i], longitudes[i]);
       read += run;
     }
   }

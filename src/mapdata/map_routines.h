@@ -25,9 +25,10 @@ void LookUpArea(std::string_view indexFileName, const std::int32_t& firstNumber,
                 const std::int32_t& secondNumber, std::int32_t& firstRecord,
                 std::int32_t& lastRecord, bool& found);
 
-// Finds every feature of an area in the search file and draws it closed in CurrentColour.
+// Finds every feature of an area in the search file and draws it closed in CurrentColour;
+// `found`, when given, tells whether there was one.
 void FindArea(const std::int32_t& firstNumber, const std::int32_t& secondNumber,
               const bool& binaryVariant, std::string_view searchFileName,
-              std::string_view indexFileName);
+              std::string_view indexFileName, bool* found = nullptr);
 
 }  // namespace korvep

@@ -9,9 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -23,149 +20,14 @@
 namespace korvep {
 namespace {
 
-#if defined(__SSE2__)
-
-// The point line read at once: a window of 32 characters is classified by a few compares, the
-// values found from masks of its blanks, points and minus signs, and their digits converted
-// eight at a time, the values side by side. Only the plainest line is taken: up to its line
-// feed, within the window, nothing but blanks and the values, each [-]digits[.digits] of at
-// most eight digits before and after the point, and as many values as the slots; every value
-// is then exactly what the free-format reader reads from it (the same digits, places and rounding,
-// the same refusal of a half-way double). Any other line is left to the line reading: 0.
-
-// The value of the `count` (1..8) digits whose last lies at `last`.
-[[gnu::always_inline]] inline std::uint64_t EightDigits(const char* last, int count) {
-  std::uint64_t word;
-  std::memcpy(&word, last - 7, sizeof word);
-  // The digits are the high bytes; '0'..'9' become 0..9 by one exclusive or, without borrows.
-  std::uint64_t v = (word ^ 0x3030303030303030ull) & (~0ull << (8 * (8 - count)));
-  v = v * 10 + (v >> 8);
-  v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-       ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
-      32;
-  return static_cast<std::uint32_t>(v);
-}
-
-std::uint32_t MaskOf(__m128i low, __m128i high, char c) {
-  const __m128i wanted = _mm_set1_epi8(c);
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
-         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
-}
-
-std::uint32_t DigitsOf(__m128i low, __m128i high) {
-  const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
-  auto digits = [&](__m128i v) {
-    return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
-  };
-  return static_cast<std::uint32_t>(digits(low)) | static_cast<std::uint32_t>(digits(high)) << 16;
-}
-
-// The length of the line with its line feed, or 0; `begin` is where the whole text begins (the
-// digits are loaded eight at a time, ending at a value's last).
-template <bool kLabelled>
-[[gnu::always_inline]] inline std::size_t ReadPointLineAtOnce(std::string_view text,
-                                                              const char* begin,
-                                                              std::span<const ValueSlot> slots) {
-  constexpr std::size_t kWindow = 32;
-  constexpr int kValues = kLabelled ? 3 : 2;
-  const char* p = text.data();
-  char copy[8 + kWindow];
-  if (text.size() < kWindow || p - begin < 8) [[unlikely]] {
-    // Near either end of the text: the window from a copy, with room before it.
-    std::memset(copy, 0, sizeof copy);
-    std::memcpy(copy + 8, p, std::min(text.size(), kWindow));
-    p = copy + 8;
-  }
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const std::uint32_t feeds = MaskOf(low, high, '\n');
-  if (feeds == 0) return 0;
-  const int length = std::countr_zero(feeds);
-  const std::uint32_t line = (1u << length) - 1;
-  const std::uint32_t blanks = MaskOf(low, high, ' ') & line;
-  const std::uint32_t points = MaskOf(low, high, '.') & line;
-  const std::uint32_t minus = MaskOf(low, high, '-') & line;
-  if ((blanks | points | minus | (DigitsOf(low, high) & line)) != line) return 0;
-  std::uint32_t values = line & ~blanks;
-  std::uint32_t starts = values & ~(values << 1);
-  std::uint32_t lasts = values & ~(values >> 1);
-  std::int32_t label = 0;
-  float reals[2];
-  for (int value = 0; value < kValues; ++value) {
-    if (starts == 0) return 0;  // too few values
-    const int start = std::countr_zero(starts);
-    const int last = std::countr_zero(lasts);
-    starts &= starts - 1;
-    lasts &= lasts - 1;
-    const std::uint32_t span = (2u << last) - (1u << start);
-    const std::uint32_t sign = minus & span;
-    if (sign != 0 && sign != 1u << start) return 0;
-    const int first = start + (sign != 0);
-    const std::uint32_t point = points & span;
-    if (kLabelled && value == 0) {
-      const int count = last - first + 1;
-      if (point != 0 || count < 1 || count > 8) return 0;
-      const auto magnitude = static_cast<std::int32_t>(EightDigits(p + last, count));
-      label = sign != 0 ? -magnitude : magnitude;
-      continue;
-    }
-    if ((point & (point - 1)) != 0) return 0;
-    const int at = point != 0 ? std::countr_zero(point) : last + 1;
-    const int whole = at - first;
-    const int places = point != 0 ? last - at : 0;
-    if (whole + places < 1 || whole > 8 || places > 8) return 0;
-    std::uint64_t digits = whole > 0 ? EightDigits(p + at - 1, whole) : 0;
-    if (places > 0) {
-      static constexpr std::uint64_t kScales[] = {1,      10,      100,      1000,     10000,
-                                                  100000, 1000000, 10000000, 100000000};
-      digits = digits * kScales[places] + EightDigits(p + last, places);
-    }
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    if (digits >= (std::uint64_t{1} << 53)) return 0;
-    const double wide = static_cast<double>(digits) / kPowers[places];
-    if ((std::bit_cast<std::uint64_t>(wide) & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1}
-                                                                                     << 28) {
-      return 0;
-    }
-    const auto nearest = static_cast<float>(wide);
-    reals[value - (kLabelled ? 1 : 0)] = sign != 0 ? -nearest : nearest;
-  }
-  if (starts != 0) return 0;  // more values than slots
-  if (kLabelled) *static_cast<std::int32_t*>(slots[0].target) = label;
-  *static_cast<float*>(slots[kLabelled ? 1 : 0].target) = reals[0];
-  *static_cast<float*>(slots[kLabelled ? 2 : 1].target) = reals[1];
-  return static_cast<std::size_t>(length) + 1;
-}
-
-// ReadPointLineAtOnce for the slots of a point line; 0 for any other slots.
-std::size_t ReadLineAtOnce(std::string_view text, const char* begin,
-                           std::span<const ValueSlot> slots) {
-  constexpr auto kInteger = ValueKind::kInteger, kReal = ValueKind::kReal;
-  if (slots.size() == 3 && slots[0].kind == kInteger && slots[1].kind == kReal &&
-      slots[2].kind == kReal) {
-    return ReadPointLineAtOnce<true>(text, begin, slots);
-  }
-  if (slots.size() == 2 && slots[0].kind == kReal && slots[1].kind == kReal) {
-    return ReadPointLineAtOnce<false>(text, begin, slots);
-  }
-  return 0;
-}
-
-#else
-
-std::size_t ReadLineAtOnce(std::string_view, const char*, std::span<const ValueSlot>) {
-  return 0;
-}
-
-#endif
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KORVEP_WIDE_LINES 1
 
 // Many point lines read in one call, with AVX2 and BMI where the processor has them (see
-// bench/RESULTS.md, "Text pass at binary speed"). The same lines as ReadPointLineAtOnce are
-// taken, apart from a whole part of eight digits, and every value is exactly what the
-// free-format reader reads from it; any other line ends the call, before it, for the line reading.
+// bench/RESULTS.md). Only the plainest line is taken: up to its line feed nothing but blanks and
+// the values, as many as the slots, each [-]digits[.digits] of at most seven digits before the
+// point and eight after it (a label of at most eight digits); every value is then exactly what
+// the free-format reader reads from it. Any other line ends the call, before it, for the reader.
 //
 // A block of 64 characters is classified at once (blanks, points, minus signs, and what is
 // none of those nor a digit), and each line that ends in it is read from its masks. The digits
@@ -570,15 +432,6 @@ class PointLinesAhead {
 PointLines::PointLines(TextLines& text, FreeFormatReader& reader) : text_(text), reader_(reader) {}
 
 PointLines::~PointLines() = default;
-
-bool PointLines::ReadOne(std::span<const ValueSlot> slots) {
-  if (reader_.holdsLine()) return false;
-  const std::size_t taken = ReadLineAtOnce(text_.rest(), text_.begin(), slots);
-  if (taken == 0) return false;
-  text_.Take(taken);
-  reader_.CountLines(1);
-  return true;
-}
 
 std::size_t PointLines::ReadMany(bool labelled, float* latitudes, float* longitudes,
                                  std::size_t count) {

@@ -1,13 +1,13 @@
 #pragma once
 // The point lines of the text map files (a label and two reals, or two reals) read quicker than
 // the free-format reader reads a line, from the text in memory that the reader reads: many at
-// once with AVX2 and BMI where the processor has them, one at once with SSE2, and ahead of the
-// reading on threads of their own. The reader stays the reference: a line taken here is one it
-// would read, to the same values bit for bit, and any other line is left to it.
+// once with AVX2 and BMI where the processor has them, and ahead of the reading on threads of
+// their own. The reader stays the reference, and the generic path where the processor has no
+// AVX2: a line taken here is one it would read, to the same values bit for bit, and any other
+// line is left to it.
 
 #include <cstddef>
 #include <memory>
-#include <span>
 
 #include "platform/files/free_format.h"
 
@@ -27,12 +27,8 @@ class PointLines {
   // Reads point lines (a label and two reals when `labelled`, else two reals), up to `count`,
   // into the two arrays, as long as each is a line that the reader's ReadPlainLineIfAny would
   // take and the quick reading of many lines knows (see the .cpp); stops before any other line,
-  // and near the end of the text, leaving the rest to ReadOne and the reader. The number read.
+  // and near the end of the text, leaving the rest to the reader. The number read.
   std::size_t ReadMany(bool labelled, float* latitudes, float* longitudes, std::size_t count);
-
-  // Reads the next line, when it is a point line of those slots in its plainest form, as the
-  // reader's Read would; false, nothing consumed, for any other line.
-  bool ReadOne(std::span<const ValueSlot> slots);
 
   // From here on, where the text left is long (kAheadAtLeast) and the process may run on more
   // than one processor, the point lines of that kind are read on threads of their own ahead of

@@ -62,7 +62,7 @@ std::int32_t TextMapFile::ReadPoints(bool numbered, float* latitudes, float* lon
     read += static_cast<std::int32_t>(points_.ReadMany(
         numbered, latitudes + read, longitudes + read, static_cast<std::size_t>(count - read)));
     if (read == count) break;
-    if (!points_.ReadOne(slots) && !reader_.ReadPlainLineIfAny(slots)) break;
+    if (!reader_.ReadPlainLineIfAny(slots)) break;
     latitudes[read] = latitude;
     longitudes[read] = longitude;
     ++read;

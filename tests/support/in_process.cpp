@@ -1,5 +1,7 @@
 #include "support/in_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +45,23 @@ RunResult RunInProcess(const RunSetup& setup) {
   result.err = err.str();
   result.mirror = mirror.str();
   return result;
+}
+
+RunResult RunBothWays(const RunSetup& setup) {
+  RunSetup both = setup;
+  both.keepPixels = true;
+  both.drawing = DrawingMode::kAhead;
+  const RunResult ahead = RunInProcess(both);
+  both.drawing = DrawingMode::kFeatureByFeature;
+  RunResult plain = RunInProcess(both);
+  EXPECT_EQ(ahead.status, plain.status) << "drawn ahead: " << ahead.err;
+  EXPECT_EQ(ahead.out, plain.out) << "drawn ahead";
+  EXPECT_EQ(ahead.err, plain.err) << "drawn ahead";
+  EXPECT_EQ(ahead.mirror, plain.mirror) << "drawn ahead";
+  EXPECT_TRUE(ahead.trace == plain.trace) << "drawn ahead, the trace differs";
+  EXPECT_TRUE(ahead.pixels == plain.pixels) << "drawn ahead, the pixels differ";
+  if (!setup.keepPixels) plain.pixels.clear();
+  return plain;
 }
 
 std::string SettingsText(int gridOn, int linesOn, int markedOn, int background, int grid,

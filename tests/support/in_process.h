@@ -38,6 +38,11 @@ struct RunSetup {
 
 RunResult RunInProcess(const RunSetup& setup);
 
+// Runs `setup` both ways a long map may be drawn, feature by feature and ahead (its `drawing`
+// is not heeded), and expects the two runs to end alike: status, outputs, reports, screen texts,
+// trace and every pixel. The result of the feature-by-feature run.
+RunResult RunBothWays(const RunSetup& setup);
+
 // A korvep.cfg: the ten fields, then the colour table on one line.
 std::string SettingsText(int gridOn, int linesOn, int markedOn, int background, int grid,
                          int tenDegree, int area, int line, int marked,

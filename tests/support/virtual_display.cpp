@@ -99,7 +99,7 @@ std::string VirtualDisplay::Run(const std::string& command) const {
 unsigned long VirtualDisplay::FindWindow(double seconds) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
-    std::string found = Run("xdotool search --onlyvisible --name '^korvep$' 2>/dev/null");
+    std::string found = Run("xdotool search --onlyvisible --name '^korvep( - .*)?$' 2>/dev/null");
     if (!found.empty()) return std::stoul(found);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);

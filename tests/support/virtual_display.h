@@ -27,7 +27,8 @@ class VirtualDisplay {
 
   // Runs a command with DISPLAY set to this display; its standard output.
   std::string Run(const std::string& command) const;
-  // The id of the visible window titled "korvep", waiting up to `seconds`; 0 when none.
+  // The id of the visible window titled "korvep" (or "korvep - ..."), waiting up to `seconds`;
+  // 0 when none.
   unsigned long FindWindow(double seconds) const;
   // The window's position and size on the root window.
   struct Geometry {

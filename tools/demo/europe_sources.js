@@ -3,7 +3,7 @@
 //   node europe_sources.js NODE_MODULES WORK      -> WORK/{countries,lakes,coast,rivers,cities}.geojson
 //   node europe_sources.js --codes WORK LATMIN LATMAX LONMIN LONMAX
 //       keeps the areas of WORK/clipped-{countries,lakes}.geojson that show in the window, in
-//       WORK/shown-{countries,lakes}.geojson, and writes codes.txt to standard output
+//       WORK/shown-{countries,lakes}.geojson, and writes korvep.names to standard output
 // Rings and lines that jump across the 180-degree meridian are mended first: the points beyond
 // the jump are moved by 360 degrees, so the far-eastern rings lie east of 180 degrees, unbroken.
 "use strict";

@@ -13,17 +13,17 @@
 namespace korvep::gis {
 namespace {
 
-// The program names a data file relative to its working folder; the reports then name the file
-// as a run in that folder would.
-RunContext ContextFor(const std::filesystem::path& file) {
+// The program names a data file relative to its working folder; the tools run in the folder
+// they were started in and name the file as given, so that a report names its folder too.
+RunContext ContextFor() {
   RunContext context;
-  context.workDir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  context.workDir = ".";
   context.rootDir = "/";
   return context;
 }
 
-std::string Guarded(const std::filesystem::path& file, const std::function<void()>& read) {
-  RunContext context = ContextFor(file);
+std::string Guarded(const std::function<void()>& read) {
+  RunContext context = ContextFor();
   RunScope scope(context);
   try {
     read();
@@ -43,8 +43,8 @@ std::string ReadFeatures(const std::filesystem::path& file, DataFile kind,
   const MapLayout layout = kind == DataFile::kFramedMap     ? MapLayout::kFramed
                            : kind == DataFile::kFixedSearch ? MapLayout::kFixed
                                                             : MapLayout::kText;
-  const std::string name = file.filename().string();
-  return Guarded(file, [&] {
+  const std::string name = file.string();
+  return Guarded([&] {
     // The operations of the map pass and the search, so that a missing file reads the same.
     MapDataScope scope(layout, name, numbered ? "opening the map file" : "opening the search file");
     std::int32_t record = 1;
@@ -81,8 +81,8 @@ std::string ReadFeatures(const std::filesystem::path& file, DataFile kind,
 }
 
 std::string ReadIndex(const std::filesystem::path& file, std::vector<IndexRecord>& entries) {
-  const std::string name = file.filename().string();
-  return Guarded(file, [&] {
+  const std::string name = file.string();
+  return Guarded([&] {
     static constexpr std::string_view kOperation = "reading the index";
     MapDataScope scope(MapLayout::kFramed, name, kOperation);
     FramedSequentialFile& index = std::get<FramedSequentialFile>(OpenMapFile());
@@ -97,8 +97,8 @@ std::string ReadIndex(const std::filesystem::path& file, std::vector<IndexRecord
 std::string SearchRange(const std::filesystem::path& file, std::int32_t firstNumber,
                         std::int32_t secondNumber, std::int32_t firstRecord,
                         std::int32_t lastRecord, std::vector<SearchHit>& hits) {
-  const std::string name = file.filename().string();
-  return Guarded(file, [&] {
+  const std::string name = file.string();
+  return Guarded([&] {
     MapDataScope scope(MapLayout::kFixed, name, "searching for an area");
     std::int32_t record = firstRecord;
     for (;;) {
@@ -115,12 +115,32 @@ std::string SearchRange(const std::filesystem::path& file, std::int32_t firstNum
 
 std::string PickAt(const std::filesystem::path& file, DataFile kind, double lon, double lat,
                    double pixelLon, double pixelLat, AreaFound& found) {
-  const std::string name = file.filename().string();
+  const std::string name = file.string();
   std::string problem;
-  const std::string report = Guarded(file, [&] {
+  const std::string report = Guarded([&] {
     AreaPicker picker(kind == DataFile::kFixedSearch, name);
     found = picker.At(lon, lat, pixelLon, pixelLat);
     problem = picker.problem();
+  });
+  return problem.empty() ? report : problem + "\n";
+}
+
+}  // namespace korvep::gis
+
+namespace korvep::gis {
+
+std::string PickEach(const std::filesystem::path& file, DataFile kind, double pixelLon,
+                     double pixelLat, const std::function<bool(double&, double&)>& next,
+                     const std::function<void(const AreaFound&)>& answer) {
+  const std::string name = file.string();
+  std::string problem;
+  const std::string report = Guarded([&] {
+    AreaPicker picker(kind == DataFile::kFixedSearch, name);
+    for (double lon = 0, lat = 0; problem.empty() && next(lon, lat);) {
+      const AreaFound found = picker.At(lon, lat, pixelLon, pixelLat);
+      problem = picker.problem();
+      if (problem.empty()) answer(found);
+    }
   });
   return problem.empty() ? report : problem + "\n";
 }

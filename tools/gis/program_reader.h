@@ -66,4 +66,10 @@ std::string SearchRange(const std::filesystem::path& file, std::int32_t firstNum
 std::string PickAt(const std::filesystem::path& file, DataFile kind, double lon, double lat,
                    double pixelLon, double pixelLat, AreaFound& found);
 
+// PickAt for each point that `next` gives (false: no more), over one reading of the file: each
+// answer goes to `answer` in turn. The report of the read that fails, or "".
+std::string PickEach(const std::filesystem::path& file, DataFile kind, double pixelLon,
+                     double pixelLat, const std::function<bool(double&, double&)>& next,
+                     const std::function<void(const AreaFound&)>& answer);
+
 }  // namespace korvep::gis

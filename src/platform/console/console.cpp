@@ -31,7 +31,13 @@ constexpr std::string_view kReading = "reading the keyboard";
 class StreamLines final : public LineSource {
  public:
   bool Next(std::string_view& line) override {
-    if (LineSource* window = State().Get<KeyboardLines>().lines) return window->Next(line);
+    if (LineSource* window = State().Get<KeyboardLines>().lines) {
+      from_.clear();
+      if (!window->Next(line)) return false;
+      window->LastFrom(from_, fromLine_);
+      return true;
+    }
+    from_.clear();
     line_.text().clear();
     ++lineNumber_;
     const bool got = Context().inputDescriptor >= 0 ? FromDescriptor(Context().inputDescriptor)
@@ -39,6 +45,13 @@ class StreamLines final : public LineSource {
     if (!got) return false;
     line = line_.text();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+
+  bool LastFrom(std::string& name, long long& line) const override {
+    if (from_.empty()) return false;
+    name = from_;
+    line = fromLine_;
     return true;
   }
 
@@ -106,6 +119,9 @@ class StreamLines final : public LineSource {
 
   KeyboardLine line_;
   long long lineNumber_ = 0;
+  // Where the window's source said the last line came from; empty for the run's input.
+  std::string from_;
+  long long fromLine_ = 0;
   char buffer_[16 * 1024];
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -140,6 +156,14 @@ ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view opera
 
 long long KeyboardLineNumber() {
   return State().Get<Keyboard>().reader.lineNumber();
+}
+
+std::string KeyboardLineFrom(long long& line) {
+  Keyboard& keyboard = State().Get<Keyboard>();
+  std::string name = std::string(kInputName);
+  line = keyboard.reader.lineNumber();
+  keyboard.lines.LastFrom(name, line);
+  return name;
 }
 
 void SetUpProcessStreams() {

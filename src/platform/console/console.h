@@ -34,6 +34,9 @@ ReadResult ReadKeyboard(std::span<const ValueSlot> slots, std::string_view opera
 
 // The number of the keyboard's line read last, 0 before the first.
 long long KeyboardLineNumber();
+// The input of the keyboard's line read last ("standard input", or "the window" for a line typed
+// there), with the line's number in that input.
+std::string KeyboardLineFrom(long long& line);
 
 // For the process's entry: a closed pipe on standard output or error becomes a failed write,
 // and a standard stream closed by the caller stays one on which every read or write fails.

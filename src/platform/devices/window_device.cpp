@@ -28,6 +28,7 @@
 #include "platform/devices/typed_lines.h"
 #include "platform/devices/view_wishes.h"
 #include "platform/files/free_format.h"
+#include "platform/graphics/cell_font.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
 #include "platform/run/error_report.h"
@@ -194,13 +195,46 @@ class InputThread {
   long long linesQueued_ = 0;  // lines of standard input handed over so far
 };
 
+// The help card: the keys and the mouse.
+const std::vector<std::string_view> kHelp = {
+    "korvep: keys and mouse",
+    "",
+    "two numbers, Enter    find an area and draw it in the next colour",
+    "a name, Enter         the same by the area's name (its beginning will do)",
+    "click on the map      the same for the area there",
+    "Backspace, Escape     edit the typed line, clear it",
+    "F1                    this help (F1 or Escape hides it)",
+    "F2                    the legend: colours and searches (F2 or Escape hides it)",
+    "F12, Ctrl-S           save the screen as korvep-1.png, korvep-2.png, ...",
+    "Ctrl-C                copy the point and the area of the title",
+    "Ctrl-V                paste into the typed line",
+    "Ctrl-D                end the input (at the start of a line)",
+    "wheel, PageUp/Down    zoom in and out",
+    "drag, arrows          move the view",
+    "Home                  the whole map again",
+    "Ctrl-Q, close         end the run",
+};
+
+// The size of a window that shows a screen of `width` by `height` pixels in `room`: the largest
+// whole scale that fits, or the screen scaled down to fit.
+SDL_Point FittingSize(int width, int height, SDL_Point room) {
+  if (room.x <= 0 || room.y <= 0) return {width, height};
+  const int scale = std::min(room.x / width, room.y / height);
+  if (scale >= 1) return {width * scale, height * scale};
+  const double fit =
+      std::min(static_cast<double>(room.x) / width, static_cast<double>(room.y) / height);
+  return {std::max(1, static_cast<int>(width * fit)), std::max(1, static_cast<int>(height * fit))};
+}
+
 class WindowDevice final : public ScreenDevice, public LineSource, private TypingEcho {
  public:
-  WindowDevice(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int input)
+  WindowDevice(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int input,
+               bool mustFinish)
       : window_(window),
         renderer_(renderer),
         texture_(texture),
         input_(input),
+        mustFinish_(mustFinish),
         schedule_(Microseconds, kShowingInterval) {}
   ~WindowDevice() override { Shut(); }
 
@@ -221,6 +255,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     SDL_ShowWindow(window_);
+    FitDecorations();
     SDL_StartTextInput();
     SetKeyboardLines(this);
     struct stat status;
@@ -237,11 +272,25 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   void Text(int, int, std::string_view) override {}
 
   void Present(const Screen& screen) override {
+    // Drawing layers put on the screen by other threads are shown by the next showing here.
+    if (std::this_thread::get_id() != thread_) return;
     screen_ = &screen;
     changed_ = true;
     if (window_ == nullptr || !schedule_.Due()) return;
     Pump();
-    Show();
+    // Closed while the map is drawn: nothing more is to be seen, and the run ends now, unless
+    // it must finish the picture for its screenshot.
+    if (hidden_ && !mustFinish_) {
+      throw RunEnd{kStatusDone, std::string("done\n") + kLastLine, ""};
+    }
+    if (typed_.waiting() || aheadShown_) {
+      const std::string ahead = typed_.Ahead();
+      aheadShown_ = !ahead.empty();
+      note_ = aheadShown_ ? "typed ahead: " + TypedLines::Utf8(ahead) : "";
+      ShowTitle();
+    }
+    // A new view is drawn ahead, on other threads where the map allows, and shown once whole.
+    if (!redrawing_) Show();
     if (!wishes_.empty() && DrawingMayBeGivenUp()) {
       NewViewWishes wishes{std::move(wishes_)};
       wishes_.clear();
@@ -249,34 +298,54 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
   }
 
+  bool ShowsDrawing() const override { return !redrawing_; }
+
   bool Close() override {
     Shut();
     return true;
   }
 
+  void Tell(std::string_view note) override {
+    note_ = note;
+    aheadShown_ = false;
+    ShowTitle();
+  }
+  void Kinds(std::vector<LegendEntry> kinds) override {
+    kinds_ = std::move(kinds);
+    if (overlay_ == Overlay::kLegend) exposed_ = true;
+  }
+  void Searched(LegendEntry search) override {
+    searches_.push_back(std::move(search));
+    if (overlay_ == Overlay::kLegend) exposed_ = true;
+  }
+
   // The keyboard: waits for a line from either source, showing the picture first. The pointer
-  // is answered here, where the program waits at the prompt: a line (or the end) that is there
-  // already is taken first, as the answers may read the whole search file. Lines wait behind
-  // a click that is not answered yet, and while the answers are being prepared the events are
-  // polled.
+  // is answered here, where the program waits at the prompt; a click is answered in its turn
+  // among the lines, once the answers are prepared (they may read the whole search file), and
+  // while they are being prepared the events are polled.
   bool Next(std::string_view& line) override {
+    if (aheadShown_) Tell("");
+    LookAtPointer();
     for (;;) {
       if (stdin_) stdin_->TakeInto(typed_);
-      if (clicks_.empty()) {
-        switch (typed_.Next(line_, *this)) {
-          case TypedLines::Take::kLine:
-            line = line_;
-            return true;
-          case TypedLines::Take::kEnd:
-            return false;
-          case TypedLines::Take::kWaiting:
-            break;
-        }
+      switch (typed_.Next(line_, *this)) {
+        case TypedLines::Take::kLine:
+          if (typed_.lastFromStream()) {
+            ++streamLines_;
+          } else {
+            ++typedLines_;
+          }
+          line = line_;
+          return true;
+        case TypedLines::Take::kEnd:
+          return false;
+        case TypedLines::Take::kWaiting:
+          break;
       }
       if (ChangeView()) continue;
-      const bool clicked = !clicks_.empty();
+      const bool clickWaited = clickWaiting_;
       const bool preparing = AnswerPointer();
-      if (clicked && clicks_.empty()) continue;  // the clicks are typed: take them
+      if (clickWaited && !clickWaiting_) continue;  // the click can be answered now
       if (window_ == nullptr) return false;
       Show();
       SDL_Event event;
@@ -289,7 +358,20 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
   }
 
+  bool LastFrom(std::string& name, long long& line) const override {
+    if (typed_.lastFromStream()) {
+      name = "standard input";
+      line = streamLines_;
+    } else {
+      name = "the window";
+      line = typedLines_;
+    }
+    return true;
+  }
+
  private:
+  enum class Overlay { kNone, kHelp, kLegend };
+
   void Put(std::string_view cells) override { puttext(cells); }
   void Erase(int count) override {
     int row = 0, column = 0;
@@ -299,6 +381,33 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     settextpos(at, back);
     puttext(std::string(static_cast<std::size_t>(count), ' '));
     settextpos(at, back);
+  }
+  bool ClickTypes(double x, double y, std::string& typed) override {
+    PointerAnswers* answers = CurrentPointerAnswers();
+    if (answers == nullptr || hidden_ || window_ == nullptr) {
+      typed.clear();
+      return true;
+    }
+    if (!prepared_) {
+      clickWaiting_ = true;
+      return false;
+    }
+    // (x, y) is the world point clicked; a pixel's size is the view's now.
+    double originX = 0, originY = 0, nextX = 0, nextY = 0;
+    if (!WorldPoint(0, 0, originX, originY) || !WorldPoint(1, 1, nextX, nextY)) {
+      typed.clear();
+      return true;
+    }
+    typed = answers->At(x, y, nextX - originX, nextY - originY).typed;
+    return true;
+  }
+  bool Takes(std::string& line, std::string& why) override {
+    PointerAnswers* answers = CurrentPointerAnswers();
+    if (answers == nullptr || answers->Takes(line, why)) {
+      if (!note_.empty()) Tell("");
+      return true;
+    }
+    return false;
   }
 
   // Where the pointer at (x, y) of the window lies on the screen, in pixels whose centres are
@@ -328,8 +437,22 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     std::vector<ViewWish> wishes = std::move(wishes_);
     wishes_.clear();
-    changes->Change(wishes);
+    double nextX = 0, nextY = 0;
+    WorldPoint(0, 0, shownOrigin_[0], shownOrigin_[1]);
+    WorldPoint(1, 1, nextX, nextY);
+    shownStep_[0] = nextX - shownOrigin_[0];
+    shownStep_[1] = nextY - shownOrigin_[1];
+    redrawing_ = true;
+    try {
+      changes->Change(wishes);
+    } catch (...) {
+      redrawing_ = false;
+      throw;
+    }
+    redrawing_ = false;
     typed_.EchoAgain(*this);
+    changed_ = true;
+    Show();
     pointerMoved_ = true;
     return true;
   }
@@ -399,33 +522,50 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   void Released() {
     if (!pressed_) return;
     pressed_ = false;
-    // A click while the map is drawn is kept for the prompt; the mapping stays as it is.
-    double px = 0, py = 0;
-    if (!dragging_ && ScreenPoint(pressX_, pressY_, px, py)) clicks_.emplace_back(px, py);
+    // A click takes its turn among the lines; one while the map is drawn waits for the prompt
+    // with them, as the world point of the picture it was made on.
+    double px = 0, py = 0, wx = 0, wy = 0;
+    if (!dragging_ && ScreenPoint(pressX_, pressY_, px, py) && ShownWorldPoint(px, py, wx, wy)) {
+      typed_.Click(wx, wy);
+    }
   }
 
-  // Answers the pointer: the title for where it stands, the typing for each click. True while
-  // the answers are still being prepared for something asked.
+  // The world point at a pixel of the picture shown: the session's mapping, except while a new
+  // view is drawn ahead, when the picture shown is still the one of the view before.
+  bool ShownWorldPoint(double px, double py, double& wx, double& wy) const {
+    if (!redrawing_) return WorldPoint(px, py, wx, wy);
+    wx = shownOrigin_[0] + px * shownStep_[0];
+    wy = shownOrigin_[1] + py * shownStep_[1];
+    return true;
+  }
+
+  // The prompt names the point under the pointer at once, also when it has not moved since it
+  // came into the window.
+  void LookAtPointer() {
+    if (window_ == nullptr || SDL_GetMouseFocus() != window_) return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    pointerOn_ = ScreenPoint(x, y, pointerX_, pointerY_);
+    pointerMoved_ = true;
+  }
+
+  // Answers the pointer: the title for where it stands, and the preparing of the answers that
+  // a click waits for. True while they are still being prepared for something asked.
   bool AnswerPointer() {
     PointerAnswers* answers = CurrentPointerAnswers();
     if (answers == nullptr || hidden_ || window_ == nullptr) {
-      clicks_.clear();
+      clickWaiting_ = false;
       return false;
     }
-    if (!pointerMoved_ && clicks_.empty()) return false;
+    if (!pointerMoved_ && !clickWaiting_) return false;
     if (!prepared_) prepared_ = answers->Prepare();
     if (pointerMoved_) {
-      SetTitle(pointerOn_ ? Ask(*answers, pointerX_, pointerY_).title : "korvep");
+      point_ = pointerOn_ ? Ask(*answers, pointerX_, pointerY_).title : "";
+      ShowTitle();
       if (prepared_) pointerMoved_ = false;
     }
     if (!prepared_) return true;
-    for (const auto& [px, py] : clicks_) {
-      const PointerAnswer answer = Ask(*answers, px, py);
-      if (answer.typed.empty()) continue;
-      typed_.Type(answer.typed);
-      typed_.Enter();
-    }
-    clicks_.clear();
+    clickWaiting_ = false;
     return false;
   }
 
@@ -435,8 +575,12 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     return answers.At(wx, wy, nextX - wx, nextY - wy);
   }
 
-  void SetTitle(const std::string& title) {
-    if (title.empty() || title == title_) return;
+  // "korvep", what is said of the point under the pointer, and the last note.
+  void ShowTitle() {
+    std::string title = "korvep";
+    if (!point_.empty()) title += " - " + point_;
+    if (!note_.empty()) title += " - " + note_;
+    if (title == title_ || window_ == nullptr) return;
     title_ = title;
     SDL_SetWindowTitle(window_, title_.c_str());
   }
@@ -459,6 +603,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
         }
         break;
       case SDL_WINDOWEVENT:
+        FitDecorations();
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
             Hide();
@@ -499,50 +644,12 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
         }
         break;
       }
+
       case SDL_TEXTINPUT:
         typed_.Type(event.text.text);
         break;
       case SDL_KEYDOWN:
-        switch (event.key.keysym.sym) {
-          case SDLK_BACKSPACE:
-            typed_.Backspace();
-            break;
-          case SDLK_RETURN:
-          case SDLK_KP_ENTER:
-            typed_.Enter();
-            break;
-          case SDLK_d:
-            if ((event.key.keysym.mod & KMOD_CTRL) != 0) typed_.EndKey();
-            break;
-          case SDLK_PAGEUP:
-            ZoomAtCentre(kPageZoom);
-            break;
-          case SDLK_PAGEDOWN:
-            ZoomAtCentre(1.0 / kPageZoom);
-            break;
-          case SDLK_LEFT:
-          case SDLK_RIGHT:
-          case SDLK_UP:
-          case SDLK_DOWN:
-            if (screen_ != nullptr) {
-              // The view goes the arrow's way: the picture the other.
-              const double x = screen_->width() / 10.0, y = screen_->height() / 10.0;
-              const SDL_Keycode key = event.key.keysym.sym;
-              Wish(ViewWish::Kind::kMove, 1.0,
-                   key == SDLK_LEFT    ? x
-                   : key == SDLK_RIGHT ? -x
-                                       : 0.0,
-                   key == SDLK_UP     ? y
-                   : key == SDLK_DOWN ? -y
-                                      : 0.0);
-            }
-            break;
-          case SDLK_HOME:
-            Wish(ViewWish::Kind::kStart, 1.0, 0.0, 0.0);
-            break;
-          default:
-            break;
-        }
+        Key(event.key.keysym);
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
@@ -554,12 +661,151 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
   }
 
-  // Closing the window ends the input; the window goes at once, the run ends at the prompt.
+  void Key(const SDL_Keysym& key) {
+    const bool control = (key.mod & KMOD_CTRL) != 0;
+    switch (key.sym) {
+      case SDLK_BACKSPACE:
+        typed_.Backspace();
+        break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        typed_.Enter();
+        break;
+      case SDLK_ESCAPE:
+        if (overlay_ != Overlay::kNone) {
+          ShowOverlay(Overlay::kNone);
+        } else {
+          typed_.Clear();
+        }
+        break;
+      case SDLK_F1:
+        ShowOverlay(overlay_ == Overlay::kHelp ? Overlay::kNone : Overlay::kHelp);
+        break;
+      case SDLK_F2:
+        ShowOverlay(overlay_ == Overlay::kLegend ? Overlay::kNone : Overlay::kLegend);
+        break;
+      case SDLK_F12:
+        SaveScreen();
+        break;
+      case SDLK_s:
+        if (control) SaveScreen();
+        break;
+      case SDLK_d:
+        if (control) typed_.EndKey();
+        break;
+      case SDLK_q:
+        if (control) Hide();
+        break;
+      case SDLK_v:
+        if (control) Paste();
+        break;
+      case SDLK_c:
+        if (control && !point_.empty()) SDL_SetClipboardText(point_.c_str());
+        break;
+      case SDLK_PAGEUP:
+        ZoomAtCentre(kPageZoom);
+        break;
+      case SDLK_PAGEDOWN:
+        ZoomAtCentre(1.0 / kPageZoom);
+        break;
+      case SDLK_LEFT:
+      case SDLK_RIGHT:
+      case SDLK_UP:
+      case SDLK_DOWN:
+        if (screen_ != nullptr) {
+          // The view goes the arrow's way: the picture the other.
+          const double x = screen_->width() / 10.0, y = screen_->height() / 10.0;
+          Wish(ViewWish::Kind::kMove, 1.0,
+               key.sym == SDLK_LEFT    ? x
+               : key.sym == SDLK_RIGHT ? -x
+                                       : 0.0,
+               key.sym == SDLK_UP     ? y
+               : key.sym == SDLK_DOWN ? -y
+                                      : 0.0);
+        }
+        break;
+      case SDLK_HOME:
+        Wish(ViewWish::Kind::kStart, 1.0, 0.0, 0.0);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Pasted text is typed: its line ends are Enter.
+  void Paste() {
+    if (SDL_HasClipboardText() != SDL_TRUE) return;
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) return;
+    std::string_view rest(text);
+    for (;;) {
+      const std::size_t end = rest.find('\n');
+      std::string_view part = rest.substr(0, end);
+      if (part.ends_with('\r')) part.remove_suffix(1);
+      if (!part.empty()) typed_.Type(part);
+      if (end == std::string_view::npos) break;
+      typed_.Enter();
+      rest.remove_prefix(end + 1);
+    }
+    SDL_free(text);
+  }
+
+  // The screen as it stands now, as korvep-N.png in the working folder: the first N whose file
+  // is not there and is none of the run's.
+  void SaveScreen() {
+    namespace fs = std::filesystem;
+    const fs::path& screenshot = Context().screen.screenshot;
+    std::error_code error;
+    for (int n = 1; n < 100000; ++n) {
+      const fs::path file = "korvep-" + std::to_string(n) + ".png";
+      if (fs::symlink_status(file, error).type() != fs::file_type::not_found) continue;
+      if (!screenshot.empty() && fs::absolute(screenshot, error).lexically_normal() ==
+                                     fs::absolute(file, error).lexically_normal()) {
+        continue;
+      }
+      const std::string problem = Graphics().WriteScreenshot(file);
+      Tell(problem.empty() ? "saved " + file.string()
+                           : "cannot save " + file.string() + ": " + problem);
+      return;
+    }
+    Tell("cannot save the screen: no free name korvep-N.png");
+  }
+
+  void ShowOverlay(Overlay overlay) {
+    overlay_ = overlay;
+    exposed_ = true;
+    schedule_.Hurry();
+  }
+
+  // Closing the window ends the input; the window goes at once.
   void Hide() {
     if (hidden_) return;
     hidden_ = true;
     typed_.Closed();
     SDL_HideWindow(window_);
+  }
+
+  // The window made as big as the usable desktop is made smaller, once, to leave room for the
+  // window manager's frame when that is known (some time after the window is shown, from the
+  // window manager); a window the operator sized is left alone.
+  void FitDecorations() {
+    if (fitted_ || screen_ == nullptr) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_Rect usable;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
+        top + left + bottom + right == 0 || SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+      return;
+    }
+    fitted_ = true;
+    const Screen& screen = *screen_;
+    const SDL_Point room{usable.w - left - right, usable.h - top - bottom};
+    const SDL_Point size = FittingSize(screen.width(), screen.height(), room);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width <= size.x && height <= size.y) return;
+    SDL_SetWindowSize(window_, size.x, size.y);
+    SDL_SetWindowPosition(window_, usable.x + left + (room.x - size.x) / 2,
+                          usable.y + top + (room.y - size.y) / 2);
   }
 
   void Show() {
@@ -582,21 +828,10 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     // The largest whole scale that fits, centred; smoothly smaller when even 1 does not fit.
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const int scale = std::min(width / screen.width(), height / screen.height());
-    SDL_Rect to;
-    if (scale >= 1) {
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-      to.w = screen.width() * scale;
-      to.h = screen.height() * scale;
-    } else {
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-      const double fit = std::min(static_cast<double>(width) / screen.width(),
-                                  static_cast<double>(height) / screen.height());
-      to.w = std::max(1, static_cast<int>(screen.width() * fit));
-      to.h = std::max(1, static_cast<int>(screen.height() * fit));
-    }
-    to.x = (width - to.w) / 2;
-    to.y = (height - to.h) / 2;
+    const SDL_Point size = FittingSize(screen.width(), screen.height(), {width, height});
+    SDL_SetTextureScaleMode(texture_,
+                            size.x >= screen.width() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_Rect to{(width - size.x) / 2, (height - size.y) / 2, size.x, size.y};
     // Black bars where the picture leaves room; the picture itself is copied over, not blended.
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     const SDL_Rect bars[4] = {{0, 0, width, to.y},
@@ -608,9 +843,84 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     SDL_RenderCopy(renderer_, texture_, nullptr, &to);
     shown_ = to;
+    if (overlay_ != Overlay::kNone) ShowCard(width, height, size.x / screen.width());
     SDL_RenderPresent(renderer_);
     changed_ = exposed_ = false;
     schedule_.Shown(start);
+  }
+
+  // A line of the card: a colour swatch (or none) and a text (UTF-8).
+  struct CardLine {
+    int colour = -1;
+    std::string text;
+  };
+
+  std::vector<CardLine> CardLines() const {
+    std::vector<CardLine> lines;
+    if (overlay_ == Overlay::kHelp) {
+      for (std::string_view text : kHelp) lines.push_back({-1, std::string(text)});
+      return lines;
+    }
+    lines.push_back({-1, "legend (F2 or Escape hides it)"});
+    lines.push_back({-1, ""});
+    for (const LegendEntry& kind : kinds_) lines.push_back({kind.colour, kind.text});
+    lines.push_back({-1, ""});
+    if (searches_.empty()) lines.push_back({-1, "no search made yet"});
+    for (const LegendEntry& search : searches_) lines.push_back({search.colour, search.text});
+    return lines;
+  }
+
+  // The help or the legend over the picture, in the window only: the cells' font on a dark
+  // card, at the picture's scale (at least 1), centred.
+  void ShowCard(int width, int height, int pictureScale) {
+    const std::vector<CardLine> lines = CardLines();
+    std::size_t columns = 0;
+    for (const CardLine& line : lines) {
+      columns = std::max(columns, TypedLines::Cells(line.text).size() + (line.colour >= 0 ? 3 : 0));
+    }
+    const int cardWidth = static_cast<int>(columns + 2) * kCellWidth;
+    const int cardHeight = static_cast<int>(lines.size() + 2) * kCellHeight;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(cardWidth) * cardHeight,
+                                      0xFF202830u);
+    auto plot = [&](int x, int y, std::uint32_t colour) {
+      if (x >= 0 && y >= 0 && x < cardWidth && y < cardHeight) {
+        pixels[static_cast<std::size_t>(y) * cardWidth + x] = colour;
+      }
+    };
+    for (int x = 0; x < cardWidth; ++x)
+      plot(x, 0, 0xFFC0C0C0u), plot(x, cardHeight - 1, 0xFFC0C0C0u);
+    for (int y = 0; y < cardHeight; ++y)
+      plot(0, y, 0xFFC0C0C0u), plot(cardWidth - 1, y, 0xFFC0C0C0u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const int top = static_cast<int>(i + 1) * kCellHeight;
+      int left = kCellWidth;
+      if (lines[i].colour >= 0) {
+        const std::uint32_t swatch = colours_[static_cast<std::size_t>(lines[i].colour & 0xFF)];
+        for (int y = 3; y < kCellHeight - 3; ++y) {
+          for (int x = 0; x < 2 * kCellWidth; ++x) plot(left + x, top + y, swatch);
+        }
+        left += 3 * kCellWidth;
+      }
+      for (const char c : TypedLines::Cells(lines[i].text)) {
+        const std::uint8_t* glyph = CellGlyph(static_cast<std::uint8_t>(c));
+        for (int y = 0; y < kCellHeight; ++y) {
+          for (int x = 0; x < kCellWidth; ++x) {
+            if ((glyph[y] & (0x80 >> x)) != 0) plot(left + x, top + y, 0xFFF0F0F0u);
+          }
+        }
+        left += kCellWidth;
+      }
+    }
+    SDL_Texture* card = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, cardWidth, cardHeight);
+    if (card == nullptr) return;
+    SDL_UpdateTexture(card, nullptr, pixels.data(), cardWidth * 4);
+    int scale = std::max(1, pictureScale);
+    while (scale > 1 && (cardWidth * scale > width || cardHeight * scale > height)) --scale;
+    const SDL_Rect to{(width - cardWidth * scale) / 2, (height - cardHeight * scale) / 2,
+                      cardWidth * scale, cardHeight * scale};
+    SDL_RenderCopy(renderer_, card, nullptr, &to);
+    SDL_DestroyTexture(card);
   }
 
   void Shut() {
@@ -643,45 +953,57 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
   int input_;
+  bool mustFinish_;  // a screenshot is to be written: a close does not cut the pass short
   RefreshSchedule schedule_;
   const Screen* screen_ = nullptr;
   std::array<std::uint32_t, 256> colours_{};
   bool changed_ = false;
   bool exposed_ = false;
   bool hidden_ = false;
+  bool fitted_ = false;   // made to fit the window manager's frame, or left as it was
   Window x11Window_ = 0;  // the window's X window, 0 on another display system
   TypedLines typed_;
   std::string line_;
+  long long typedLines_ = 0, streamLines_ = 0;  // the lines given so far of each input
   std::unique_ptr<InputThread> stdin_;
   // The pointer: where the picture was last shown in the renderer's pixels, where the pointer
-  // is on the screen, the clicks not answered yet, and the title shown.
+  // is on the screen, whether a click waits for the answers, and what the title says.
   SDL_Rect shown_{0, 0, 0, 0};
   bool pointerOn_ = false;
   bool pointerMoved_ = false;
   double pointerX_ = 0, pointerY_ = 0;
-  std::vector<std::pair<double, double>> clicks_;
+  bool clickWaiting_ = false;
   // The view: the wishes not handed over yet, and the left button's press and drag in window
   // units.
   std::vector<ViewWish> wishes_;
+  bool redrawing_ = false;  // the screen is being drawn again for a new view
+  // Meanwhile the world mapping of the picture shown: the point at pixel (0, 0) and the step of
+  // a pixel.
+  double shownOrigin_[2] = {0, 0};
+  double shownStep_[2] = {0, 0};
+  std::thread::id thread_ = std::this_thread::get_id();  // the run's, which made the device
   bool pressed_ = false;
   bool dragging_ = false;
   int pressX_ = 0, pressY_ = 0, dragX_ = 0, dragY_ = 0;
   bool prepared_ = false;
+  std::string point_;        // what the answers say of the point under the pointer
+  std::string note_;         // the last note for the operator
+  bool aheadShown_ = false;  // the note is the typing ahead
   std::string title_ = "korvep";
+  // The card over the picture, and what the legend lists.
+  Overlay overlay_ = Overlay::kNone;
+  std::vector<LegendEntry> kinds_;
+  std::vector<LegendEntry> searches_;
 };
 
 // The window's size in the desktop's units: the largest whole scale that fits the usable area,
-// or the screen scaled down to fit.
+// or the screen scaled down to fit. The window manager's frame is not known yet.
 SDL_Point WindowSize(int width, int height) {
   SDL_Rect usable{0, 0, width, height};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
     return {width, height};
   }
-  const int scale = std::min(usable.w / width, usable.h / height);
-  if (scale >= 1) return {width * scale, height * scale};
-  const double fit =
-      std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
-  return {std::max(1, static_cast<int>(width * fit)), std::max(1, static_cast<int>(height * fit))};
+  return FittingSize(width, height, {usable.w, usable.h});
 }
 
 // The X server went away: nothing of the display can be used again, and the X library ends the
@@ -749,7 +1071,8 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
           XSetErrorHandler(ProtocolErrorPassed);
         }
         const int input = Context().inputDescriptor;
-        return new WindowDevice(window, renderer, texture, input);
+        return new WindowDevice(window, renderer, texture, input,
+                                !Context().screen.screenshot.empty());
       }
       problem = SDL_GetError();
       if (renderer != nullptr) SDL_DestroyRenderer(renderer);

@@ -332,7 +332,10 @@ bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
 }
 
 void FreeFormatReader::Fail(std::string_view what, std::string_view operation) const {
-  ReportError(name_, lineNumber_ > 0 ? LineWhere(lineNumber_) : "", what, operation);
+  std::string name = name_;
+  long long line = lineNumber_;
+  if (lineNumber_ > 0) source_.LastFrom(name, line);
+  ReportError(name, line > 0 ? LineWhere(line) : "", what, operation);
 }
 
 ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_view operation,
@@ -388,6 +391,29 @@ ReadResult FreeFormatReader::Read(std::span<const ValueSlot> slots, std::string_
     after = After::kValue;
   }
   return ReadResult::kRead;
+}
+
+std::string RefusedInteger(std::string_view line, std::size_t count) {
+  bool afterValue = false;
+  std::size_t pos = 0;
+  for (std::size_t slot = 0; slot < count;) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos == line.size() || line[pos] == '/') return {};
+    if (line[pos] == ',') {
+      if (!afterValue) ++slot;
+      afterValue = false;
+      ++pos;
+      continue;
+    }
+    std::int32_t value = 0;
+    const Scanned scanned =
+        ScanNumber(line.substr(pos), ValueKind::kInteger, static_cast<void*>(&value));
+    if (!scanned.read) return std::string(line.substr(pos, scanned.length));
+    pos += scanned.length;
+    ++slot;
+    afterValue = true;
+  }
+  return {};
 }
 
 ReadResult FreeFormatReader::ReadField(char* field, std::size_t width, std::string_view operation,

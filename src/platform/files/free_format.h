@@ -21,6 +21,9 @@ class LineSource {
   virtual ~LineSource() = default;
   // The next line, or false at the end of the input.
   virtual bool Next(std::string_view& line) = 0;
+  // Where the line given last came from, when the source knows better than its reader (lines of
+  // several inputs in turn): its input's name and line number there. False: the reader's own.
+  virtual bool LastFrom(std::string&, long long&) const { return false; }
 };
 
 // The lines of a text held in memory.
@@ -129,6 +132,10 @@ class FreeFormatReader {
   std::string_view heldLine_;
   bool holding_ = false;
 };
+
+// The first of `count` integers that Read would refuse in `line`, as it stands there; empty when
+// Read takes what the line holds of them (also fewer, or a slash that ends them early).
+std::string RefusedInteger(std::string_view line, std::size_t count);
 
 // Parsers of one value's text, exact and allocation-free; false when the text is not one.
 bool ParseInteger(std::string_view text, std::int32_t& value);

@@ -222,16 +222,6 @@ void InputFile::Release(std::size_t offset) {
   released_ = end;
 }
 
-void InputFile::GiveBack(std::size_t from, std::size_t to) const {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  // From the page that holds `from`: the bytes before it on that page were passed already
-  // (callers give back in order), and a page kept for them would stay for good.
-  const std::size_t first = from / page * page;
-  const std::size_t end = std::min(to, size_) / page * page;
-  if (mapping_ == nullptr || end <= first) return;
-  ::madvise(static_cast<std::uint8_t*>(mapping_) + first, end - first, MADV_DONTNEED);
-}
-
 void ReportAnyCutFile(std::string_view operation) {
   if (detail::currentState == nullptr) return;
   InputFiles& files = State().Get<InputFiles>();

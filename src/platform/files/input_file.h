@@ -37,16 +37,12 @@ class InputFile {
   int descriptor() const { return descriptor_; }
 
   // Tells the file that the bytes before `offset` will not be read again, so that a sequential
-  // reader keeps only a little of a large file in memory. The bytes stay readable. Cheap to call
+  // reader keeps only a little of a large file in memory: the file's one way of giving its pages
+  // back, every kReleaseStep bytes behind the reader. The bytes stay readable. Cheap to call
   // often: only every few megabytes does it do anything.
   void Passed(std::size_t offset) {
     if (offset >= released_ + kReleaseStep) Release(offset);
   }
-
-  // For readers beside the sequential one, on any thread: the pages from the one that holds
-  // `from` up to the one that holds `to` (not that one) will not be read again for now. They
-  // stay readable.
-  void GiveBack(std::size_t from, std::size_t to) const;
 
   // False when the file has become shorter than it was when opened (one system call).
   bool Whole() const;
@@ -58,7 +54,7 @@ class InputFile {
   }
 
  private:
-  static constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+  static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
   void Release(std::size_t offset);
   [[noreturn]] void ReportCut(std::string_view operation) const;
 

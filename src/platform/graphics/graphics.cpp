@@ -286,6 +286,16 @@ namespace {
 thread_local GraphicsSession* threadLayer = nullptr;
 }  // namespace
 
+void TellOperator(std::string_view note) {
+  if (ScreenDevice* device = Graphics().state().device.get()) device->Tell(note);
+}
+void ShowLegendKinds(std::vector<LegendEntry> kinds) {
+  if (ScreenDevice* device = Graphics().state().device.get()) device->Kinds(std::move(kinds));
+}
+void NoteSearchMade(LegendEntry search) {
+  if (ScreenDevice* device = Graphics().state().device.get()) device->Searched(std::move(search));
+}
+
 GraphicsSession& Graphics() {
   if (threadLayer != nullptr) [[unlikely]]
     return *threadLayer;

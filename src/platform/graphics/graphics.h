@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/screen_device.h"
+
 namespace korvep {
 
 class Screen;
@@ -59,6 +61,12 @@ void putfonttext(std::string_view text);            // selected font, pen colour
 // The inverse of the world mapping: the world point at pixel (px, py), fractions allowed (whole
 // numbers are pixel centres). False when no session is in progress.
 bool WorldPoint(double px, double py, double& wx, double& wy);
+
+// What the program tells the operator beside the screen, to the device of the session in
+// progress (ScreenDevice::Tell, Kinds and Searched).
+void TellOperator(std::string_view note);
+void ShowLegendKinds(std::vector<LegendEntry> kinds);
+void NoteSearchMade(LegendEntry search);
 
 // The library's state for one run. While a GraphicsSession lives, the calls above work on it.
 class GraphicsSession {

@@ -2,14 +2,23 @@
 // The device that shows the screen: headless (nothing shown, texts mirrored to standard error)
 // or a window. The graphics library calls it; nothing else does.
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/run/run_context.h"
 
 namespace korvep {
 
 class Screen;
+
+// A colour of the legend and what it stands for.
+struct LegendEntry {
+  std::int32_t colour = 0;
+  std::string text;  // UTF-8
+};
 
 class ScreenDevice {
  public:
@@ -24,6 +33,12 @@ class ScreenDevice {
   virtual bool ShowsDrawing() const { return true; }
   // Back to the text mode; false when that fails.
   virtual bool Close() = 0;
+  // What the program tells the operator beside the screen, never on it (a window's title and
+  // legend; a headless run shows none of it): a short note (UTF-8), the kinds' colours, and a
+  // search made.
+  virtual void Tell(std::string_view) {}
+  virtual void Kinds(std::vector<LegendEntry>) {}
+  virtual void Searched(LegendEntry) {}
 };
 
 // The device the options ask for. A window that cannot be had ends the run with a usage report.

@@ -17,4 +17,7 @@ inline constexpr int kStatusDone = 0;     // end of keyboard input
 inline constexpr int kStatusStopped = 1;  // a fatal stop after a failed graphics call
 inline constexpr int kStatusError = 2;    // a run-time error report or a usage error
 
+// The last line of every fatal stop that restored the text mode.
+inline constexpr char kLastLine[] = "Stop - Program terminated.\n";
+
 }  // namespace korvep
