@@ -362,6 +362,23 @@ constexpr int kHeight = testing::kTenthsHeight;
 constexpr int kAreaColour = 2;
 constexpr int kHighlight = 4;
 
+// Runs korvep headless in a packed folder on the tenths screen, with its settings and fonts
+// added, and keeps the pixels.
+testing::RunResult RunPacked(const std::filesystem::path& dir, const TempFolder& root,
+                             const std::string& keyboard) {
+  std::ofstream(dir / "korvep.cfg")
+      << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
+  testing::WriteTestFonts(dir);
+  testing::RunSetup setup;
+  setup.workDir = dir;
+  setup.rootDir = root.path();
+  setup.keyboard = keyboard;
+  setup.width = kWidth;
+  setup.height = kHeight;
+  setup.keepPixels = true;
+  return RunInProcess(setup);
+}
+
 // What a line string or a polygon ring becomes with its first number, by the options.
 struct KindCase {
   const char* wkt;
@@ -457,18 +474,7 @@ TEST(KorvepPack, ARingAcrossTheAntimeridianIsCutThereAndDrawnWithoutAStrayLine) 
                 Feature(160, 2, 0, {{51, -180}, {52, -170}}),
             }));
 
-  const std::filesystem::path dir = folder.path() / "run";
-  std::ofstream(dir / "korvep.cfg")
-      << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
-  testing::WriteTestFonts(dir);
-  testing::RunSetup setup;
-  setup.workDir = dir;
-  setup.rootDir = root.path();
-  setup.keyboard = "";
-  setup.width = kWidth;
-  setup.height = kHeight;
-  setup.keepPixels = true;
-  testing::RunResult result = RunInProcess(setup);
+  testing::RunResult result = RunPacked(folder.path() / "run", root, "");
   ASSERT_EQ(result.status, 0) << result.err;
   auto at = [&](float lat, float lon) { return testing::TenthsPixel(result.pixels, lat, lon); };
   EXPECT_EQ(at(60, 50), kAreaColour) << "the piece's edge at lon 50";
@@ -696,19 +702,8 @@ TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
     WriteOneLayer(folder, "in.geojson", "GeoJSON");
     ASSERT_EQ(Pack(std::string("-o run in.geojson") + (text ? " --text" : ""), folder).status, 0);
     const std::filesystem::path run = folder.path() / "run";
-    std::ofstream(run / "korvep.cfg")
-        << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
-    testing::WriteTestFonts(run);
     if (text) std::filesystem::rename(run / "vasko.cfg", root.path() / "vasko.cfg");
-
-    testing::RunSetup setup;
-    setup.workDir = run;
-    setup.rootDir = root.path();
-    setup.keyboard = "12 34\n99 99\n";
-    setup.width = kWidth;
-    setup.height = kHeight;
-    setup.keepPixels = true;
-    testing::RunResult result = RunInProcess(setup);
+    testing::RunResult result = RunPacked(run, root, "12 34\n99 99\n");
     const std::vector<std::uint8_t>& pixels = result.pixels;
     ASSERT_EQ(result.status, 0) << result.err;
     // Found once (12 34), not found once (99 99); the lines near the equator lie outside the

@@ -393,8 +393,16 @@ TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
   ChildProcess headless(Program({"--headless", "--screenshot", "whole.png"}), folder.path(),
                         std::nullopt, "/dev/null");
   ASSERT_EQ(headless.Wait(120), 0) << headless.err();
-  for (const bool screenshot : {false, true}) {
-    SCOPED_TRACE(screenshot ? "with --screenshot" : "without --screenshot");
+  const struct {
+    const char* name;
+    bool screenshot;
+    bool key;  // Ctrl-Q rather than the window manager's close
+  } cases[] = {{"closed", false, false},
+               {"Ctrl-Q", false, true},
+               {"closed, with --screenshot", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool screenshot = c.screenshot;
     std::vector<std::string> options = {"--window"};
     if (screenshot) options.insert(options.end(), {"--screenshot", "s.png"});
     ChildProcess run(Program(options), folder.path(), display().name(), "/dev/null");
@@ -403,7 +411,11 @@ TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(run.Running()) << "the pass was over before the close";
     const auto closed = std::chrono::steady_clock::now();
-    display().RequestClose(window);
+    if (c.key) {
+      Type(window, "key ctrl+q");
+    } else {
+      display().RequestClose(window);
+    }
     EXPECT_EQ(run.Wait(screenshot ? 120 : 10), 0) << run.err();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
@@ -966,11 +978,10 @@ TEST(WindowManager, TheFramedWindowFitsTheDesktopAndAMaximisedOneScalesUp) {
       display.Run("xdotool windowsize " + id + " 250 200");
       display.Run("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
       EXPECT_TRUE(Within(5, [&] {
-        const VirtualDisplay::Geometry big = OnTheRoot(display, window);
-        const VirtualDisplay::Capture shown = display.Grab();
-        const int middle = big.x + big.width / 2, row = big.y + big.height / 2;
-        return big.width > 700 && shown.width > 0 && shown.at(middle - 280, row) == Colour(1) &&
-               shown.at(middle + 280, row) == Colour(1) && shown.at(big.x + 5, row) == 0;
+        const VirtualDisplay::Capture shown = display.Grab(window);
+        const int middle = shown.width / 2, row = shown.height / 2;
+        return shown.width > 700 && shown.at(middle - 280, row) == Colour(1) &&
+               shown.at(middle + 280, row) == Colour(1) && shown.at(5, row) == 0;
       }));
     }
     display.RequestClose(window);

@@ -290,7 +290,7 @@ std::string NotReprojected(const OGRGeometry& original, const OGRGeometry& degre
     const bool back = std::isfinite(at.y) && inverse.Transform(1, &x, &y) != 0;
     const double tolerance = 1e-6 * std::max({1.0, std::fabs(from.x), std::fabs(from.y)});
     if (!back || !(std::fabs(x - from.x) <= tolerance && std::fabs(y - from.y) <= tolerance)) {
-      char text[320];
+      char text[256];
       std::snprintf(text, sizeof text,
                     "point %zu: %.9g, %.9g of its CRS is outside what the projection maps (it "
                     "would be packed at latitude %.9g, longitude %.9g)",

@@ -139,13 +139,14 @@ void VirtualDisplay::RequestClose(unsigned long window) const {
 // The XWD layout: a header of big-endian 32-bit fields (size, version, format, depth, width,
 // height, ..., byte order at 7, bits per pixel at 11, bytes per line at 12, colour count at 19),
 // the window name, 12 bytes per colour, then the rows.
-VirtualDisplay::Capture VirtualDisplay::Grab() const {
+VirtualDisplay::Capture VirtualDisplay::Grab(unsigned long window) const {
   Capture capture;
   char file[] = "/tmp/korvep-capture-XXXXXX";
   int fd = mkstemp(file);
   if (fd < 0) return capture;
   close(fd);
-  Run(std::string("xwd -root -silent > ") + file);
+  Run((window == 0 ? std::string("xwd -root") : "xwd -id " + std::to_string(window)) +
+      " -silent > " + file);
   const std::string bytes = ReadWhole(file);
   std::remove(file);
   if (bytes.size() < 100) return capture;

@@ -50,7 +50,9 @@ class VirtualDisplay {
              static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
     }
   };
-  Capture Grab() const;
+  // `window`: that window alone, its top left at 0, 0 (under a window manager the root's capture
+  // of a window of another visual is not its picture).
+  Capture Grab(unsigned long window = 0) const;
 
  private:
   pid_t server_ = -1;

@@ -3,12 +3,16 @@
 // window's typing and standard input as the keyboard.
 //
 // - The window shows the framebuffer with its palette at the largest whole-number scale that
-//   fits (smoothly scaled down when the screen is larger than the desktop), centred and
-//   letterboxed. While drawing goes on it is shown some 40 times a second; whenever the program
-//   waits for input, at once.
-// - Typing is echoed at the text cursor on the screen itself; Backspace edits, Enter ends the
-//   line, Ctrl-D at the start of a line or closing the window ends the input. A closed window
-//   is hidden at once; the run goes on to the prompt and ends there.
+//   fits the window (smoothly scaled down below 1), centred and letterboxed; it is made to fit
+//   the usable desktop with the window manager's frame. While drawing goes on it is shown some
+//   40 times a second; whenever the program waits for input, at once.
+// - Typing is echoed at the text cursor on the screen itself; a typed line and the clicks go to
+//   the keyboard in their order, as typed_lines.h says. Ctrl-D at the start of a line, Ctrl-Q or
+//   closing the window ends the input; closed while the map is drawn, the run ends at once
+//   unless a screenshot is due, for which the pass is drawn to its end unseen.
+// - The title names the point under the pointer at the prompt and the program's notes
+//   (ScreenDevice::Tell); F1 and F2 lay cards over the picture in the window only; F12 and
+//   Ctrl-S save the screen; Ctrl-V pastes, Ctrl-C copies the point's text.
 // - Standard input is read beside the typing when it is a terminal, a pipe or a file (not
 //   /dev/null or another device that is not a terminal); its end ends the input only when it is
 //   a terminal, so that answers piped in leave the window open for the operator.

@@ -19,11 +19,32 @@ Wide CeilDiv(Wide a, Wide b) {
   return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 
+// `count` bytes (at least one) of `colour` from `at`: a span of a few pixels, such as a dot's
+// row, in two overlapping stores instead of a call.
+inline void FillSpan(std::uint8_t* at, std::size_t count, std::uint8_t colour) {
+  if (count > 16) {
+    std::memset(at, colour, count);
+    return;
+  }
+  const std::uint64_t eight = 0x0101010101010101ull * colour;
+  if (count >= 8) {
+    std::memcpy(at, &eight, 8);
+    std::memcpy(at + count - 8, &eight, 8);
+  } else if (count >= 4) {
+    std::memcpy(at, &eight, 4);
+    std::memcpy(at + count - 4, &eight, 4);
+  } else {
+    at[0] = colour;
+    at[count / 2] = colour;
+    at[count - 1] = colour;
+  }
+}
+
 void FillRow(Screen& screen, int y, int x0, int x1, std::uint8_t colour) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, screen.width() - 1);
   if (y < 0 || y >= screen.height() || x0 > x1) return;
-  std::memset(screen.row(y) + x0, colour, static_cast<std::size_t>(x1 - x0 + 1));
+  FillSpan(screen.row(y) + x0, static_cast<std::size_t>(x1 - x0 + 1), colour);
 }
 
 void FillColumn(Screen& screen, int x, int y0, int y1, std::uint8_t colour) {
@@ -75,11 +96,16 @@ void EllipseSpans(Screen& screen, int y, long long centre2, long long from, long
 // The spans of one ellipse box size, filled or border only: for each row of the box, the
 // doubled offsets from <= |X| <= to of its pixels. A run's dots all have one size (two, where
 // rounding moves a corner), so the shape is worked out once and kept, a few sizes to a thread.
+// A row of a kept shape: its pixels from the box's left column, one span or two (the second
+// empty when second > secondEnd; both empty for a row with no pixel).
+struct ShapeRow {
+  int first, firstEnd, second, secondEnd;
+};
 struct EllipseShape {
   long long width = 0;
   long long height = 0;
   bool fill = false;
-  std::vector<std::pair<long long, long long>> rows;
+  std::vector<ShapeRow> rows;
 };
 
 // Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
@@ -112,7 +138,17 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
   shape.fill = fill;
   shape.rows.resize(static_cast<std::size_t>(height));
   for (long long r = 0; r < height; ++r) {
-    shape.rows[static_cast<std::size_t>(r)] = EllipseRow(width, height, 2 * r - (height - 1), fill);
+    const auto [from, to] = EllipseRow(width, height, 2 * r - (height - 1), fill);
+    // Doubled offsets about the centre have the parity of width - 1: the halves are exact.
+    auto column = [&](long long x2) { return static_cast<int>((width - 1 + x2) / 2); };
+    ShapeRow& row = shape.rows[static_cast<std::size_t>(r)];
+    if (from > to) {
+      row = {0, -1, 0, -1};
+    } else if (from <= 0) {
+      row = {column(-to), column(to), 0, -1};
+    } else {
+      row = {column(-to), column(-from), column(from), column(to)};
+    }
   }
   return shape;
 }
@@ -132,8 +168,11 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
   if (keptShape && height <= kKeptShapeRows) {
     const EllipseShape& shape = KeptShape(width, height, fill);
     for (int y = top; y <= bottom; ++y) {
-      const auto [from, to] = shape.rows[static_cast<std::size_t>(y - y0)];
-      EllipseSpans(screen, y, centreX2, from, to, colour);
+      const ShapeRow& row = shape.rows[static_cast<std::size_t>(y - y0)];
+      if (row.first <= row.firstEnd) FillRow(screen, y, x0 + row.first, x0 + row.firstEnd, colour);
+      if (row.second <= row.secondEnd) {
+        FillRow(screen, y, x0 + row.second, x0 + row.secondEnd, colour);
+      }
     }
     return;
   }
