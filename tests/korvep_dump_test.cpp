@@ -318,6 +318,29 @@ TEST(KorvepDump, OverwriteReplacesOnlyTheLayersItWrites) {
   }
   EXPECT_EQ(layers, (std::map<std::string, GIntBig>{
                         {"roads", 1}, {"areas", 2}, {"lines", 1}, {"sites", 1}}));
+  dataset.reset();
+
+  // -nln names the layers, -lco is handed to the driver; the layers before stay.
+  run =
+      Dump("data --export out.gpkg --overwrite -nln regions -lco DESCRIPTION=from-korvep", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  dataset.reset(GDALDataset::Open((folder.path() / "out.gpkg").string().c_str(), GDAL_OF_VECTOR,
+                                  nullptr, nullptr, nullptr));
+  ASSERT_NE(dataset, nullptr);
+  layers.clear();
+  for (OGRLayer* layer : dataset->GetLayers()) {
+    layers[layer->GetName()] = layer->GetFeatureCount();
+  }
+  EXPECT_EQ(layers, (std::map<std::string, GIntBig>{{"roads", 1},
+                                                    {"areas", 2},
+                                                    {"lines", 1},
+                                                    {"sites", 1},
+                                                    {"regions_areas", 2},
+                                                    {"regions_lines", 1},
+                                                    {"regions_sites", 1}}));
+  const char* description =
+      dataset->GetLayerByName("regions_areas")->GetMetadataItem("DESCRIPTION");
+  EXPECT_STREQ(description, "from-korvep");
 }
 
 TEST(KorvepDump, TheTextVariantExportsAndPacksBackToTheSameText) {
