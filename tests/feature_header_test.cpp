@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "mapdata/area_code.h"
+#include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/map_pass.h"
 #include "support/map_data_folder.h"
 #include "writers/layout_writer.h"
 

@@ -39,6 +39,7 @@
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
 #include "mapdata/area_names.h"
+#include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -1001,6 +1002,7 @@ void Packer::Summary() const {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   Options options = ParseOptions(argc, argv);
   InitGdal();
   Packer packer(options);

@@ -1,3 +1,5 @@
+#include "mapdata/feature_header.h"
+
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -7,7 +9,6 @@
 #include "mapdata/area_code.h"
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "platform/run/checked.h"
 #include "platform/run/error_report.h"
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -68,10 +69,12 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   // Returning reads the page again, which now raises the signal with the earlier disposition.
 }
 
+std::atomic<bool> busErrorHandled{false};
+
+}  // namespace
+
 void InstallBusErrorHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (busErrorHandled.exchange(true)) return;
   pageSize.store(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
@@ -80,8 +83,10 @@ void InstallBusErrorHandler() {
   ::sigaction(SIGBUS, &action, &previousAction);
 }
 
+namespace {
+
 int TakeRange(const void* mapping, std::size_t size) {
-  InstallBusErrorHandler();
+  assert(busErrorHandled.load() && "the program's start-up installs the bus-error handler");
   for (int i = 0; i < kRanges; ++i) {
     MappedRange& range = ranges[i];
     if (range.begin.load() != 0) continue;
