@@ -34,6 +34,7 @@
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
 #include "mapdata/area_names.h"
+#include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -1012,6 +1013,7 @@ int PickPoints(const FileSet& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   Options options = ParseOptions(argc, argv);
   FileSet files = FilesOf(options);
   if (options.check) return Checker(files).Run();
