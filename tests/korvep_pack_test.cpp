@@ -563,6 +563,26 @@ TEST(KorvepPack, RefusesPointsThatAreNoPlaceOnTheEarth) {
   }
 }
 
+TEST(KorvepPack, UsageErrorsOfTheNewOptionsSayWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--line-offset 0", "korvep-pack: --line-offset 0: not a whole number from 1 to 1098\n"},
+      {"--line-offset x", "korvep-pack: --line-offset x: not a whole number from 1 to 1098\n"},
+      {"-oo =x", "korvep-pack: -oo =x: give NAME=VALUE\n"},
+      {"-sql 'SELECT * FROM in' --layer in",
+       "korvep-pack: -sql makes the layer to read; --layer goes without it\n"},
+      {"-dialect SQLITE", "korvep-pack: -dialect goes with -sql\n"},
+      {"-progress -q", "korvep-pack: -progress and -q contradict each other\n"},
+  };
+  for (const auto& [options, expected] : cases) {
+    SCOPED_TRACE(options);
+    TempFolder folder;
+    ToolRun run = Pack(std::string("-o out in.geojson ") + options, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
+    EXPECT_NE(run.err.find("usage: korvep-pack"), std::string::npos) << run.err;
+  }
+}
+
 TEST(KorvepPack, RefusesALayerWithoutCrsOutsideDegrees) {
   TempFolder folder;
   testing::WriteSource(

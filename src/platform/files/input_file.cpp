@@ -138,7 +138,14 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
   }
   if (!S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    CannotOpen(name_, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, operation);
+    if (S_ISDIR(status.st_mode)) CannotOpen(name_, EISDIR, operation);
+    ReportError(name_, "",
+                std::string("cannot open: not a regular file (") +
+                    (S_ISFIFO(status.st_mode)                             ? "a FIFO"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                                                                          : "a socket") +
+                    ")",
+                operation);
   }
   NoteFileRead(status.st_dev, status.st_ino);
   size_ = static_cast<std::size_t>(status.st_size);
@@ -170,8 +177,12 @@ InputFile::~InputFile() {
   InputFiles& files = State().Get<InputFiles>();
   std::erase(files.open, this);
   if (!Whole() && files.cutReport.empty()) {
+    // The file was read to the end its reader wanted, and is closed: the reading was under way
+    // when it was cut, not the opening.
+    std::string reading = operation_;
+    if (reading.starts_with("opening ")) reading.replace(0, 7, "reading");
     try {
-      ReportCut({});
+      ReportCut(reading);
     } catch (const RunEnd& end) {
       files.cutReport = end.err;
     }
