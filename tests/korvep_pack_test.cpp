@@ -362,6 +362,23 @@ constexpr int kHeight = testing::kTenthsHeight;
 constexpr int kAreaColour = 2;
 constexpr int kHighlight = 4;
 
+// Runs korvep headless in a packed folder on the tenths screen, with its settings and fonts
+// added, and keeps the pixels.
+testing::RunResult RunPacked(const std::filesystem::path& dir, const TempFolder& root,
+                             const std::string& keyboard) {
+  std::ofstream(dir / "korvep.cfg")
+      << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
+  testing::WriteTestFonts(dir);
+  testing::RunSetup setup;
+  setup.workDir = dir;
+  setup.rootDir = root.path();
+  setup.keyboard = keyboard;
+  setup.width = kWidth;
+  setup.height = kHeight;
+  setup.keepPixels = true;
+  return RunInProcess(setup);
+}
+
 // What a line string or a polygon ring becomes with its first number, by the options.
 struct KindCase {
   const char* wkt;
@@ -436,7 +453,9 @@ TEST(KorvepPack, ARingAcrossTheAntimeridianIsCutThereAndDrawnWithoutAStrayLine) 
         wkbUnknown,
         CodeFields(),
         {{"POLYGON ((-180 65,-175 65,-175 55,180 55,50 55,50 65,180 65,-180 65))", {"20", "2"}},
-         {"LINESTRING (170 50,-170 52)", {"160", "2"}}}}});
+         {"LINESTRING (175 50,-175 52)", {"160", "2"}},
+         // A step of 340 degrees is a line across the map as meant.
+         {"LINESTRING (-170 40,170 41)", {"161", "2"}}}}});
   ToolRun run = Pack("-o run in.geojson", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
@@ -444,31 +463,21 @@ TEST(KorvepPack, ARingAcrossTheAntimeridianIsCutThereAndDrawnWithoutAStrayLine) 
             "antimeridian cut there into 2 parts\n"
             "korvep-pack: warning: in.geojson: layer \"in\": feature 1: 1 part crossing the "
             "antimeridian cut there into 2 parts\n"
-            "korvep-pack: warning: 10 of 12 points lie outside the default world window (latitude "
-            "32 to 73, longitude -25 to 61); the extent is latitude 50 to 65, longitude -180 to "
-            "180, which korvep --world 50,65,-180,180 (or --world fit) shows\n");
+            "korvep-pack: warning: 12 of 14 points lie outside the default world window (latitude "
+            "32 to 73, longitude -25 to 61); the extent is latitude 40 to 65, longitude -180 to "
+            "180, which korvep --world 40,65,-180,180 (or --world fit) shows\n");
   // Each piece lies on its side of the meridian, closed along it, and starts inside the default
   // window where it can, else off the meridian.
   EXPECT_EQ(ReadFile(folder.path() / "run/korvep.map", DataFile::kFramedMap),
             (std::vector<ReadBack>{
                 Feature(20, 2, 0, {{55, 50}, {65, 50}, {65, 180}, {55, 180}}),
                 Feature(20, 2, 0, {{65, -175}, {55, -175}, {55, -180}, {65, -180}}),
-                Feature(160, 2, 0, {{50, 170}, {51, 180}}),
-                Feature(160, 2, 0, {{51, -180}, {52, -170}}),
+                Feature(160, 2, 0, {{50, 175}, {51, 180}}),
+                Feature(160, 2, 0, {{51, -180}, {52, -175}}),
+                Feature(161, 2, 0, {{40, -170}, {41, 170}}),
             }));
 
-  const std::filesystem::path dir = folder.path() / "run";
-  std::ofstream(dir / "korvep.cfg")
-      << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
-  testing::WriteTestFonts(dir);
-  testing::RunSetup setup;
-  setup.workDir = dir;
-  setup.rootDir = root.path();
-  setup.keyboard = "";
-  setup.width = kWidth;
-  setup.height = kHeight;
-  setup.keepPixels = true;
-  testing::RunResult result = RunInProcess(setup);
+  testing::RunResult result = RunPacked(folder.path() / "run", root, "");
   ASSERT_EQ(result.status, 0) << result.err;
   auto at = [&](float lat, float lon) { return testing::TenthsPixel(result.pixels, lat, lon); };
   EXPECT_EQ(at(60, 50), kAreaColour) << "the piece's edge at lon 50";
@@ -554,6 +563,26 @@ TEST(KorvepPack, RefusesPointsThatAreNoPlaceOnTheEarth) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(std::string(c.expected) + "\n"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out" / "korvep.map"));
+  }
+}
+
+TEST(KorvepPack, UsageErrorsOfTheNewOptionsSayWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--line-offset 0", "korvep-pack: --line-offset 0: not a whole number from 1 to 1098\n"},
+      {"--line-offset x", "korvep-pack: --line-offset x: not a whole number from 1 to 1098\n"},
+      {"-oo =x", "korvep-pack: -oo =x: give NAME=VALUE\n"},
+      {"-sql 'SELECT * FROM in' --layer in",
+       "korvep-pack: -sql makes the layer to read; --layer goes without it\n"},
+      {"-dialect SQLITE", "korvep-pack: -dialect goes with -sql\n"},
+      {"-progress -q", "korvep-pack: -progress and -q contradict each other\n"},
+  };
+  for (const auto& [options, expected] : cases) {
+    SCOPED_TRACE(options);
+    TempFolder folder;
+    ToolRun run = Pack(std::string("-o out in.geojson ") + options, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
+    EXPECT_NE(run.err.find("usage: korvep-pack"), std::string::npos) << run.err;
   }
 }
 
@@ -696,19 +725,8 @@ TEST(KorvepPack, APackedFolderIsDrawnAndSearchedByKorvep) {
     WriteOneLayer(folder, "in.geojson", "GeoJSON");
     ASSERT_EQ(Pack(std::string("-o run in.geojson") + (text ? " --text" : ""), folder).status, 0);
     const std::filesystem::path run = folder.path() / "run";
-    std::ofstream(run / "korvep.cfg")
-        << testing::SettingsText(0, 1, 1, 1, 8, 7, kAreaColour, 3, 5, {kHighlight});
-    testing::WriteTestFonts(run);
     if (text) std::filesystem::rename(run / "vasko.cfg", root.path() / "vasko.cfg");
-
-    testing::RunSetup setup;
-    setup.workDir = run;
-    setup.rootDir = root.path();
-    setup.keyboard = "12 34\n99 99\n";
-    setup.width = kWidth;
-    setup.height = kHeight;
-    setup.keepPixels = true;
-    testing::RunResult result = RunInProcess(setup);
+    testing::RunResult result = RunPacked(run, root, "12 34\n99 99\n");
     const std::vector<std::uint8_t>& pixels = result.pixels;
     ASSERT_EQ(result.status, 0) << result.err;
     // Found once (12 34), not found once (99 99); the lines near the equator lie outside the

@@ -80,6 +80,12 @@ int CopyExample(const fs::path& target, std::ostream& out, std::ostream& err) {
   }
   fs::create_directories(target, error);
   if (!error) fs::copy(example, target, fs::copy_options::recursive, error);
+  // The copy is the user's to change, however the installed files were protected.
+  for (auto entry = fs::recursive_directory_iterator(target, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    fs::permissions(entry->path(), fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add, error);
+  }
   if (error) {
     err << ReportLine(name, "", error.message(), kOperation);
     // What was copied of it goes again, so that a second try finds the folder as before.

@@ -1,7 +1,9 @@
 #include "control/options.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/run/error_report.h"
 #include "platform/run/run_end.h"
@@ -71,6 +73,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--screenshot") {
       const std::string& file = value();
       if (file.empty()) UsageError("--screenshot needs a file name");
+      if (!line.screen.screenshot.empty()) UsageError("--screenshot is given twice");
       line.screen.screenshot = file;
     } else if (argument == "--size") {
       const std::string& size = value();
@@ -83,9 +86,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--root") {
       const std::string& folder = value();
       std::error_code error;
-      if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        UsageError("--root " + folder + ": no such folder");
+      const bool folderThere = !folder.empty() && std::filesystem::is_directory(folder, error);
+      if (error == std::errc::filename_too_long) {
+        UsageError("--root " + folder.substr(0, 60) + "...: the name is too long (" +
+                   std::to_string(folder.size()) + " characters; the system takes " +
+                   std::to_string(PATH_MAX - 1) + " in one name)");
       }
+      if (!folderThere) UsageError("--root " + folder + ": no such folder");
       line.rootDir = folder;
     } else if (argument == "--world") {
       if (line.world.kind != WorldChoice::Kind::kDefault) UsageError("--world is given twice");
@@ -109,24 +116,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-  return std::string(kUsage) +
-         "\n"
-         "Draws the map of korvep.map (or of the files named by \\vasko.cfg) and highlights the\n"
-         "areas whose two code numbers are typed at the prompt \"polygon number?\".\n"
-         "  --headless         draw into memory only; the screen's texts go to standard error\n"
-         "  --window           show the screen in a window\n"
-         "  --screenshot FILE  write the screen as a PNG when the run ends\n"
-         "  --size WxH         the screen's size in pixels (default 1024x768)\n"
-         "  --root DIR         the folder that stands for the drive's root, where \\vasko.cfg is\n"
-         "                     looked for (default /)\n"
-         "  --world LATMIN,LATMAX,LONMIN,LONMAX\n"
-         "                     start on this world window, in degrees (default 32,73,-25,61)\n"
-         "  --world fit        start on the extent of the map file's features\n"
-         "  --example DIR      copy the example, a map of Europe, into the new folder DIR and\n"
-         "                     say how to run it there\n"
-         "  -h, --help         show this text\n"
-         "  --version          show the version\n"
-         "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n";
+  // Appended rather than added, which gcc's link-time checks misread as an overread.
+  std::string text(kUsage);
+  text.append(
+      "\n"
+      "Draws the map of korvep.map (or of the files named by \\vasko.cfg) and highlights the\n"
+      "areas whose two code numbers are typed at the prompt \"polygon number?\".\n"
+      "  --headless         draw into memory only; the screen's texts go to standard error\n"
+      "  --window           show the screen in a window\n"
+      "  --screenshot FILE  write the screen as a PNG when the run ends\n"
+      "  --size WxH         the screen's size in pixels (default 1024x768)\n"
+      "  --root DIR         the folder that stands for the drive's root, where \\vasko.cfg is\n"
+      "                     looked for (default /)\n"
+      "  --world LATMIN,LATMAX,LONMIN,LONMAX\n"
+      "                     start on this world window, in degrees (default 32,73,-25,61)\n"
+      "  --world fit        start on the extent of the map file's features\n"
+      "  --example DIR      copy the example, a map of Europe, into DIR (a new or an empty\n"
+      "                     folder) and say how to run it there\n"
+      "  -h, --help         show this text\n"
+      "  --version          show the version\n"
+      "Exit status: 0 at the end of input, 1 after a fatal stop, 2 on an error report.\n");
+  return text;
 }
 
 }  // namespace korvep

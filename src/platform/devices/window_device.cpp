@@ -258,6 +258,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     FitDecorations();
     SDL_StartTextInput();
     SetKeyboardLines(this);
+    ShowTitle();
     struct stat status;
     if (input_ >= 0 && fstat(input_, &status) == 0 &&
         (!S_ISCHR(status.st_mode) || isatty(input_) != 0)) {
@@ -575,11 +576,13 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     return answers.At(wx, wy, nextX - wx, nextY - wy);
   }
 
-  // "korvep", what is said of the point under the pointer, and the last note.
+  // "korvep", what is said of the point under the pointer, and the last note; with neither, where
+  // to find the keys.
   void ShowTitle() {
     std::string title = "korvep";
     if (!point_.empty()) title += " - " + point_;
     if (!note_.empty()) title += " - " + note_;
+    if (point_.empty() && note_.empty()) title += " - F1 for the keys";
     if (title == title_ || window_ == nullptr) return;
     title_ = title;
     SDL_SetWindowTitle(window_, title_.c_str());

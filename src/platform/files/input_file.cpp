@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -68,10 +69,12 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   // Returning reads the page again, which now raises the signal with the earlier disposition.
 }
 
+std::atomic<bool> busErrorHandled{false};
+
+}  // namespace
+
 void InstallBusErrorHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (busErrorHandled.exchange(true)) return;
   pageSize.store(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
@@ -80,8 +83,10 @@ void InstallBusErrorHandler() {
   ::sigaction(SIGBUS, &action, &previousAction);
 }
 
+namespace {
+
 int TakeRange(const void* mapping, std::size_t size) {
-  InstallBusErrorHandler();
+  assert(busErrorHandled.load() && "the program's start-up installs the bus-error handler");
   for (int i = 0; i < kRanges; ++i) {
     MappedRange& range = ranges[i];
     if (range.begin.load() != 0) continue;
@@ -133,7 +138,14 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
   }
   if (!S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    CannotOpen(name_, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, operation);
+    if (S_ISDIR(status.st_mode)) CannotOpen(name_, EISDIR, operation);
+    ReportError(name_, "",
+                std::string("cannot open: not a regular file (") +
+                    (S_ISFIFO(status.st_mode)                             ? "a FIFO"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                                                                          : "a socket") +
+                    ")",
+                operation);
   }
   NoteFileRead(status.st_dev, status.st_ino);
   size_ = static_cast<std::size_t>(status.st_size);
@@ -165,8 +177,12 @@ InputFile::~InputFile() {
   InputFiles& files = State().Get<InputFiles>();
   std::erase(files.open, this);
   if (!Whole() && files.cutReport.empty()) {
+    // The file was read to the end its reader wanted, and is closed: the reading was under way
+    // when it was cut, not the opening.
+    std::string reading = operation_;
+    if (reading.starts_with("opening ")) reading.replace(0, 7, "reading");
     try {
-      ReportCut({});
+      ReportCut(reading);
     } catch (const RunEnd& end) {
       files.cutReport = end.err;
     }
