@@ -22,7 +22,7 @@
 #include "draw/display.h"
 #include "draw/shared_records.h"
 #include "mapdata/area_at.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/area_search.h"
 #include "platform/files/input_file.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen_device.h"
@@ -141,6 +141,7 @@ std::vector<DataSet> FindDataSets(const fs::path& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   fs::path data = "build/bench-data";
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "control/main_program.h"
+#include "platform/files/input_file.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
 #include "platform/run/run_context.h"
@@ -22,6 +23,9 @@ namespace korvep::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The fuzzers' start-up: files cut short while mapped are read as the program reads them.
+[[maybe_unused]] const bool busErrorHandled = (InstallBusErrorHandler(), true);
 
 // The files of one run: name and bytes, in the work folder and in the root folder.
 struct Files {

@@ -8,8 +8,8 @@
 
 #include "draw/shared_records.h"
 #include "gis/gis_fixture.h"
+#include "mapdata/area_search.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "support/draw_session.h"
 #include "support/map_data_folder.h"
 #include "writers/layout_writer.h"

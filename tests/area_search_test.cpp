@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "draw/shared_records.h"
+#include "mapdata/area_search.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "platform/files/input_file.h"
 #include "support/draw_session.h"
 #include "writers/layout_writer.h"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "mapdata/area_code.h"
+#include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/map_pass.h"
 #include "support/map_data_folder.h"
 #include "writers/layout_writer.h"
 
@@ -319,8 +320,8 @@ TEST(FeatureHeader, AnAdvanceBeyondTheIntegerRangeEndsTheRun) {
   h.record = 1;
   h.last = 1;
   EXPECT_EQ(ErrorOf([&] { Read(h, true, true); }),
-            "korvep: integer overflow: 2147483645 + 4 leaves the 32-bit range (advancing the "
-            "record number)\n");
+            "korvep: s.dat: record 1: integer overflow: point count 2147483644 of the header puts "
+            "the next header past record 2147483647 (advancing the record number)\n");
 }
 
 }  // namespace

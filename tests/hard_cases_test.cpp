@@ -194,7 +194,8 @@ TEST_F(HardCases, RecordNumbersNearTheLimitEndWithAReport) {
        INT32_MAX - 3,
        "1 2\n",
        2,
-       "integer overflow: 2147483645 + 4 leaves the 32-bit range"},
+       "korvep.dat: record 2147483644: integer overflow: point count 1 of the header puts the "
+       "next header past record 2147483647"},
       {"the highest key that can be typed",
        {INT32_MAX, 1, INT32_MAX},
        0,

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "mapdata/index_lookup.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "platform/files/input_file.h"
 #include "support/map_data_folder.h"
 #include "writers/layout_writer.h"

@@ -318,6 +318,29 @@ TEST(KorvepDump, OverwriteReplacesOnlyTheLayersItWrites) {
   }
   EXPECT_EQ(layers, (std::map<std::string, GIntBig>{
                         {"roads", 1}, {"areas", 2}, {"lines", 1}, {"sites", 1}}));
+  dataset.reset();
+
+  // -nln names the layers, -lco is handed to the driver; the layers before stay.
+  run =
+      Dump("data --export out.gpkg --overwrite -nln regions -lco DESCRIPTION=from-korvep", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  dataset.reset(GDALDataset::Open((folder.path() / "out.gpkg").string().c_str(), GDAL_OF_VECTOR,
+                                  nullptr, nullptr, nullptr));
+  ASSERT_NE(dataset, nullptr);
+  layers.clear();
+  for (OGRLayer* layer : dataset->GetLayers()) {
+    layers[layer->GetName()] = layer->GetFeatureCount();
+  }
+  EXPECT_EQ(layers, (std::map<std::string, GIntBig>{{"roads", 1},
+                                                    {"areas", 2},
+                                                    {"lines", 1},
+                                                    {"sites", 1},
+                                                    {"regions_areas", 2},
+                                                    {"regions_lines", 1},
+                                                    {"regions_sites", 1}}));
+  const char* description =
+      dataset->GetLayerByName("regions_areas")->GetMetadataItem("DESCRIPTION");
+  EXPECT_STREQ(description, "from-korvep");
 }
 
 TEST(KorvepDump, TheTextVariantExportsAndPacksBackToTheSameText) {
@@ -445,6 +468,7 @@ TEST(KorvepDump, ExportRefusalsLeaveNoFileBehind) {
        "...)\n"},
       {"data --export out.xyz -f Nonesuch",
        "korvep-dump: out.xyz: GDAL has no driver \"Nonesuch\" that writes vector data\n"},
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -454,6 +478,16 @@ TEST(KorvepDump, ExportRefusalsLeaveNoFileBehind) {
   }
   EXPECT_EQ(folder.Read("taken.gpkg"), "mine");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.xyz"));
+  // Usage errors, with the help after them.
+  for (const Case& c : {Case{"data --raw", "korvep-dump: --raw, -nln and -lco go with --export\n"},
+                        Case{"data --export out.gpkg -lco X",
+                             "korvep-dump: -lco X: give NAME=VALUE\nusage: korvep-dump"}}) {
+    SCOPED_TRACE(c.arguments);
+    ToolRun run = Dump(c.arguments, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with(c.expected)) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.gpkg"));
 
   // A broken search file ends the export with the reader's report, and nothing is left.
   // A search file cut inside the points of its second feature.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "support/map_data_folder.h"
 
 namespace korvep {

@@ -4,7 +4,7 @@
 
 #include "draw/shared_records.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/map_pass.h"
 #include "platform/console/log_channel.h"
 #include "platform/files/input_file.h"
 #include "support/draw_session.h"

@@ -189,6 +189,8 @@ TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
                               std::to_string(size) + " to " + std::to_string(cutTo) +
                               " bytes while it was read (" +
                               result.err.substr(result.err.rfind('(') + 1));
+    // The operation under way, a reading, not the opening of the file long done.
+    EXPECT_EQ(result.err.find("(opening"), std::string::npos) << result.err;
   }
 }
 
@@ -654,6 +656,79 @@ TEST(Surroundings, HugeCountsAndEndlessLinesTakeNoMemory) {
     ProgramRun run = RunScript(folder, limit + c.script + " 2>&1");
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(Ending(run.out, c.report), c.report) << run.out;
+  }
+}
+
+// The rough edges of hostile surroundings, each with its one report: a line of standard error
+// (or of standard output, for korvep-fon's faces) exactly as shown.
+TEST(Surroundings, EachOddCaseHasItsOneReport) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    std::string script;
+    std::string line;  // a whole line of the output
+  };
+  const std::string longRoot = "/" + std::string(5000, 'x');
+  const std::string settings = "printf '1\\n1\\n1\\n1\\n%s\\n%s\\n2\\n3\\n5\\n1\\n4\\n' ";
+  const std::string code = R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
+                           R"("properties": {"first": FIRST, "second": 1}, "geometry": )"
+                           R"({"type": "Point", "coordinates": [10, 50]}}]})";
+  auto source = [&](const std::string& first) {
+    std::string text = code;
+    text.replace(text.find("FIRST"), 5, first);
+    return "echo '" + text + "' > code.geojson";
+  };
+  const std::string bigSource = source("18446744073709551616");
+  const std::string bigText = source("\"18446744073709551616\"");
+  const Case cases[] = {
+      {"a FIFO as the search file", "rm korvep.dat; mkfifo korvep.dat", "echo 1 2 | $K --headless",
+       "korvep: korvep.dat: cannot open: not a regular file (a FIFO) (opening the search file)"},
+      {"a search header counting 2147483647 points",
+       "printf '\\xff\\xff\\xff\\x7f' | dd of=korvep.dat bs=1 seek=24 conv=notrunc 2> /dev/null",
+       "echo 1 2 | $K --headless",
+       "korvep: korvep.dat: record 1: integer overflow: point count 2147483647 of the header "
+       "puts the next header past record 2147483647 (advancing the record number)"},
+      {"a grid colour beyond 16 bits", "", settings + "70000 7 > korvep.cfg; $K --headless",
+       "korvep: korvep.cfg: line 5: integer overflow: 70000 does not fit in 16 bits (setting the "
+       "grid colour)"},
+      {"a ten-degree colour beyond 16 bits", "", settings + "8 -70000 > korvep.cfg; $K --headless",
+       "korvep: korvep.cfg: line 6: integer overflow: -70000 does not fit in 16 bits (setting the "
+       "ten-degree colour)"},
+      {"--root longer than a name can be", "", "$K --headless --root " + longRoot,
+       "korvep: --root /" + std::string(59, 'x') +
+           "...: the name is too long (5001 characters; the system takes 4095 in one name)"},
+      {"--screenshot given twice", "", "$K --headless --screenshot a.png --screenshot b.png",
+       "korvep: --screenshot is given twice"},
+      {"--window with a display that has no server", "",
+       "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:9417 timeout 60 $K --window 2>&1 | "
+       "cut -c1-48 >&2; exit ${PIPESTATUS[0]}",
+       "korvep: display :9417: cannot open a window: x11"},
+      {"a right-to-left override in a file name", "",
+       "$K --headless < /dev/null --screenshot $'no/\\xe2\\x80\\xaegnp.png'",
+       "korvep: no/\\xe2\\x80\\xaegnp.png: cannot write the screenshot: cannot create a file "
+       "beside it: No such file or directory"},
+      {"a byte-order mark before the settings", "",
+       "printf '\\xef\\xbb\\xbf0\\n' > korvep.cfg; $K --headless",
+       "korvep: korvep.cfg: line 1: \"\\xef\\xbb\\xbf0\" is not a 32-bit integer (reading GridOn)"},
+      {"korvep-fon's family with a right-to-left override", "",
+       "$F out.fon $'Cour\\xe2\\x80\\xaeier' courb.fon >&2", "Cour\\xe2\\x80\\xaeier 13x8"},
+      {"a code attribute of 2^64, a number", bigSource.c_str(), "$P -o out code.geojson",
+       "korvep-pack: code.geojson: layer \"code\": feature 0: first number of "
+       "9223372036854775807 or more in size (attribute \"first\") is outside -99..999, what the "
+       "code field holds"},
+      {"a code attribute of 2^64, a text", bigText.c_str(), "$P -o out code.geojson",
+       "korvep-pack: code.geojson: layer \"code\": feature 0: first number 18446744073709551616 "
+       "(attribute \"first\") is outside -99..999, what the code field holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteEveryInput(folder);
+    RunScript(folder, c.setup);
+    ProgramRun run = RunScript(folder, c.script);
+    // Status 2, or under the sanitizer 1 where the window libraries leave memory unfreed.
+    EXPECT_EQ(run.status != 0, !c.script.starts_with("$F")) << run.status;
+    EXPECT_NE(("\n" + run.err).find("\n" + c.line + "\n"), std::string::npos) << run.err;
   }
 }
 

@@ -628,6 +628,7 @@ struct Sequence {
   int first, second;           // the areas (34, 35; 0 none) in the two highlight colours at the end
   std::string copied = "";     // the clipboard's text at the end ends with this
   const char* names = kNames;  // the names file; nullptr: none
+  bool pointerOnItaly = false;  // the pointer stands over 12 34 before the window comes
 };
 
 class WindowSequence : public Window {
@@ -638,7 +639,14 @@ class WindowSequence : public Window {
     WriteFolder(folder, c.longPass ? 3'000'000 : 0);
     if (c.names != nullptr) folder.Write("korvep.names", c.names);
     // The pointer starts off the window (which stands at 32, 24): the title names no point.
-    display().Run("xdotool mousemove 1 1");
+    if (c.pointerOnItaly) {
+      const std::string at = WindowPoint(17, 48.5);
+      const std::size_t blank = at.find(' ');
+      display().Run("xdotool mousemove " + std::to_string(32 + std::stoi(at.substr(0, blank))) +
+                    " " + std::to_string(24 + std::stoi(at.substr(blank + 1))));
+    } else {
+      display().Run("xdotool mousemove 1 1");
+    }
     ChildProcess run(Program({"--window", "--size", "320x240", "--screenshot", "s.png"}),
                      folder.path(), display().name(), "/dev/null");
     const unsigned long window = display().FindWindow(10);
@@ -781,6 +789,14 @@ TEST_F(WindowSequence, ClicksAndTypingAreTakenInTheirOrderAndLinesAreJudged) {
        0,
        "",
        nullptr},
+      {"the prompt names the point under a pointer that has not moved",
+       false,
+       {{"", " - area 12 34 Italy"}},
+       0,
+       0,
+       "",
+       kNames,
+       true},
       {"a broken names file is said once and not used",
        false,
        {{"", "korvep - names not used: korvep.names: line 2: the code 12 34 is named twice"},

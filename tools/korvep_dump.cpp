@@ -34,6 +34,7 @@
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
 #include "mapdata/area_names.h"
+#include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -55,6 +56,9 @@ constexpr std::string_view kUsage =
     "                    (GeoPackage, ...) only the layers the export writes\n"
     "  --raw             export every record as it stands, one outline a polygon, from both\n"
     "                    files (what korvep-pack packs back into the same files)\n"
+    "  -nln NAME         the export's layer NAME, or NAME_areas, NAME_lines and NAME_sites\n"
+    "                    (not for a shapefile, whose files the export's name names)\n"
+    "  -lco NAME=VALUE   a layer creation option of the GDAL driver (repeatable)\n"
     "  --at LON,LAT      the code of the area at the point as a click picks it (a line within\n"
     "                    3 pixels of the default screen when no area holds it), and its name;\n"
     "                    exit status 1 when there is none\n"
@@ -77,6 +81,8 @@ struct Options {
   std::string format;
   bool overwrite = false;
   bool raw = false;
+  std::string layerName;                  // -nln
+  std::vector<std::string> layerOptions;  // -lco NAME=VALUE
   std::optional<std::pair<double, double>> at;
   bool atInput = false;  // --at -: the points from standard input
 };
@@ -118,6 +124,13 @@ Options ParseOptions(int argc, char** argv) {
   });
   arguments.Flag({"--overwrite"}, [&] { options.overwrite = true; });
   arguments.Flag({"--raw"}, [&] { options.raw = true; });
+  arguments.Value({"-nln"}, [&](const std::string& name) { options.layerName = name; });
+  arguments.Value({"-lco"}, [&](const std::string& option) {
+    if (option.find('=') == std::string::npos || option.front() == '=') {
+      arguments.Fail("-lco " + option + ": give NAME=VALUE");
+    }
+    options.layerOptions.push_back(option);
+  });
   const std::vector<std::string> positional = arguments.Parse(argc, argv);
   if (options.text) {
     if (positional.size() != 2) arguments.Fail("--text takes the map file and the search file");
@@ -131,7 +144,10 @@ Options ParseOptions(int argc, char** argv) {
   if (!options.format.empty() && options.exportFile.empty()) {
     arguments.Fail("-f goes with --export");
   }
-  if (options.raw && options.exportFile.empty()) arguments.Fail("--raw goes with --export");
+  if ((options.raw || !options.layerName.empty() || !options.layerOptions.empty()) &&
+      options.exportFile.empty()) {
+    arguments.Fail("--raw, -nln and -lco go with --export");
+  }
   if (options.check + options.index + !options.exportFile.empty() +
           (options.at.has_value() || options.atInput) >
       1) {
@@ -559,7 +575,9 @@ std::string Exporter::LayerName(Kind kind) const {
   // FILE_sites.shp beside each other (FILE_area.shp ... with --raw).
   const std::string kinds = std::string(KindName(kind)) + (options_.raw ? "" : "s");
   if (oneKindPerLayer_) return options_.exportFile.stem().string() + "_" + kinds;
-  return LayerAKind() ? kinds : "korvep";
+  // -nln names the one layer, or goes before the kind of each.
+  if (!LayerAKind()) return options_.layerName.empty() ? "korvep" : options_.layerName;
+  return options_.layerName.empty() ? kinds : options_.layerName + "_" + kinds;
 }
 
 bool Exporter::OpenToReplaceLayers(GDALDriver* driver, const std::string& copy) {
@@ -599,6 +617,7 @@ OGRLayer* Exporter::LayerFor(Kind kind) {
   if (driverName_ == "CSV") layerOptions.SetNameValue("GEOMETRY", "AS_WKT");
   // The features keep the order of the files (a spatial index would sort them).
   if (driverName_ == "FlatGeobuf") layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
+  for (const std::string& option : options_.layerOptions) layerOptions.AddString(option.c_str());
   CPLErrorReset();
   OGRLayer* layer = dataset_->CreateLayer(name.c_str(), degrees_.get(), type, layerOptions.List());
   if (!layer) {
@@ -994,6 +1013,7 @@ int PickPoints(const FileSet& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   Options options = ParseOptions(argc, argv);
   FileSet files = FilesOf(options);
   if (options.check) return Checker(files).Run();

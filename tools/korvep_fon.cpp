@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 #include "writers/fon_writer.h"
@@ -102,6 +103,7 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   const korvep::cli::Arguments arguments("korvep-fon", kUsage);
   const std::vector<std::string> words = arguments.Parse(argc, argv);
   if (words.size() < 3) arguments.Fail("want OUT.fon, FAMILY and at least one FONT");

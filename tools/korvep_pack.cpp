@@ -39,6 +39,7 @@
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
 #include "mapdata/area_names.h"
+#include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -507,6 +508,16 @@ bool Packer::ResolveCode(const CodeSource& source, OGRFeatureDefn& definition,
   return false;
 }
 
+// "123", "-7", "+3", blanks around: a whole number, of any size.
+bool IntegerText(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, last - first + 1);
+  if (text[0] == '-' || text[0] == '+') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool Packer::NumberOf(const ResolvedSource& resolved, const CodeSource& source, OGRFeature& feature,
                       const std::string& place, bool codeField, std::int32_t& number) {
   if (resolved.constant) {
@@ -540,17 +551,27 @@ bool Packer::NumberOf(const ResolvedSource& resolved, const CodeSource& source, 
     }
     case OFTString:
       whole = ParseInteger(text, value);
+      if (!whole && IntegerText(text)) {
+        // A whole number beyond 64 bits, named as the source writes it.
+        Refuse(place + ": " + what + " " + text + attribute + " is outside " +
+               (codeField ? "-99..999, what the code field holds" : "the 32-bit range"));
+        return false;
+      }
       break;
     default:
       break;
   }
+  // GDAL holds a larger whole number as the largest of 64 bits: the source's may be larger.
+  const bool saturated = whole && (value == INT64_MAX || value == INT64_MIN);
   if (!whole) {
     Refuse(place + ": " + what + " \"" + text + "\"" + attribute + " is not an integer");
     return false;
   }
   if (codeField ? (value < kCodeMin || value > kCodeMax)
                 : (value < INT32_MIN || value > INT32_MAX)) {
-    Refuse(place + ": " + what + " " + std::to_string(value) + attribute + " is outside " +
+    Refuse(place + ": " + what + " " + (saturated ? (value > 0 ? "of " : "of -") : "") +
+           std::to_string(value) + (saturated ? " or more in size" : "") + attribute +
+           " is outside " +
            (codeField ? "-99..999, what the code field holds" : "the 32-bit range"));
     return false;
   }
@@ -979,6 +1000,7 @@ void Packer::Summary() const {
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   Options options = ParseOptions(argc, argv);
   InitGdal();
   Packer packer(options);

@@ -25,6 +25,7 @@
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/program_reader.h"
+#include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
 
@@ -207,6 +208,7 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvep::InstallBusErrorHandler();
   const korvep::cli::Arguments arguments("korvep-text2bin", kUsage);
   const std::vector<std::string> words = arguments.Parse(argc, argv);
   if (words.size() != 3) arguments.Fail("want three arguments, MAP.txt SEARCH.txt FOLDER");

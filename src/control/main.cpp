@@ -9,10 +9,12 @@
 #include "control/main_program.h"
 #include "control/options.h"
 #include "platform/console/console.h"
+#include "platform/files/input_file.h"
 #include "platform/run/run_end.h"
 
 int main(int argc, char** argv) {
   korvep::SetUpProcessStreams();
+  korvep::InstallBusErrorHandler();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   korvep::CommandLine line;
   try {

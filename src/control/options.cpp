@@ -1,7 +1,9 @@
 #include "control/options.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/run/error_report.h"
 #include "platform/run/run_end.h"
@@ -71,6 +73,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--screenshot") {
       const std::string& file = value();
       if (file.empty()) UsageError("--screenshot needs a file name");
+      if (!line.screen.screenshot.empty()) UsageError("--screenshot is given twice");
       line.screen.screenshot = file;
     } else if (argument == "--size") {
       const std::string& size = value();
@@ -83,9 +86,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--root") {
       const std::string& folder = value();
       std::error_code error;
-      if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
-        UsageError("--root " + folder + ": no such folder");
+      const bool folderThere = !folder.empty() && std::filesystem::is_directory(folder, error);
+      if (error == std::errc::filename_too_long) {
+        UsageError("--root " + folder.substr(0, 60) + "...: the name is too long (" +
+                   std::to_string(folder.size()) + " characters; the system takes " +
+                   std::to_string(PATH_MAX - 1) + " in one name)");
       }
+      if (!folderThere) UsageError("--root " + folder + ": no such folder");
       line.rootDir = folder;
     } else if (argument == "--world") {
       if (line.world.kind != WorldChoice::Kind::kDefault) UsageError("--world is given twice");

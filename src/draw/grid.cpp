@@ -40,7 +40,7 @@ std::string Label(std::int32_t value) {
   return std::string(text.substr(text.find_first_not_of(' ')));
 }
 
-void SetLineColour(std::int32_t colour, std::string_view operation) {
+void SetLineColour(const std::int32_t& colour, std::string_view operation) {
   if (setcolor(Narrow16(colour, operation)) == -1) FatalStop("setcolor failed");
 }
 

@@ -6,8 +6,9 @@
 #include <variant>
 
 #include "draw/shared_records.h"
+#include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
+#include "platform/run/error_report.h"
 #include "platform/run/run_context.h"
 #include "platform/run/run_end.h"
 
@@ -175,7 +176,7 @@ bool AreaPicker::Step(std::int64_t points) {
       const auto [latMin, latMax] = std::minmax_element(latitudes_.begin(), latitudes_.end());
       const auto [lonMin, lonMax] = std::minmax_element(longitudes_.begin(), longitudes_.end());
       if (features_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        Fail("korvep: " + name_ + ": too many features to point at (reading the search file)");
+        Fail(ReportLine(name_, "", "too many features to point at", "reading the search file"));
         return true;
       }
       Boxes& boxes = feature.firstNumber < FirstLineNumber ? areas_ : lines_;
@@ -210,7 +211,7 @@ bool AreaPicker::ReadAgain(const Feature& f) {
   bool end = false;
   ReadFeatureHeader(first, second, count, end, binary_, mark, record, record, true);
   if (end || first != f.firstNumber || second != f.secondNumber || count != f.pointCount) {
-    Fail("korvep: " + name_ + ": the file changed since it was read (looking up a point)");
+    Fail(ReportLine(name_, "", "the file changed since it was read", "looking up a point"));
     return false;
   }
   return true;

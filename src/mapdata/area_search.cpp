@@ -1,7 +1,12 @@
+#include "mapdata/area_search.h"
+
 #include "draw/feature.h"
 #include "draw/messages.h"
+#include "mapdata/draw_feature.h"
+#include "mapdata/feature_header.h"
+#include "mapdata/index_lookup.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/map_pass.h"
 
 namespace korvep {
 

@@ -56,15 +56,15 @@ class PointBlocks final : public PointSource {
 
 }  // namespace
 
-// The same points read from the open file into a window of a thread's own: the file's pages are
+// The same points read from the open file into a buffer of a thread's own: the file's pages are
 // then mapped by the pass's reader alone, which gives them back as it goes. Where the file
 // cannot be read so (an error, a file cut short), the bytes come from the mapping, as the
 // reader would find them.
-class PointWindow {
+class PointBuffer {
  public:
   static constexpr std::size_t kBytes = std::size_t{1} << 17;
 
-  explicit PointWindow(const FramedSequentialFile& file) : file_(file), bytes_(kBytes) {}
+  explicit PointBuffer(const FramedSequentialFile& file) : file_(file), bytes_(kBytes) {}
 
   // The `length` bytes from `offset` (at most kBytes).
   const std::uint8_t* At(std::size_t offset, std::size_t length) {
@@ -97,25 +97,25 @@ class PointWindow {
 
 namespace {
 
-class WindowedPoints final : public PointSource {
+class BufferedPoints final : public PointSource {
  public:
-  WindowedPoints(PointWindow& window, std::size_t offset) : window_(window), offset_(offset) {}
+  BufferedPoints(PointBuffer& buffer, std::size_t offset) : buffer_(buffer), offset_(offset) {}
 
   void ReadPoint(bool numbered, float& latitude, float& longitude) override {
-    PointBlocks(window_.At(offset_, FramedSequentialFile::kPointBlock))
+    PointBlocks(buffer_.At(offset_, FramedSequentialFile::kPointBlock))
         .ReadPoint(numbered, latitude, longitude);
     offset_ += FramedSequentialFile::kPointBlock;
   }
   std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes,
                           std::int32_t count) override {
     const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
-    PointBlocks(window_.At(offset_, bytes)).ReadPoints(numbered, latitudes, longitudes, count);
+    PointBlocks(buffer_.At(offset_, bytes)).ReadPoints(numbered, latitudes, longitudes, count);
     offset_ += bytes;
     return count;
   }
 
  private:
-  PointWindow& window_;
+  PointBuffer& buffer_;
   std::size_t offset_;
 };
 
@@ -172,7 +172,7 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
     for (int i = 0; i < drawers; ++i) {
       layers_.push_back(std::make_unique<DrawingLayer>(clear_, textRows_));
     }
-    if (threads < 1) window_ = std::make_unique<PointWindow>(file_);
+    if (threads < 1) buffer_ = std::make_unique<PointBuffer>(file_);
   } catch (const std::bad_alloc&) {
     layers_.clear();  // no room for the layers: every feature is drawn the usual way
     crew_.reset();
@@ -189,7 +189,7 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
       batches_.clear();
       return;
     }
-    window_ = std::make_unique<PointWindow>(file_);
+    buffer_ = std::make_unique<PointBuffer>(file_);
   }
 }
 
@@ -209,7 +209,7 @@ DrawingAhead::~DrawingAhead() {
   crew_.reset();
 }
 
-bool DrawingAhead::Take(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
+bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
   const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
   // A feature of more than a batch is drawn on the screen as it is read: its pages then go
@@ -242,13 +242,13 @@ void DrawingAhead::Submit() {
   }
   queued_.notify_one();
   ++outstanding_;
-  if (window_ != nullptr) {
+  if (buffer_ != nullptr) {
     {
       std::lock_guard lock(mutex_);
       queue_.pop_back();
       batch.stage = Stage::kDrawing;
     }
-    DrawBatch(*layers_.front(), *window_, filling_);
+    DrawBatch(*layers_.front(), *buffer_, filling_);
   }
   filling_ = (filling_ + 1) % batches_.size();
   if (outstanding_ == batches_.size()) PutOldest();
@@ -313,7 +313,7 @@ void DrawingAhead::PassBand(std::size_t band, std::uint64_t number) {
 }
 
 void DrawingAhead::Work(DrawingLayer& layer) {
-  PointWindow window(file_);
+  PointBuffer buffer(file_);
   for (;;) {
     std::size_t index = 0;
     {
@@ -324,13 +324,13 @@ void DrawingAhead::Work(DrawingLayer& layer) {
       queue_.erase(queue_.begin());
       batches_[index].stage = Stage::kDrawing;
     }
-    DrawBatch(layer, window, index);
+    DrawBatch(layer, buffer, index);
   }
 }
 
-void DrawingAhead::DrawBatch(DrawingLayer& layer, PointWindow& window, std::size_t index) {
+void DrawingAhead::DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size_t index) {
   Batch& batch = batches_[index];
-  const bool drawn = Draw(layer, window, batch);
+  const bool drawn = Draw(layer, buffer, batch);
   std::exception_ptr error;
   if (drawn) {
     // Band by band behind the batch before; the cells and texts with the first band, which
@@ -359,7 +359,7 @@ void DrawingAhead::DrawBatch(DrawingLayer& layer, PointWindow& window, std::size
   done_.notify_all();
 }
 
-bool DrawingAhead::Draw(DrawingLayer& layer, PointWindow& window, Batch& batch) {
+bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch) {
   if (failHook_ != nullptr) {
     // The hook is asked in the order of the file: this batch's turn comes when the one before
     // it has been drawn.
@@ -391,7 +391,7 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointWindow& window, Batch& batch) 
     layer.Watch(trace_ != nullptr ? &batch.trace : nullptr, std::move(hook));
     LayerDrawing on(layer);
     for (const Feature& feature : batch.features) {
-      WindowedPoints points(window, feature.offset);
+      BufferedPoints points(buffer, feature.offset);
       DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
     }
     drawn = !spoiled;

@@ -22,7 +22,7 @@
 namespace korvep {
 
 class DrawingLayer;
-class PointWindow;
+class PointBuffer;
 class WorkerThreads;
 
 // The features of the run drawn ahead so far (for tests and tracing: which way a pass went).
@@ -33,7 +33,7 @@ class DrawingAhead {
   // Points to a batch: a third of the screen's pixels (less where the map would make too few
   // batches for the threads), kFewestBatchPoints at least. Each batch costs a pass over a
   // layer's pixels to clear it and one to put it on the screen, so a batch must hold enough
-  // points for its drawing to outweigh them; the threads read the points into windows of their
+  // points for its drawing to outweigh them; the threads read the points into buffers of their
   // own, so that a batch's size is not what the process holds.
   static constexpr std::int64_t kFewestBatchPoints = 4096;
 
@@ -44,7 +44,7 @@ class DrawingAhead {
   // may go to layers (LayersPossible) and is not shown as it goes (DrawingShown); a thread for
   // each batch beyond the first, six at most, and fewer on a big screen (each has a layer the
   // size of the screen). Forced ahead, on any session that may use layers, on the calling
-  // thread when no other can be had. Otherwise Take always declines.
+  // thread when no other can be had. Otherwise TakeOrFinish always declines.
   //
   // A trace or a fail hook of the session watches the layers' calls as the session's own: the
   // lines of each batch go into the trace when the batch is put on the screen, in the order of
@@ -60,7 +60,7 @@ class DrawingAhead {
   // reads them) to be drawn in `colour`: true when the file's reader has passed its points;
   // false, with nothing taken and everything taken before on the screen (Finish), when it is
   // for DrawFeature.
-  bool Take(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
+  bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   // Puts every feature taken onto the screen, in order. A feature whose drawing fails (a drawing
   // call refused) is drawn again on the screen itself, where it fails as it would have.
   void Finish();
@@ -87,8 +87,8 @@ class DrawingAhead {
   void Submit();
   void PutOldest();
   void Work(DrawingLayer& layer);
-  void DrawBatch(DrawingLayer& layer, PointWindow& window, std::size_t index);
-  bool Draw(DrawingLayer& layer, PointWindow& window, Batch& batch);
+  void DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size_t index);
+  bool Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch);
   void DrawAgain(const std::vector<Feature>& features, const std::vector<bool>& answers);
   // Waits until the batches before `number` are on the screen in `band`; false when stopped.
   bool AwaitBand(std::size_t band, std::uint64_t number);
@@ -123,7 +123,7 @@ class DrawingAhead {
   bool hookClosed_ = false;  // a batch failed: those after it ask the hook no more
 
   // Without threads (forced ahead), each batch is drawn on the calling thread when submitted.
-  std::unique_ptr<PointWindow> window_;
+  std::unique_ptr<PointBuffer> buffer_;
   std::unique_ptr<WorkerThreads> crew_;  // stopped first when the drawing ends
 };
 

@@ -1,3 +1,5 @@
+#include "mapdata/feature_header.h"
+
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -7,7 +9,6 @@
 #include "mapdata/area_code.h"
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "platform/run/checked.h"
 #include "platform/run/error_report.h"
 
@@ -160,8 +161,17 @@ void ReadFeatureHeader(std::int32_t& firstNumber, std::int32_t& secondNumber,
   markFlag = header.mark;
   pointCount = header.count;
   if (binaryVariant && recordNumberMode) {
-    recordNumber = CheckedAdd(CheckedAdd(recordNumber, header.count, "advancing the record number"),
-                              4, "advancing the record number");
+    // The header's count is the file's: a count that takes the next header past the last
+    // record number is that header's fault, named with its place.
+    std::int32_t next = 0;
+    if (__builtin_add_overflow(recordNumber, header.count, &next) ||
+        __builtin_add_overflow(next, 4, &next)) {
+      ReportError(*header.file, header.place.Where(),
+                  "integer overflow: point count " + std::to_string(header.count) +
+                      " of the header puts the next header past record 2147483647",
+                  "advancing the record number");
+    }
+    recordNumber = next;
   }
 }
 

@@ -1,9 +1,10 @@
+#include "mapdata/index_lookup.h"
+
 #include <string>
 #include <variant>
 
 #include "mapdata/byte_order.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "platform/run/checked.h"
 
 namespace korvep {

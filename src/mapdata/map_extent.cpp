@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "draw/shared_records.h"
+#include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/map_pass.h"
 #include "platform/run/checked.h"
 
 namespace korvep {

@@ -1,3 +1,5 @@
+#include "mapdata/map_pass.h"
+
 #include <cassert>
 #include <optional>
 #include <type_traits>
@@ -6,9 +8,10 @@
 
 #include "draw/feature.h"
 #include "draw/shared_records.h"
+#include "mapdata/draw_feature.h"
 #include "mapdata/drawing_ahead.h"
+#include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
 #include "platform/console/log_channel.h"
 #include "platform/run/checked.h"
 
@@ -63,7 +66,7 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         if (MapSettings.MarkedOn == 0) draw = false;
       }
       if (draw) {
-        if (ahead && ahead->Take(pointCount, CurrentColour, closeOutline)) continue;
+        if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
       } else {
         SkipPoints(pointCount, binaryVariant);

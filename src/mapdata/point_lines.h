@@ -37,7 +37,7 @@ class PointLines {
   void ReadAhead(bool labelled);
   static constexpr std::size_t kAheadAtLeast = std::size_t{1} << 20;
   // Each thread reads about as fast as the reader takes lines and draws them; with four the
-  // reader seldom meets a line not read yet (bench/RESULTS.md, "Text pass at binary speed").
+  // reader seldom meets a line not read yet (bench/HISTORY.md, "Text pass at binary speed").
   static constexpr int kThreadsAhead = 4;
   // Lines ReadMany took from those threads (for the tests).
   std::size_t linesReadAhead() const { return linesReadAhead_; }

@@ -4,7 +4,15 @@
 #include <random>
 #include <sstream>
 
+#include "platform/files/input_file.h"
+
 namespace korvep::testing {
+namespace {
+
+// The test program's start-up: files cut short while mapped are read as the program reads them.
+[[maybe_unused]] const bool busErrorHandled = (InstallBusErrorHandler(), true);
+
+}  // namespace
 
 TempFolder::TempFolder() {
   std::random_device seed;

@@ -4,8 +4,9 @@
 #include <variant>
 
 #include "mapdata/byte_order.h"
+#include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
-#include "mapdata/map_routines.h"
+#include "mapdata/map_pass.h"
 #include "platform/files/input_file.h"
 #include "platform/run/run_context.h"
 #include "platform/run/run_end.h"

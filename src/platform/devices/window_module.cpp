@@ -77,11 +77,18 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
   }
   std::string problem;
   std::unique_ptr<ScreenDevice> device;
+  std::string display;
   if (const Entry entry = LoadEntry(problem); entry != nullptr) {
     device.reset(entry(options, demanded, problem));
+    // The X display that was tried, when no other is named: a server that is not there.
+    const char* name = std::getenv("DISPLAY");
+    if (!device && name != nullptr && *name != 0 && !Named("WAYLAND_DISPLAY") &&
+        !Named("SDL_VIDEODRIVER")) {
+      display = "display " + Escaped(name) + ": ";
+    }
   }
   if (device || !demanded) return device;
-  throw RunEnd{kStatusError, "", "korvep: cannot open a window: " + problem + "\n"};
+  throw RunEnd{kStatusError, "", "korvep: " + display + "cannot open a window: " + problem + "\n"};
 }
 
 }  // namespace korvep

@@ -144,7 +144,7 @@ namespace {
 // double lies exactly half-way between two floats, which is left to the exact reader.
 // Reads one from the start of `text` up to the first character that is neither a digit nor the
 // point; returns its length, or 0 when there is none or it is left to the exact reader.
-// Always inlined: see bench/RESULTS.md, "Text pass".
+// Always inlined: see bench/HISTORY.md, "Text pass".
 [[gnu::always_inline]] inline std::size_t ReadPlainDecimal(std::string_view text, float& value) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -238,9 +238,9 @@ struct Scanned {
 // reading then takes from its start and reports on where it must. `kindOf(slot)` gives the kind
 // of each of the `count` values.
 template <typename KindOf>
-[[gnu::always_inline]] inline bool ReadValuesOfLine(std::string_view line,
-                                                    std::span<const ValueSlot> slots,
-                                                    std::size_t count, KindOf kindOf) {
+[[gnu::always_inline]] inline bool ReadPlainValues(std::string_view line,
+                                                   std::span<const ValueSlot> slots,
+                                                   std::size_t count, KindOf kindOf) {
   constexpr std::size_t kMost = 4;
   if (count > kMost) return false;
   std::int32_t integers[kMost];
@@ -270,18 +270,18 @@ template <typename KindOf>
 
 // The point lines of the map files (a label and two reals, or two reals) by a copy of the
 // reading that knows their kinds; any other slots as they come.
-bool ReadLineOfValues(std::string_view line, std::span<const ValueSlot> slots) {
+bool ReadPlainLine(std::string_view line, std::span<const ValueSlot> slots) {
   constexpr auto kInteger = ValueKind::kInteger, kReal = ValueKind::kReal;
   if (slots.size() == 3 && slots[0].kind == kInteger && slots[1].kind == kReal &&
       slots[2].kind == kReal) {
-    return ReadValuesOfLine(line, slots, 3,
-                            [](std::size_t slot) { return slot == 0 ? kInteger : kReal; });
+    return ReadPlainValues(line, slots, 3,
+                           [](std::size_t slot) { return slot == 0 ? kInteger : kReal; });
   }
   if (slots.size() == 2 && slots[0].kind == kReal && slots[1].kind == kReal) {
-    return ReadValuesOfLine(line, slots, 2, [](std::size_t) { return kReal; });
+    return ReadPlainValues(line, slots, 2, [](std::size_t) { return kReal; });
   }
-  return ReadValuesOfLine(line, slots, slots.size(),
-                          [slots](std::size_t slot) { return slots[slot].kind; });
+  return ReadPlainValues(line, slots, slots.size(),
+                         [slots](std::size_t slot) { return slots[slot].kind; });
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ bool FreeFormatReader::ReadPlainLineIfAny(std::span<const ValueSlot> slots) {
   if (holding_) return false;
   std::string_view line;
   if (!source_.Next(line)) return false;
-  if (!ReadLineOfValues(line, slots)) {
+  if (!ReadPlainLine(line, slots)) {
     heldLine_ = line;
     holding_ = true;
     return false;

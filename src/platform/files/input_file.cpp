@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -68,10 +69,12 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   // Returning reads the page again, which now raises the signal with the earlier disposition.
 }
 
+std::atomic<bool> busErrorHandled{false};
+
+}  // namespace
+
 void InstallBusErrorHandler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (busErrorHandled.exchange(true)) return;
   pageSize.store(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)));
   struct sigaction action {};
   action.sa_sigaction = OnBusError;
@@ -80,8 +83,10 @@ void InstallBusErrorHandler() {
   ::sigaction(SIGBUS, &action, &previousAction);
 }
 
+namespace {
+
 int TakeRange(const void* mapping, std::size_t size) {
-  InstallBusErrorHandler();
+  assert(busErrorHandled.load() && "the program's start-up installs the bus-error handler");
   for (int i = 0; i < kRanges; ++i) {
     MappedRange& range = ranges[i];
     if (range.begin.load() != 0) continue;
@@ -123,34 +128,39 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
   std::filesystem::path path = ResolvePath(name_);
   // Without O_NONBLOCK a FIFO would block the open until a writer came; so it is refused below
   // as not a regular file instead. Regular files do not heed the flag.
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Closed on every way out until the file is open: then it is the file's.
+  struct Opening {
+    int descriptor;
+    ~Opening() {
+      if (descriptor >= 0) ::close(descriptor);
+    }
+  } opening{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  const int descriptor = opening.descriptor;
   if (descriptor < 0) CannotOpen(name_, errno, operation);
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    int error = errno;
-    ::close(descriptor);
-    CannotOpen(name_, error, operation);
-  }
+  if (::fstat(descriptor, &status) != 0) CannotOpen(name_, errno, operation);
   if (!S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    CannotOpen(name_, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, operation);
+    if (S_ISDIR(status.st_mode)) CannotOpen(name_, EISDIR, operation);
+    ReportError(name_, "",
+                std::string("cannot open: not a regular file (") +
+                    (S_ISFIFO(status.st_mode)                             ? "a FIFO"
+                     : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                                                                          : "a socket") +
+                    ")",
+                operation);
   }
   NoteFileRead(status.st_dev, status.st_ino);
   size_ = static_cast<std::size_t>(status.st_size);
   if (size_ > 0) {
     void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (mapping == MAP_FAILED) {
-      int error = errno;
-      ::close(descriptor);
-      CannotOpen(name_, error, operation);
-    }
+    if (mapping == MAP_FAILED) CannotOpen(name_, errno, operation);
     // The map pass reads its file once from start to end.
     ::madvise(mapping, size_, MADV_SEQUENTIAL);
     mapping_ = mapping;
     data_ = static_cast<const std::uint8_t*>(mapping);
     range_ = TakeRange(mapping, size_);
   }
-  descriptor_ = descriptor;
+  descriptor_ = std::exchange(opening.descriptor, -1);
   State().Get<InputFiles>().open.push_back(this);
 }
 
@@ -165,8 +175,12 @@ InputFile::~InputFile() {
   InputFiles& files = State().Get<InputFiles>();
   std::erase(files.open, this);
   if (!Whole() && files.cutReport.empty()) {
+    // The file was read to the end its reader wanted, and is closed: the reading was under way
+    // when it was cut, not the opening.
+    std::string reading = operation_;
+    if (reading.starts_with("opening ")) reading.replace(0, 7, "reading");
     try {
-      ReportCut({});
+      ReportCut(reading);
     } catch (const RunEnd& end) {
       files.cutReport = end.err;
     }

@@ -68,6 +68,11 @@ class InputFile {
   int range_ = -1;       // the mapping's entry in the table the fault handler looks at
 };
 
+// Makes a read of a page that is no longer in its mapped file find zeros (and the file known to
+// be cut) instead of ending the process. The start-up of every program that maps files (korvep,
+// the tools, the tests, the benchmarks, the fuzzers) calls it once, before any file is opened.
+void InstallBusErrorHandler();
+
 // If a file of the run was cut short while it was read, ends the run with that file's report.
 // Any report of the run asks this first: the cut is the likelier cause of whatever went wrong.
 void ReportAnyCutFile(std::string_view operation = {});

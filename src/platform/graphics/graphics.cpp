@@ -558,7 +558,7 @@ bool MapsOntoScreen(const GraphicsSession::State& s, float xMin, float xMax, flo
 
 }  // namespace
 
-// Out of line, the state in locals: bench/RESULTS.md ("Points in runs") says why.
+// Out of line, the state in locals: bench/HISTORY.md ("Points in runs") says why.
 [[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
                                           float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();

@@ -94,7 +94,7 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
 // Lines of at most kNearReach, most segments of a map, have a second table when the pitch lets
 // their offsets fit 16 bits: an entry of 32 bytes holds the kNearPixels offsets and the step
 // from the line's first end to its last, so that a near line costs a load and a store per pixel
-// and no arithmetic (bench/RESULTS.md, "Near lines from packed offsets" and "Near lines of one
+// and no arithmetic (bench/HISTORY.md, "Near lines from packed offsets" and "Near lines of one
 // entry", says why).
 class ShortLines {
  public:
