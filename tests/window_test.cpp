@@ -64,9 +64,11 @@ std::vector<std::string> Contents(const TempFolder& folder) {
   return contents;
 }
 
-std::vector<std::string> Program(std::vector<std::string> options) {
-  options.insert(options.begin(), KORVEP_BINARY);
-  return options;
+std::vector<std::string> Program(const std::vector<std::string>& options) {
+  // Built whole rather than inserted into, which gcc's link-time check misread as an overread.
+  std::vector<std::string> command{std::string(KORVEP_BINARY)};
+  command.insert(command.end(), options.begin(), options.end());
+  return command;
 }
 
 // Polls `ready` every 50 ms for up to `seconds`.
