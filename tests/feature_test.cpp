@@ -59,9 +59,8 @@ class FeatureTest : public ::testing::Test {
   std::vector<std::string> Draw(DrawSession& session, std::int32_t count, bool close,
                                 std::vector<Point> feature) {
     points.points = std::move(feature);
-    PointSourceScope source(points);
     CurrentColour = 6;
-    DrawFeature(count, true, false, close);
+    DrawFeatureFrom(points, CurrentColour, count, true, close);
     return session.Calls({"setcolor", "setpos_w", "lineto_w", "ellipse", "puttext"});
   }
 };
@@ -149,15 +148,12 @@ TEST_F(FeatureTest, DrawsDotsLinesAndOutlines) {
 TEST_F(FeatureTest, EveryPointIsReadInTheFormOfTheSwitches) {
   for (bool runs : {false, true}) {
     for (bool numbered : {false, true}) {
-      for (bool binary : {false, true}) {
-        DrawSession session;
-        points = TestPoints();
-        points.points = {{50, 0}, {51, 1}, {52, 2}};
-        points.runs = runs;
-        PointSourceScope source(points);
-        DrawFeature(3, numbered, binary, true);
-        EXPECT_EQ(points.formsAsked, std::vector<bool>(3, numbered));
-      }
+      DrawSession session;
+      points = TestPoints();
+      points.points = {{50, 0}, {51, 1}, {52, 2}};
+      points.runs = runs;
+      DrawFeatureFrom(points, CurrentColour, 3, numbered, true);
+      EXPECT_EQ(points.formsAsked, std::vector<bool>(3, numbered));
     }
   }
 }
@@ -182,9 +178,9 @@ TEST_F(FeatureTest, FailedCallsStopTheRunWithTheirMessage) {
       points = TestPoints();
       points.points = {{50, 0}, {51, 1}, {52, 2}};
       points.runs = runs;
-      PointSourceScope source(points);
       CurrentColour = 6;
-      const RunEnd end = testing::EndOf([&] { DrawFeature(c.count, false, true, true); });
+      const RunEnd end =
+          testing::EndOf([&] { DrawFeatureFrom(points, CurrentColour, c.count, false, true); });
       EXPECT_EQ(end.status, kStatusStopped);
       EXPECT_EQ(end.out, std::string(c.message) + "\nStop - Program terminated.\n");
     }
@@ -194,9 +190,9 @@ TEST_F(FeatureTest, FailedCallsStopTheRunWithTheirMessage) {
 TEST_F(FeatureTest, AColourBeyondSixteenBitsIsAnOverflow) {
   DrawSession session;
   points.points = {{50, 0}};
-  PointSourceScope source(points);
   CurrentColour = 70000;
-  const RunEnd end = testing::EndOf([] { DrawFeature(1, false, true, false); });
+  const RunEnd end =
+      testing::EndOf([] { DrawFeatureFrom(points, CurrentColour, 1, false, false); });
   EXPECT_EQ(end.status, kStatusError);
   EXPECT_NE(end.err.find("integer overflow: 70000 does not fit in 16 bits"), std::string::npos)
       << end.err;

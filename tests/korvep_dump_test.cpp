@@ -407,7 +407,7 @@ TEST(KorvepDump, ExportWritesLayersThatAGisOpensAsTheyAre) {
   folder.Write("packed/korvep.names", "12 34 Ölland\n150 1 the river\n");
   ToolRun run = Dump("packed --export out.gpkg", folder);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "korvep-dump: 4 features (1 areas, 1 lines, 2 sites) written to out.gpkg\n");
+  EXPECT_EQ(run.out, "korvep-dump: 4 features (1 area, 1 line, 2 sites) written to out.gpkg\n");
   bool degrees = false;
   EXPECT_EQ(
       Exported(folder.path() / "out.gpkg", degrees),
@@ -468,6 +468,7 @@ TEST(KorvepDump, ExportRefusalsLeaveNoFileBehind) {
        "...)\n"},
       {"data --export out.xyz -f Nonesuch",
        "korvep-dump: out.xyz: GDAL has no driver \"Nonesuch\" that writes vector data\n"},
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -477,6 +478,16 @@ TEST(KorvepDump, ExportRefusalsLeaveNoFileBehind) {
   }
   EXPECT_EQ(folder.Read("taken.gpkg"), "mine");
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.xyz"));
+  // Usage errors, with the help after them.
+  for (const Case& c : {Case{"data --raw", "korvep-dump: --raw, -nln and -lco go with --export\n"},
+                        Case{"data --export out.gpkg -lco X",
+                             "korvep-dump: -lco X: give NAME=VALUE\nusage: korvep-dump"}}) {
+    SCOPED_TRACE(c.arguments);
+    ToolRun run = Dump(c.arguments, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with(c.expected)) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.gpkg"));
 
   // A broken search file ends the export with the reader's report, and nothing is left.
   // A search file cut inside the points of its second feature.

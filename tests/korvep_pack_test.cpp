@@ -453,7 +453,9 @@ TEST(KorvepPack, ARingAcrossTheAntimeridianIsCutThereAndDrawnWithoutAStrayLine) 
         wkbUnknown,
         CodeFields(),
         {{"POLYGON ((-180 65,-175 65,-175 55,180 55,50 55,50 65,180 65,-180 65))", {"20", "2"}},
-         {"LINESTRING (170 50,-170 52)", {"160", "2"}}}}});
+         {"LINESTRING (175 50,-175 52)", {"160", "2"}},
+         // A step of 340 degrees is a line across the map as meant.
+         {"LINESTRING (-170 40,170 41)", {"161", "2"}}}}});
   ToolRun run = Pack("-o run in.geojson", folder);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
@@ -461,17 +463,18 @@ TEST(KorvepPack, ARingAcrossTheAntimeridianIsCutThereAndDrawnWithoutAStrayLine) 
             "antimeridian cut there into 2 parts\n"
             "korvep-pack: warning: in.geojson: layer \"in\": feature 1: 1 part crossing the "
             "antimeridian cut there into 2 parts\n"
-            "korvep-pack: warning: 10 of 12 points lie outside the default world window (latitude "
-            "32 to 73, longitude -25 to 61); the extent is latitude 50 to 65, longitude -180 to "
-            "180, which korvep --world 50,65,-180,180 (or --world fit) shows\n");
+            "korvep-pack: warning: 12 of 14 points lie outside the default world window (latitude "
+            "32 to 73, longitude -25 to 61); the extent is latitude 40 to 65, longitude -180 to "
+            "180, which korvep --world 40,65,-180,180 (or --world fit) shows\n");
   // Each piece lies on its side of the meridian, closed along it, and starts inside the default
   // window where it can, else off the meridian.
   EXPECT_EQ(ReadFile(folder.path() / "run/korvep.map", DataFile::kFramedMap),
             (std::vector<ReadBack>{
                 Feature(20, 2, 0, {{55, 50}, {65, 50}, {65, 180}, {55, 180}}),
                 Feature(20, 2, 0, {{65, -175}, {55, -175}, {55, -180}, {65, -180}}),
-                Feature(160, 2, 0, {{50, 170}, {51, 180}}),
-                Feature(160, 2, 0, {{51, -180}, {52, -170}}),
+                Feature(160, 2, 0, {{50, 175}, {51, 180}}),
+                Feature(160, 2, 0, {{51, -180}, {52, -175}}),
+                Feature(161, 2, 0, {{40, -170}, {41, 170}}),
             }));
 
   testing::RunResult result = RunPacked(folder.path() / "run", root, "");
@@ -560,6 +563,26 @@ TEST(KorvepPack, RefusesPointsThatAreNoPlaceOnTheEarth) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(std::string(c.expected) + "\n"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out" / "korvep.map"));
+  }
+}
+
+TEST(KorvepPack, UsageErrorsOfTheNewOptionsSayWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--line-offset 0", "korvep-pack: --line-offset 0: not a whole number from 1 to 1098\n"},
+      {"--line-offset x", "korvep-pack: --line-offset x: not a whole number from 1 to 1098\n"},
+      {"-oo =x", "korvep-pack: -oo =x: give NAME=VALUE\n"},
+      {"-sql 'SELECT * FROM in' --layer in",
+       "korvep-pack: -sql makes the layer to read; --layer goes without it\n"},
+      {"-dialect SQLITE", "korvep-pack: -dialect goes with -sql\n"},
+      {"-progress -q", "korvep-pack: -progress and -q contradict each other\n"},
+  };
+  for (const auto& [options, expected] : cases) {
+    SCOPED_TRACE(options);
+    TempFolder folder;
+    ToolRun run = Pack(std::string("-o out in.geojson ") + options, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.starts_with(expected)) << run.err;
+    EXPECT_NE(run.err.find("usage: korvep-pack"), std::string::npos) << run.err;
   }
 }
 

@@ -1,27 +1,15 @@
 #include "draw/feature.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "draw/clipped.h"
 #include "draw/messages.h"
 #include "draw/shared_records.h"
 #include "platform/graphics/graphics.h"
 #include "platform/run/checked.h"
-#include "platform/run/run_context.h"
 
 namespace korvep {
 namespace {
-
-struct CurrentSource {
-  PointSource* source = nullptr;
-};
-
-PointSource& Source() {
-  PointSource* source = State().Get<CurrentSource>().source;
-  assert(source != nullptr && "no point source: no map data file is open");
-  return *source;
-}
 
 // Points read and drawn in one go where the file and the screen allow it.
 constexpr std::int32_t kRunPoints = 256;
@@ -85,20 +73,6 @@ class PointDrawing {
 };
 
 }  // namespace
-
-PointSourceScope::PointSourceScope(PointSource& source)
-    : previous_(State().Get<CurrentSource>().source) {
-  State().Get<CurrentSource>().source = &source;
-}
-
-PointSourceScope::~PointSourceScope() {
-  State().Get<CurrentSource>().source = previous_;
-}
-
-void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints, const bool&,
-                 const bool& closeOutline) {
-  DrawFeatureFrom(Source(), CurrentColour, pointCount, numberedPoints, closeOutline);
-}
 
 void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32_t pointCount,
                      bool numberedPoints, bool closeOutline) {

@@ -1,13 +1,13 @@
 #pragma once
-// Drawing one feature in CurrentColour: a dot, an open line or a closed outline. The points come
-// from the point source of the run: the open map data file, which hands them over one by one
-// or, where its records allow, in runs.
+// Drawing one feature: a dot, an open line or a closed outline, from the points of a source the
+// caller gives (the open map data file, which hands them over one by one or, where its records
+// allow, in runs; or points drawn ahead on a layer).
 
 #include <cstdint>
 
 namespace korvep {
 
-// Where DrawFeature reads its points. A run is read exactly as that many single reads would
+// Where the drawing reads its points. A run is read exactly as that many single reads would
 // read it; a source stops a run before any point it cannot hand over so, which is then read
 // alone.
 class PointSource {
@@ -22,22 +22,9 @@ class PointSource {
   ~PointSource() = default;
 };
 
-// Makes `source` the run's point source for the scope's length (the one before comes back).
-class PointSourceScope {
- public:
-  explicit PointSourceScope(PointSource& source);
-  ~PointSourceScope();
-  PointSourceScope(const PointSourceScope&) = delete;
-  PointSourceScope& operator=(const PointSourceScope&) = delete;
-
- private:
-  PointSource* previous_;
-};
-
-void DrawFeature(const std::int32_t& pointCount, const bool& numberedPoints,
-                 const bool& binaryVariant, const bool& closeOutline);
-// DrawFeature with the points of `source` in `colour` (CurrentColour's part, a reference so that a
-// report of its value names where it was read): for drawing on a layer, on a thread of its own.
+// The feature of `pointCount` points of `source` in `colour` (a reference, CurrentColour's part or
+// a batch's copy, so that a report of its value names where it was read); on a layer, on any
+// thread. DrawFeature (mapdata/draw_feature.h) draws the open map data file's.
 void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32_t pointCount,
                      bool numberedPoints, bool closeOutline);
 

@@ -2,6 +2,7 @@
 
 #include "draw/feature.h"
 #include "draw/messages.h"
+#include "mapdata/draw_feature.h"
 #include "mapdata/feature_header.h"
 #include "mapdata/index_lookup.h"
 #include "mapdata/map_data_channel.h"

@@ -39,7 +39,7 @@ constexpr std::string_view kReadingAPoint = "reading a point";
 }  // namespace
 
 MapDataScope::MapDataScope(MapLayout layout, std::string_view name, std::string_view operation)
-    : file_(Opened(layout, name, operation)), points_(*this) {}
+    : file_(Opened(layout, name, operation)), points_(file_) {}
 
 MapDataScope::~MapDataScope() {
   Close();
@@ -49,7 +49,7 @@ void MapDataScope::Close() {
   file_.emplace<std::monostate>();
 }
 
-void MapDataScope::ReadPoint(bool numberedPoints, float& latitude, float& longitude) {
+void MapFilePoints::ReadPoint(bool numberedPoints, float& latitude, float& longitude) {
   std::visit(
       [&](auto& file) {
         if constexpr (std::is_same_v<decltype(file), std::monostate&>) {
@@ -61,8 +61,8 @@ void MapDataScope::ReadPoint(bool numberedPoints, float& latitude, float& longit
       file_);
 }
 
-std::int32_t MapDataScope::ReadPoints(bool numberedPoints, float* latitudes, float* longitudes,
-                                      std::int32_t count) {
+std::int32_t MapFilePoints::ReadPoints(bool numberedPoints, float* latitudes, float* longitudes,
+                                       std::int32_t count) {
   return std::visit(
       [&](auto& file) -> std::int32_t {
         if constexpr (std::is_same_v<decltype(file), std::monostate&>) {

@@ -8,6 +8,7 @@
 
 #include "draw/feature.h"
 #include "draw/shared_records.h"
+#include "mapdata/draw_feature.h"
 #include "mapdata/drawing_ahead.h"
 #include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"

@@ -6,15 +6,18 @@
 namespace korvep::gis {
 namespace {
 
+// As GDAL's wrapping at the dateline takes it: a step of more than 360 less twice 10 degrees.
+constexpr double kCrossing = 340;
+
 bool Crosses(double from, double to) {
-  return std::fabs(to - from) > 180;
+  return std::fabs(to - from) > kCrossing;
 }
 
-// The step from one longitude to the next the short way round.
+// The step from one longitude to the next, across the antimeridian where it crosses.
 double Step(double from, double to) {
   double step = to - from;
-  if (step > 180) step -= 360;
-  if (step < -180) step += 360;
+  if (step > kCrossing) step -= 360;
+  if (step < -kCrossing) step += 360;
   return step;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Lines and rings in longitude/latitude degrees that cross the antimeridian, cut there. A step of
-// more than 180 degrees of longitude between two neighbouring points is taken as the short way
-// round, across +-180: drawn as it stands it would run the other way, straight across the map.
+// more than 340 degrees of longitude between two neighbouring points (as GDAL's wrapping at the
+// dateline takes it) is taken as the short way round, across +-180: drawn as it stands it would
+// run the other way, straight across the map. A shorter step is a line across the map as meant.
 // A line is cut at the crossing into parts that end and start on the meridian; a ring is cut
 // into the pieces that lie on either side, each closed along the meridian. A ring that goes
 // round a pole (it crosses an odd number of times) is left as it is: there is no side to cut it

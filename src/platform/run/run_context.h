@@ -66,8 +66,8 @@ struct RunContext {
 const RunContext& Context();
 
 // The implementation's own state of one run, in one place: each layer keeps its part here (the
-// keyboard, the log, the graphics session in progress, the open map data file, the point
-// source of the feature drawing), a type of its own made on first use. A RunScope makes it
+// keyboard, the log, the graphics session in progress, the open map data file), a type of its
+// own made on first use. A RunScope makes it
 // fresh when a run begins and releases it, with every file and face it holds, however the run
 // ends. The records the program shares (WorldWindow, MapSettings, ...) are not part of it.
 class RunState {
