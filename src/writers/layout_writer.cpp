@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "mapdata/area_code.h"
 #include "platform/run/error_report.h"
@@ -211,11 +212,16 @@ std::string IndexFileBytes(const std::vector<IndexEntry>& entries, bool endByte)
 }
 
 void WriteDataFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // Closed by its owner on every way out; the close after the writing is made here, as it
+  // flushes and can fail.
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
   bool written =
-      file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+      file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
   int error = errno;
-  if (file != nullptr && std::fclose(file) != 0 && written) {
+  if (file != nullptr && std::fclose(file.release()) != 0 && written) {
     written = false;
     error = errno;
   }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,16 @@
 
 namespace korvep {
 namespace {
+
+// SDL's objects, each destroyed by its owner.
+struct SdlDestroy {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+  void operator()(char* text) const { SDL_free(text); }
+};
+template <typename T>
+using SdlOwned = std::unique_ptr<T, SdlDestroy>;
 
 // Some 40 showings a second while drawing goes on.
 constexpr std::uint64_t kShowingInterval = 25'000;
@@ -228,11 +239,12 @@ SDL_Point FittingSize(int width, int height, SDL_Point room) {
 
 class WindowDevice final : public ScreenDevice, public LineSource, private TypingEcho {
  public:
-  WindowDevice(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int input,
-               bool mustFinish)
-      : window_(window),
-        renderer_(renderer),
-        texture_(texture),
+  // Takes SDL with the objects: the device's end gives it back.
+  WindowDevice(SdlOwned<SDL_Window> window, SdlOwned<SDL_Renderer> renderer,
+               SdlOwned<SDL_Texture> texture, int input, bool mustFinish)
+      : window_(std::move(window)),
+        renderer_(std::move(renderer)),
+        texture_(std::move(texture)),
         input_(input),
         mustFinish_(mustFinish),
         schedule_(Microseconds, kShowingInterval) {}
@@ -250,11 +262,11 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     // asked to close) ends the input as a close does.
     SDL_SysWMinfo system;
     SDL_VERSION(&system.version);
-    if (SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11) {
+    if (SDL_GetWindowWMInfo(window_.get(), &system) && system.subsystem == SDL_SYSWM_X11) {
       x11Window_ = system.info.x11.window;
       SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
-    SDL_ShowWindow(window_);
+    SDL_ShowWindow(window_.get());
     FitDecorations();
     SDL_StartTextInput();
     SetKeyboardLines(this);
@@ -416,8 +428,8 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   bool ScreenPoint(int x, int y, double& px, double& py) const {
     if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return false;
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
-    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    SDL_GetWindowSize(window_.get(), &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
     if (windowWidth <= 0 || windowHeight <= 0) return false;
     // The renderer may have more pixels than the window has units (a high-density desktop).
     const double ox = (x + 0.5) * outputWidth / windowWidth - shown_.x;
@@ -492,8 +504,8 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     across = down = 1.0;
     if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return;
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
-    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    SDL_GetWindowSize(window_.get(), &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
     if (windowWidth <= 0 || windowHeight <= 0) return;
     across = static_cast<double>(outputWidth) / windowWidth * screen_->width() / shown_.w;
     down = static_cast<double>(outputHeight) / windowHeight * screen_->height() / shown_.h;
@@ -543,7 +555,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // The prompt names the point under the pointer at once, also when it has not moved since it
   // came into the window.
   void LookAtPointer() {
-    if (window_ == nullptr || SDL_GetMouseFocus() != window_) return;
+    if (window_ == nullptr || SDL_GetMouseFocus() != window_.get()) return;
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     pointerOn_ = ScreenPoint(x, y, pointerX_, pointerY_);
@@ -585,7 +597,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     if (point_.empty() && note_.empty()) title += " - F1 for the keys";
     if (title == title_ || window_ == nullptr) return;
     title_ = title;
-    SDL_SetWindowTitle(window_, title_.c_str());
+    SDL_SetWindowTitle(window_.get(), title_.c_str());
   }
 
   void Pump() {
@@ -738,9 +750,9 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // Pasted text is typed: its line ends are Enter.
   void Paste() {
     if (SDL_HasClipboardText() != SDL_TRUE) return;
-    char* text = SDL_GetClipboardText();
+    const SdlOwned<char> text(SDL_GetClipboardText());
     if (text == nullptr) return;
-    std::string_view rest(text);
+    std::string_view rest(text.get());
     for (;;) {
       const std::size_t end = rest.find('\n');
       std::string_view part = rest.substr(0, end);
@@ -750,7 +762,6 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       typed_.Enter();
       rest.remove_prefix(end + 1);
     }
-    SDL_free(text);
   }
 
   // The screen as it stands now, as korvep-N.png in the working folder: the first N whose file
@@ -785,7 +796,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     if (hidden_) return;
     hidden_ = true;
     typed_.Closed();
-    SDL_HideWindow(window_);
+    SDL_HideWindow(window_.get());
   }
 
   // The window made as big as the usable desktop is made smaller, once, to leave room for the
@@ -795,7 +806,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     if (fitted_ || screen_ == nullptr) return;
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_Rect usable;
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
+    if (SDL_GetWindowBordersSize(window_.get(), &top, &left, &bottom, &right) != 0 ||
         top + left + bottom + right == 0 || SDL_GetDisplayUsableBounds(0, &usable) != 0) {
       return;
     }
@@ -804,10 +815,10 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     const SDL_Point room{usable.w - left - right, usable.h - top - bottom};
     const SDL_Point size = FittingSize(screen.width(), screen.height(), room);
     int width = 0, height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
+    SDL_GetWindowSize(window_.get(), &width, &height);
     if (width <= size.x && height <= size.y) return;
-    SDL_SetWindowSize(window_, size.x, size.y);
-    SDL_SetWindowPosition(window_, usable.x + left + (room.x - size.x) / 2,
+    SDL_SetWindowSize(window_.get(), size.x, size.y);
+    SDL_SetWindowPosition(window_.get(), usable.x + left + (room.x - size.x) / 2,
                           usable.y + top + (room.y - size.y) / 2);
   }
 
@@ -818,36 +829,36 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     if (changed_) {
       void* pixels = nullptr;
       int pitch = 0;
-      if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+      if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < screen.height(); ++y) {
           const std::uint8_t* from = screen.row(y);
           auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                       static_cast<std::ptrdiff_t>(y) * pitch);
           for (int x = 0; x < screen.width(); ++x) to[x] = colours_[from[x]];
         }
-        SDL_UnlockTexture(texture_);
+        SDL_UnlockTexture(texture_.get());
       }
     }
     // The largest whole scale that fits, centred; smoothly smaller when even 1 does not fit.
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     const SDL_Point size = FittingSize(screen.width(), screen.height(), {width, height});
-    SDL_SetTextureScaleMode(texture_,
+    SDL_SetTextureScaleMode(texture_.get(),
                             size.x >= screen.width() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_Rect to{(width - size.x) / 2, (height - size.y) / 2, size.x, size.y};
     // Black bars where the picture leaves room; the picture itself is copied over, not blended.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     const SDL_Rect bars[4] = {{0, 0, width, to.y},
                               {0, to.y + to.h, width, height - to.y - to.h},
                               {0, to.y, to.x, to.h},
                               {to.x + to.w, to.y, width - to.x - to.w, to.h}};
     for (const SDL_Rect& bar : bars) {
-      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_.get(), &bar);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &to);
     shown_ = to;
     if (overlay_ != Overlay::kNone) ShowCard(width, height, size.x / screen.width());
-    SDL_RenderPresent(renderer_);
+    SDL_RenderPresent(renderer_.get());
     changed_ = exposed_ = false;
     schedule_.Shown(start);
   }
@@ -914,16 +925,16 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
         left += kCellWidth;
       }
     }
-    SDL_Texture* card = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STATIC, cardWidth, cardHeight);
+    const SdlOwned<SDL_Texture> card(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                                       SDL_TEXTUREACCESS_STATIC, cardWidth,
+                                                       cardHeight));
     if (card == nullptr) return;
-    SDL_UpdateTexture(card, nullptr, pixels.data(), cardWidth * 4);
+    SDL_UpdateTexture(card.get(), nullptr, pixels.data(), cardWidth * 4);
     int scale = std::max(1, pictureScale);
     while (scale > 1 && (cardWidth * scale > width || cardHeight * scale > height)) --scale;
     const SDL_Rect to{(width - cardWidth * scale) / 2, (height - cardHeight * scale) / 2,
                       cardWidth * scale, cardHeight * scale};
-    SDL_RenderCopy(renderer_, card, nullptr, &to);
-    SDL_DestroyTexture(card);
+    SDL_RenderCopy(renderer_.get(), card.get(), nullptr, &to);
   }
 
   void Shut() {
@@ -933,28 +944,25 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     SDL_StopTextInput();
     SDL_SysWMinfo system;
     SDL_VERSION(&system.version);
-    Display* x11 = SDL_GetWindowWMInfo(window_, &system) && system.subsystem == SDL_SYSWM_X11
+    Display* x11 = SDL_GetWindowWMInfo(window_.get(), &system) && system.subsystem == SDL_SYSWM_X11
                        ? system.info.x11.display
                        : nullptr;
-    SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
+    texture_.reset();
+    renderer_.reset();
+    window_.reset();
     // The server's answers to the last requests (some about the window just gone) are taken
     // while the run's handler is in place, not Xlib's, which would end the process.
     if (x11 != nullptr) {
       XSetErrorHandler(ProtocolErrorPassed);
       XSync(x11, False);
     }
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
     // All of SDL, so that what it set up beside the video (its D-Bus connection) goes too.
     SDL_Quit();
   }
 
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_;
+  SdlOwned<SDL_Window> window_;
+  SdlOwned<SDL_Renderer> renderer_;
+  SdlOwned<SDL_Texture> texture_;
   int input_;
   bool mustFinish_;  // a screenshot is to be written: a close does not cut the pass short
   RefreshSchedule schedule_;
@@ -1064,27 +1072,25 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
       problem = "no desktop display (" + driver + ")";
     } else {
       const SDL_Point size = WindowSize(options.width, options.height);
-      SDL_Window* window =
+      SdlOwned<SDL_Window> window(
           SDL_CreateWindow("korvep", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-      SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-      SDL_Texture* texture =
-          renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                           SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+      SdlOwned<SDL_Renderer> renderer(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
+      SdlOwned<SDL_Texture> texture(
+          renderer ? SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
                                        SDL_TEXTUREACCESS_STREAMING, options.width, options.height)
-                   : nullptr;
+                   : nullptr);
       if (texture != nullptr) {
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
         if (driver == "x11") {
           XSetIOErrorHandler(DisplayLost);
           XSetErrorHandler(ProtocolErrorPassed);
         }
         const int input = Context().inputDescriptor;
-        return new WindowDevice(window, renderer, texture, input,
+        return new WindowDevice(std::move(window), std::move(renderer), std::move(texture), input,
                                 !Context().screen.screenshot.empty());
       }
       problem = SDL_GetError();
-      if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-      if (window != nullptr) SDL_DestroyWindow(window);
     }
     SDL_Quit();
   }

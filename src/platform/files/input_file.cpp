@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/descriptor.h"
 #include "platform/run/error_report.h"
 #include "platform/run/run_context.h"
 #include "platform/run/run_end.h"
@@ -129,13 +130,8 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
   // Without O_NONBLOCK a FIFO would block the open until a writer came; so it is refused below
   // as not a regular file instead. Regular files do not heed the flag.
   // Closed on every way out until the file is open: then it is the file's.
-  struct Opening {
-    int descriptor;
-    ~Opening() {
-      if (descriptor >= 0) ::close(descriptor);
-    }
-  } opening{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  const int descriptor = opening.descriptor;
+  OwnedDescriptor opening(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const int descriptor = opening.get();
   if (descriptor < 0) CannotOpen(name_, errno, operation);
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) CannotOpen(name_, errno, operation);
@@ -160,7 +156,7 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
     data_ = static_cast<const std::uint8_t*>(mapping);
     range_ = TakeRange(mapping, size_);
   }
-  descriptor_ = std::exchange(opening.descriptor, -1);
+  descriptor_ = opening.release();
   State().Get<InputFiles>().open.push_back(this);
 }
 

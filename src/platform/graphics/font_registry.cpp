@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/descriptor.h"
 #include "platform/files/input_file.h"
 #include "platform/graphics/screen.h"
 
@@ -58,8 +59,17 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
+struct LibraryCloser {
+  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+struct FaceCloser {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using OwnedLibrary = std::unique_ptr<FT_LibraryRec_, LibraryCloser>;
+using OwnedFace = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
 struct FaceEntry {
-  FT_Face face = nullptr;
+  OwnedFace face;
   FontRegistry::FaceMetrics metrics;
   int ascent = 0;  // baseline below the top of the cell
   bool fnt = false;
@@ -149,7 +159,8 @@ constexpr std::size_t kLargestFontFile = std::size_t{8} << 20;
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   // Without blocking, so that a FIFO with a font's name is passed over instead of waited for.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const OwnedDescriptor owner(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const int fd = owner.get();
   if (fd < 0) return std::nullopt;
   struct stat status {};
   std::optional<std::string> bytes;
@@ -168,29 +179,28 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     // A file that changed its size while it was read is not read.
     if (got == read.size()) bytes = std::move(read);
   }
-  ::close(fd);
   return bytes;
 }
 
 }  // namespace
 
 struct FontRegistry::Impl {
-  FT_Library library = nullptr;
+  // Declared in this order so that the faces go first, then the buffers they read, then the
+  // library that made them.
+  OwnedLibrary library;
   // FreeType reads the faces from these buffers for as long as the faces live.
   std::vector<std::unique_ptr<std::string>> files;
   std::vector<FaceEntry> faces;
   int selected = -1;
 
   Impl() {
-    if (FT_Init_FreeType(&library) != 0) library = nullptr;
-  }
-  ~Impl() {
-    for (FaceEntry& entry : faces) FT_Done_Face(entry.face);
-    if (library != nullptr) FT_Done_FreeType(library);
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) == 0) library.reset(made);
   }
 
+  // Takes the face; it is freed with the entry whether or not it can be described.
   bool Describe(FT_Face face, FaceEntry& entry) {
-    entry.face = face;
+    entry.face.reset(face);
     entry.metrics.family = face->family_name != nullptr ? face->family_name : "";
     entry.scalable = FT_IS_SCALABLE(face);
     entry.fixed = FT_IS_FIXED_WIDTH(face);
@@ -223,30 +233,26 @@ struct FontRegistry::Impl {
     const auto* data = reinterpret_cast<const FT_Byte*>(file->data());
     const auto size = static_cast<FT_Long>(file->size());
     FT_Face probe = nullptr;
-    if (FT_New_Memory_Face(library, data, size, -1, &probe) != 0) return 0;
-    const FT_Long count = probe->num_faces;
-    FT_Done_Face(probe);
+    if (FT_New_Memory_Face(library.get(), data, size, -1, &probe) != 0) return 0;
+    const FT_Long count = OwnedFace(probe)->num_faces;
 
     std::vector<FaceEntry> found;
     bool readable = count > 0;
     for (FT_Long index = 0; readable && index < count; ++index) {
       FT_Face face = nullptr;
       FaceEntry entry;
-      if (FT_New_Memory_Face(library, data, size, index, &face) != 0) {
+      if (FT_New_Memory_Face(library.get(), data, size, index, &face) != 0) {
         readable = false;
       } else if (!Describe(face, entry)) {
-        FT_Done_Face(face);
         readable = false;
       } else {
         found.push_back(std::move(entry));
       }
     }
-    if (!readable) {
-      for (FaceEntry& entry : found) FT_Done_Face(entry.face);
-      return 0;
-    }
+    if (!readable) return 0;
     files.push_back(std::move(file));
-    faces.insert(faces.end(), found.begin(), found.end());
+    faces.insert(faces.end(), std::make_move_iterator(found.begin()),
+                 std::make_move_iterator(found.end()));
     return static_cast<int>(found.size());
   }
 
@@ -296,7 +302,7 @@ struct FontRegistry::Impl {
     if (entry.scalable) {
       const int height = options.height.value_or(16);
       const int width = options.width.value_or(0);
-      if (height < 1 || FT_Set_Pixel_Sizes(entry.face, static_cast<FT_UInt>(width),
+      if (height < 1 || FT_Set_Pixel_Sizes(entry.face.get(), static_cast<FT_UInt>(width),
                                            static_cast<FT_UInt>(height)) != 0) {
         return false;
       }
@@ -349,7 +355,7 @@ int ShiftOnto(int low, int high, int size) {
 int FontRegistry::Draw(Screen& screen, int x, int y, std::string_view text, std::uint8_t colour) {
   if (impl_->selected < 0) return 0;
   const FaceEntry& entry = impl_->faces[static_cast<std::size_t>(impl_->selected)];
-  FT_Face face = entry.face;
+  FT_Face face = entry.face.get();
   // Calls `glyph` with each rendered glyph and the pixel of its bitmap's top-left, the first
   // cell's top-left at (x0, y0); returns the advance.
   auto glyphs = [&](int x0, int y0, auto&& glyph) {
