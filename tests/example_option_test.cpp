@@ -105,10 +105,10 @@ TEST(ExampleOption, ARunInTheExamplesOwnFolderWritesNothing) {
       folder);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find(": the example's own folder stays as installed: copy it with korvep "
-                         "--example DIR and run it there (starting a run)\n"),
-            std::string::npos)
-      << run.err;
+  // The report names the folder the run was started in, not the link the program found.
+  EXPECT_EQ(run.err, "korvep: " + fs::canonical(kExample).string() +
+                         ": the example's own folder stays as installed: copy it with korvep "
+                         "--example DIR and run it there (starting a run)\n");
   EXPECT_EQ(Listing(kExample), before);
 }
 

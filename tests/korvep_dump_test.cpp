@@ -407,7 +407,7 @@ TEST(KorvepDump, ExportWritesLayersThatAGisOpensAsTheyAre) {
   folder.Write("packed/korvep.names", "12 34 Ölland\n150 1 the river\n");
   ToolRun run = Dump("packed --export out.gpkg", folder);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "korvep-dump: 4 features (1 areas, 1 lines, 2 sites) written to out.gpkg\n");
+  EXPECT_EQ(run.out, "korvep-dump: 4 features (1 area, 1 line, 2 sites) written to out.gpkg\n");
   bool degrees = false;
   EXPECT_EQ(
       Exported(folder.path() / "out.gpkg", degrees),

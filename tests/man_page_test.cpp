@@ -167,6 +167,22 @@ TEST_P(ManPageTest, PassesTheLint) {
   EXPECT_EQ(lint.out + lint.err, "");
 }
 
+// korvep-pack(1) quotes the reason a missing source is refused with as the tool gives it.
+TEST(ManPage, KorvepPackQuotesTheReasonOfAMissingSource) {
+  if (std::system("command -v mandoc > /dev/null") != 0) GTEST_SKIP() << "mandoc is missing";
+  TempFolder folder;
+  ToolRun pack = RunTool(KORVEP_PACK, "-o out missing.geojson", folder);
+  const std::string opened = "missing.geojson: cannot be opened: ";
+  const std::size_t at = pack.err.find(opened);
+  ASSERT_NE(at, std::string::npos) << pack.err;
+  const std::string reason =
+      pack.err.substr(at + opened.size(), pack.err.find('\n', at) - at - opened.size());
+  const std::string page = std::string(KORVEP_MAN_DIR) + "/korvep-pack.1";
+  ToolRun shown = RunTool("mandoc", "-T utf8 -O width=1000 '" + page + "'", folder);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\u201c" + reason + "\u201d"), std::string::npos) << reason;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, ManPageTest, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& info) {
                            std::string name = info.param.name;

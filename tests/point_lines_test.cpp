@@ -167,6 +167,10 @@ TEST(PointLines, ManyReadAsReadReadsEach) {
       EXPECT_GT(fromAhead, 0u);
     }
   }
+  if (!PointLinesReadManyAtOnce()) {
+    GTEST_SKIP() << "no AVX2 and BMI on this processor: the many-line kernel and the read-ahead "
+                    "did not run, only the generic reading was compared with itself";
+  }
 }
 
 }  // namespace

@@ -64,9 +64,11 @@ std::vector<std::string> Contents(const TempFolder& folder) {
   return contents;
 }
 
-std::vector<std::string> Program(std::vector<std::string> options) {
-  options.insert(options.begin(), KORVEP_BINARY);
-  return options;
+std::vector<std::string> Program(const std::vector<std::string>& options) {
+  // Built whole rather than inserted into, which gcc's link-time check misread as an overread.
+  std::vector<std::string> command{std::string(KORVEP_BINARY)};
+  command.insert(command.end(), options.begin(), options.end());
+  return command;
 }
 
 // Polls `ready` every 50 ms for up to `seconds`.
@@ -480,7 +482,12 @@ TEST_F(Window, AtThePromptTheProcessIsIdle) {
   ChildProcess run(Program({"--window"}), folder.path(), display().name(), "");
   const unsigned long window = display().FindWindow(10);
   ASSERT_NE(window, 0u);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The prompt in the first highlight colour on the second text row, once the map is drawn.
+  const VirtualDisplay::Geometry g = display().GeometryOf(window);
+  ASSERT_TRUE(Within(60, [&] {
+    return CountIn(display().Grab(), g, 1, 0, kCellHeight, 15 * kCellWidth, kCellHeight,
+                   Colour(kHighlight)) > 0;
+  })) << "no prompt";
   const double start = run.CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double used = run.CpuSeconds() - start;
@@ -555,8 +562,11 @@ TEST_F(Window, PointingNamesTheAreaAndAClickHighlightsIt) {
     const std::string id = std::to_string(window);
     display().Run("xdotool mousemove --window " + id + " " + WindowPoint(17, 48.5) + " click 1");
     if (longPass) {
-      // The pass goes on: the pointer is answered only at the prompt, the click waits for it.
-      EXPECT_EQ(TitleOf(display(), window), "korvep - typed ahead: (click)");
+      // The pass goes on: the pointer is answered only at the prompt, the click waits for it
+      // (the title says so at the next showing).
+      EXPECT_TRUE(Within(10, [&] {
+        return TitleOf(display(), window) == "korvep - typed ahead: (click)";
+      })) << TitleOf(display(), window);
     }
     // At the prompt, the point and its area, and what the search of the click found.
     EXPECT_TRUE(Within(longPass ? 60 : 5, [&] {
@@ -585,6 +595,28 @@ TEST_F(Window, PointingNamesTheAreaAndAClickHighlightsIt) {
     }
     EXPECT_GT(inArea, 20);
   }
+}
+
+// A click that comes with the focus is a click as any other: the focus given to the root window
+// and back, and at once a click on 12 34, all in one run of xdotool.
+TEST_F(Window, AClickAsTheWindowGetsTheFocusIsTaken) {
+  TempFolder folder;
+  WriteFolder(folder);
+  ChildProcess run(Program({"--window", "--size", "320x240"}), folder.path(), display().name(),
+                   "/dev/null");
+  const unsigned long window = display().FindWindow(10);
+  ASSERT_NE(window, 0u) << run.err();
+  const std::string id = std::to_string(window);
+  const std::string root = display().Run("xwininfo -root | awk '/Window id/ {printf $4}'");
+  ASSERT_NE(root, "");
+  display().Run("xdotool windowfocus --sync " + root + " windowfocus --sync " + id +
+                " mousemove --window " + id + " " + WindowPoint(17, 48.5) + " click 1");
+  EXPECT_TRUE(Within(10, [&] {
+    return TitleNames(TitleOf(display(), window), 17, 48.5, " - area 12 34 - found 12 34");
+  })) << TitleOf(display(), window);
+  display().RequestClose(window);
+  EXPECT_EQ(run.Wait(10), 0) << run.err();
+  EXPECT_EQ(run.err(), "");
 }
 
 // A search file broken after the area: the title says why the pick says nothing, and the

@@ -892,9 +892,9 @@ int Exporter::Run() {
     if (!failure_.empty()) std::cerr << "korvep-dump: " << failure_ << "\n";
     return 2;
   }
-  std::cout << "korvep-dump: " << counts_[0] + counts_[1] + counts_[2] << " features ("
-            << counts_[0] << " areas, " << counts_[1] << " lines, " << counts_[2]
-            << " sites) written to";
+  std::cout << "korvep-dump: " << cli::Counted(counts_[0] + counts_[1] + counts_[2], "feature")
+            << " (" << cli::Counted(counts_[0], "area") << ", " << cli::Counted(counts_[1], "line")
+            << ", " << cli::Counted(counts_[2], "site") << ") written to";
   for (const std::filesystem::path& output : outputs) {
     std::error_code ignored;
     if (std::filesystem::exists(output, ignored)) std::cout << " " << output.string();

@@ -216,9 +216,7 @@ class Progress {
   std::chrono::steady_clock::time_point start_;
 };
 
-std::string Counted(std::size_t count, std::string_view noun) {
-  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-}
+using cli::Counted;
 
 std::string WhatOf(const CodeSource& source) {
   return source.option == "--first"    ? "first number"

@@ -37,9 +37,7 @@ using namespace korvep::gis;
 constexpr std::string_view kTool = "korvep-text2bin: ";
 constexpr std::size_t kNamed = 20;  // places named of each kind before they are only counted
 
-std::string Counted(std::size_t count, std::string_view noun) {
-  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
-}
+using cli::Counted;
 
 std::string CodeText(std::int32_t first, std::int32_t second) {
   return std::to_string(first) + " " + std::to_string(second);

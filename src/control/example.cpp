@@ -111,7 +111,10 @@ std::string ExampleFolderReport(const fs::path& workDir) {
   const fs::path example = ExampleFolder();
   std::error_code error;
   if (example.empty() || !fs::equivalent(workDir, example, error)) return "";
-  return ReportLine(example.string(), "",
+  // Named as the user reached it, which may be through a link to the example.
+  fs::path named = (fs::current_path(error) / workDir).lexically_normal();
+  if (!named.has_filename()) named = named.parent_path();
+  return ReportLine(named.string(), "",
                     "the example's own folder stays as installed: copy it with korvep --example "
                     "DIR and run it there",
                     "starting a run");

@@ -69,4 +69,8 @@ void Arguments::Fail(const std::string& problem) const {
   std::exit(2);
 }
 
+std::string Counted(std::size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 }  // namespace korvep::cli

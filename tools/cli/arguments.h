@@ -4,6 +4,7 @@
 // version, and reports a wrong command line as "TOOL: PROBLEM" and the help text on standard
 // error, with exit status 2.
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -42,5 +43,8 @@ class Arguments {
   std::string help_;
   std::vector<Option> options_;
 };
+
+// "1 line", "2 lines": a count and its noun, as the tools' summaries say them.
+std::string Counted(std::size_t count, std::string_view noun);
 
 }  // namespace korvep::cli

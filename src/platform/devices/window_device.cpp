@@ -1048,6 +1048,11 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
   // driver (on a desktop without a graphics card, a compiler of shaders) and took some 110 of
   // the window's 170 ms of start-up on Xvfb. SDL_FRAMEBUFFER_ACCELERATION still rules.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // A click is a search wherever the focus was: SDL would drop a press it takes from the queue
+  // within 10 ms of the window's gaining the focus, which during a pass (the events are taken
+  // once a showing) drops a click made up to a showing after the focus came, or after the window
+  // was shown on a desktop without a window manager, depending on when the events were looked at.
+  SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_DEFAULT);
   // Before SDL's video: SDL keeps the handler it finds and hands the errors it does not want on
   // to it, so this one stands for every X connection of the run in place of Xlib's.
   XSetErrorHandler(ProtocolErrorPassed);

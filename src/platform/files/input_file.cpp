@@ -128,16 +128,18 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
   std::filesystem::path path = ResolvePath(name_);
   // Without O_NONBLOCK a FIFO would block the open until a writer came; so it is refused below
   // as not a regular file instead. Regular files do not heed the flag.
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Closed on every way out until the file is open: then it is the file's.
+  struct Opening {
+    int descriptor;
+    ~Opening() {
+      if (descriptor >= 0) ::close(descriptor);
+    }
+  } opening{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  const int descriptor = opening.descriptor;
   if (descriptor < 0) CannotOpen(name_, errno, operation);
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    int error = errno;
-    ::close(descriptor);
-    CannotOpen(name_, error, operation);
-  }
+  if (::fstat(descriptor, &status) != 0) CannotOpen(name_, errno, operation);
   if (!S_ISREG(status.st_mode)) {
-    ::close(descriptor);
     if (S_ISDIR(status.st_mode)) CannotOpen(name_, EISDIR, operation);
     ReportError(name_, "",
                 std::string("cannot open: not a regular file (") +
@@ -151,18 +153,14 @@ InputFile::InputFile(std::string_view name, std::string_view operation)
   size_ = static_cast<std::size_t>(status.st_size);
   if (size_ > 0) {
     void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (mapping == MAP_FAILED) {
-      int error = errno;
-      ::close(descriptor);
-      CannotOpen(name_, error, operation);
-    }
+    if (mapping == MAP_FAILED) CannotOpen(name_, errno, operation);
     // The map pass reads its file once from start to end.
     ::madvise(mapping, size_, MADV_SEQUENTIAL);
     mapping_ = mapping;
     data_ = static_cast<const std::uint8_t*>(mapping);
     range_ = TakeRange(mapping, size_);
   }
-  descriptor_ = descriptor;
+  descriptor_ = std::exchange(opening.descriptor, -1);
   State().Get<InputFiles>().open.push_back(this);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/graphics/screen.h"
@@ -49,12 +50,14 @@ GlyphTable LoadCellFont() {
   GlyphTable table{};
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) Fail("FreeType cannot start");
+  const std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> libraryOwner(
+      library, &FT_Done_FreeType);
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(library, kCellFontData, static_cast<FT_Long>(kCellFontSize), 0, &face) !=
       0) {
-    FT_Done_FreeType(library);
     Fail("FreeType cannot read it");
   }
+  const std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> faceOwner(face, &FT_Done_Face);
   if (face->num_fixed_sizes > 0) FT_Select_Size(face, 0);
   if (face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
   int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
@@ -67,8 +70,6 @@ GlyphTable LoadCellFont() {
     if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) continue;
     PlaceGlyph(slot->bitmap, slot->bitmap_left, slot->bitmap_top, ascender, table[code]);
   }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
   return table;
 }
 
