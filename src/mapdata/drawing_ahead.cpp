@@ -315,7 +315,11 @@ void DrawingAhead::PassBand(std::size_t band, std::uint64_t number) {
 }
 
 void DrawingAhead::Work(DrawingLayer& layer) {
-  PointBuffer buffer(file_);
+  std::unique_ptr<PointBuffer> buffer;
+  try {
+    buffer = std::make_unique<PointBuffer>(file_);
+  } catch (const std::bad_alloc&) {
+  }
   for (;;) {
     std::size_t index = 0;
     {
@@ -326,7 +330,20 @@ void DrawingAhead::Work(DrawingLayer& layer) {
       queue_.erase(queue_.begin());
       batches_[index].stage = Stage::kDrawing;
     }
-    DrawBatch(layer, buffer, index);
+    try {
+      if (buffer == nullptr) throw std::bad_alloc();
+      DrawBatch(layer, *buffer, index);
+    } catch (const std::bad_alloc&) {
+      // No memory on this thread: the pass draws the batch itself, feature by feature on the
+      // screen, and ends with the report of too little memory if it cannot either. The batch
+      // must come back done, or the pass would wait for it for ever.
+      {
+        std::lock_guard lock(mutex_);
+        batches_[index].failed = true;
+        batches_[index].stage = Stage::kDone;
+      }
+      done_.notify_all();
+    }
   }
 }
 
