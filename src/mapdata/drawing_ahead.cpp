@@ -136,7 +136,8 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
   const DrawingMode mode = Context().drawing;
   if (mode == DrawingMode::kFeatureByFeature || !LayersPossible() || left == 0) return;
   const bool forced = mode == DrawingMode::kAhead;
-  if (!forced && DrawingShown()) return;
+  // A window is shown as the batches go onto the screen, every so many features taken.
+  shown_ = DrawingShown();
   const Screen& screen = Graphics().screen();
   const std::int64_t pixels = std::int64_t{screen.width()} * screen.height();
   const std::int64_t most =
@@ -210,6 +211,7 @@ DrawingAhead::~DrawingAhead() {
 }
 
 bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
+  if (shown_ && !batches_.empty()) ShowAsDrawn(screenStill_);
   const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
   // A feature of more than a batch is drawn on the screen as it is read: its pages then go
@@ -358,6 +360,7 @@ void DrawingAhead::DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size
       if (!AwaitBand(b, batch.number)) return;
       if (!error) {
         try {
+          std::shared_lock still(screenStill_);  // not while a window shows the screen
           if (b == 0) layer.PutCells();
           layer.PutRows(bandRows_[b], bandRows_[b + 1]);
         } catch (...) {
