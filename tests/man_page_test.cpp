@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -138,6 +139,38 @@ TEST_P(ManPageTest, PageAndProgramShowTheOneVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string(GetParam().name) + " " KORVEP_VERSION "\n");
   EXPECT_NE(PageOf(GetParam()).find("\n.Os korvep " KORVEP_VERSION "\n"), std::string::npos);
+}
+
+// The help's option list reads as a table: each option's text starts in one column, beside the
+// option when there is room (two blanks apart) and else on the lines below it.
+TEST_P(ManPageTest, HelpDescriptionsStartInOneColumn) {
+  TempFolder folder;
+  const ToolRun help = RunTool(GetParam().binary, "--help", folder);
+  std::istringstream lines(help.out);
+  std::size_t column = 0;
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    if (line.rfind("  -", 0) == 0) {
+      const std::size_t gap = line.find("  ", 2);
+      if (gap == std::string::npos) {
+        // The option alone: its names and its value's name (no small letters), nothing more.
+        for (const std::string& word : Words(line, " ")) {
+          EXPECT_TRUE(
+              word[0] == '-' ||
+              std::none_of(word.begin(), word.end(),
+                           [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
+              << word;
+        }
+        continue;
+      }
+      const std::size_t text = line.find_first_not_of(' ', gap);
+      if (column == 0) column = text;
+      EXPECT_EQ(text, column);
+    } else if (line.rfind("    ", 0) == 0 && column != 0) {
+      EXPECT_EQ(line.find_first_not_of(' '), column);
+    }
+  }
+  EXPECT_NE(column, 0u) << help.out;
 }
 
 // Every program reads its command line the same way: -h is --help, and a word that looks like

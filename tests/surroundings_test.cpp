@@ -732,6 +732,39 @@ TEST(Surroundings, EachOddCaseHasItsOneReport) {
   }
 }
 
+// A run under an address-space limit, set in the child, at sizes where the map's pages, the
+// threads that draw and read ahead, their layers and the screenshot's bands each may be the
+// one that fails: every run ends with "done", or with the one report of too little memory and
+// status 2, never by an abort or std::terminate. The map of 6 MB is long enough to be drawn
+// and read ahead on other threads.
+TEST(Surroundings, AnAddressSpaceLimitEndsAsNotEnoughMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+#endif
+  TempFolder folder;
+  WriteBinaryFolder(folder);
+  folder.Write("korvep.map", FramedMapFileBytes(ManyFeatures(140)));
+  WriteTextFiles(folder, folder.path() / "root");
+  folder.Write("map.txt", TextMapFileBytes(ManyFeatures(140), true));
+  for (const char* variant : {"", " --root root"}) {
+    for (int megabytes : {30, 45, 60, 80, 100, 130, 160, 200, 260, 330, 420}) {
+      SCOPED_TRACE(std::string(variant) + " under " + std::to_string(megabytes) + " MB");
+      ProgramRun run =
+          RunScript(folder, "ulimit -v " + std::to_string(megabytes * 1024) +
+                                "; echo 1 2 | timeout 120 $K --headless --screenshot shot.png" +
+                                variant + " > /dev/null");
+      if (run.status == 0) continue;
+      EXPECT_EQ(run.status, 2) << run.err;
+      const std::size_t last = run.err.rfind('\n', run.err.size() - 2);
+      const std::string report = run.err.substr(last == std::string::npos ? 0 : last + 1);
+      EXPECT_TRUE(report == "korvep: not enough memory (running the program)\n" ||
+                  report.find(": cannot open: Cannot allocate memory (opening the ") !=
+                      std::string::npos)
+          << run.err;
+    }
+  }
+}
+
 TEST(Surroundings, AWorkingFolderDeeperThanAPathCanBeWorks) {
   TempFolder folder;
   WriteBinaryFolder(folder);

@@ -64,9 +64,11 @@ std::vector<std::string> Contents(const TempFolder& folder) {
   return contents;
 }
 
-std::vector<std::string> Program(std::vector<std::string> options) {
-  options.insert(options.begin(), KORVEP_BINARY);
-  return options;
+std::vector<std::string> Program(const std::vector<std::string>& options) {
+  // Built whole rather than inserted into, which gcc's link-time check misread as an overread.
+  std::vector<std::string> command{std::string(KORVEP_BINARY)};
+  command.insert(command.end(), options.begin(), options.end());
+  return command;
 }
 
 // Polls `ready` every 50 ms for up to `seconds`.
@@ -439,6 +441,35 @@ TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
     }
     EXPECT_EQ(folder.Read("s.png"), folder.Read("whole.png")) << "the picture was not finished";
   }
+}
+
+// A long map of many features, which a window draws ahead as a headless run does (shown every
+// so many features): the picture and the texts of the headless run.
+TEST_F(Window, AMapDrawnAheadEndsAsTheHeadlessPicture) {
+  TempFolder folder;
+  WriteFolder(folder);
+  std::vector<WrittenFeature> features;
+  for (int f = 0; f < 30000; ++f) {
+    std::vector<WrittenPoint> walk;
+    const float latitude = 34.0f + static_cast<float>(f % 370) * 0.1f;
+    const float longitude = -24.0f + static_cast<float>(f % 840) * 0.1f;
+    for (int k = 0; k < 45; ++k) {
+      walk.push_back({latitude + static_cast<float>(k % 5) * 0.2f,
+                      longitude + static_cast<float>(k) * 0.05f, k});
+    }
+    features.push_back(MakeFeature(1 + f % 140, f % 999, std::move(walk), f % 13 == 0));
+  }
+  folder.Write("korvep.map", FramedMapFileBytes(features));
+  ChildProcess headless(Program({"--headless", "--screenshot", "headless.png"}), folder.path(),
+                        std::nullopt, "/dev/null");
+  ASSERT_EQ(headless.Wait(120), 0) << headless.err();
+  ChildProcess window(Program({"--window", "--screenshot", "window.png"}), folder.path(),
+                      display().name(), "/dev/null");
+  const unsigned long shown = display().FindWindow(10);
+  ASSERT_NE(shown, 0u);
+  Type(shown, "key ctrl+d");  // the end of the input, taken at the prompt after the pass
+  ASSERT_EQ(window.Wait(120), 0) << window.err();
+  EXPECT_EQ(folder.Read("window.png"), folder.Read("headless.png"));
 }
 
 TEST_F(Window, AWindowDestroyedByAnotherProgramEndsTheInputAsACloseDoes) {

@@ -136,7 +136,8 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
   const DrawingMode mode = Context().drawing;
   if (mode == DrawingMode::kFeatureByFeature || !LayersPossible() || left == 0) return;
   const bool forced = mode == DrawingMode::kAhead;
-  if (!forced && DrawingShown()) return;
+  // A window is shown as the batches go onto the screen, every so many features taken.
+  shown_ = DrawingShown();
   const Screen& screen = Graphics().screen();
   const std::int64_t pixels = std::int64_t{screen.width()} * screen.height();
   const std::int64_t most =
@@ -210,6 +211,7 @@ DrawingAhead::~DrawingAhead() {
 }
 
 bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
+  if (shown_ && !batches_.empty()) ShowAsDrawn(screenStill_);
   const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
   // A feature of more than a batch is drawn on the screen as it is read: its pages then go
@@ -313,7 +315,11 @@ void DrawingAhead::PassBand(std::size_t band, std::uint64_t number) {
 }
 
 void DrawingAhead::Work(DrawingLayer& layer) {
-  PointBuffer buffer(file_);
+  std::unique_ptr<PointBuffer> buffer;
+  try {
+    buffer = std::make_unique<PointBuffer>(file_);
+  } catch (const std::bad_alloc&) {
+  }
   for (;;) {
     std::size_t index = 0;
     {
@@ -324,7 +330,20 @@ void DrawingAhead::Work(DrawingLayer& layer) {
       queue_.erase(queue_.begin());
       batches_[index].stage = Stage::kDrawing;
     }
-    DrawBatch(layer, buffer, index);
+    try {
+      if (buffer == nullptr) throw std::bad_alloc();
+      DrawBatch(layer, *buffer, index);
+    } catch (const std::bad_alloc&) {
+      // No memory on this thread: the pass draws the batch itself, feature by feature on the
+      // screen, and ends with the report of too little memory if it cannot either. The batch
+      // must come back done, or the pass would wait for it for ever.
+      {
+        std::lock_guard lock(mutex_);
+        batches_[index].failed = true;
+        batches_[index].stage = Stage::kDone;
+      }
+      done_.notify_all();
+    }
   }
 }
 
@@ -341,6 +360,7 @@ void DrawingAhead::DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size
       if (!AwaitBand(b, batch.number)) return;
       if (!error) {
         try {
+          std::shared_lock still(screenStill_);  // not while a window shows the screen
           if (b == 0) layer.PutCells();
           layer.PutRows(bandRows_[b], bandRows_[b + 1]);
         } catch (...) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,11 @@ class DrawingAhead {
   // ones they may have, as the run's drawing mode has it (RunContext::drawing). Chosen by the
   // run, when it pays: two threads to be had at least (WorkerThreads; one alone would only draw
   // what the pass draws itself), a few batches of the file left, and a session whose drawing
-  // may go to layers (LayersPossible) and is not shown as it goes (DrawingShown); a thread for
-  // each batch beyond the first, six at most, and fewer on a big screen (each has a layer the
-  // size of the screen). Forced ahead, on any session that may use layers, on the calling
-  // thread when no other can be had. Otherwise TakeOrFinish always declines.
+  // may go to layers (LayersPossible; a device that shows the drawing, a window, is handed the
+  // screen every so many features taken, ShowAsDrawn); a thread for each batch beyond the first,
+  // six at most, and fewer on a big screen (each has a layer the size of the screen). Forced ahead,
+  // on any session that may use layers, on the calling thread when no other can be had. Otherwise
+  // TakeOrFinish always declines.
   //
   // A trace or a fail hook of the session watches the layers' calls as the session's own: the
   // lines of each batch go into the trace when the batch is put on the screen, in the order of
@@ -110,6 +112,8 @@ class DrawingAhead {
   std::unique_ptr<std::atomic<std::uint64_t>[]> bandNext_;  // the batch each band takes next
   std::vector<std::unique_ptr<DrawingLayer>> layers_;       // one for each thread
 
+  bool shown_ = false;             // the device shows the drawing (a window)
+  std::shared_mutex screenStill_;  // held by the pass while the device has the screen
   std::mutex mutex_;
   std::condition_variable queued_;
   std::condition_variable done_;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/graphics/cell_font.h"
 #include "platform/graphics/font_registry.h"
@@ -641,6 +642,16 @@ bool LayersPossible() {
 bool DrawingShown() {
   const GraphicsSession* g = korvep::State().graphics;
   return g != nullptr && g->state_->device != nullptr && g->state_->device->ShowsDrawing();
+}
+
+void ShowAsDrawn(std::shared_mutex& still) {
+  GraphicsSession::State& s = Graphics().state();
+  if (s.untilShown > 1) {
+    --s.untilShown;
+    return;
+  }
+  std::unique_lock hold(still);
+  ShowNow(s);
 }
 
 // What a layer starts from: the session's state that the drawing calls read, and its tables.

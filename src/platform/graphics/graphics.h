@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,11 @@ bool LayersPossible();
 // True when the session's device shows the picture while it is drawn (a window), which drawing
 // on layers would show later.
 bool DrawingShown();
+// For drawing that goes onto the screen from layers: one drawing call's share of the showing, as
+// the calls it stands for would have (every so many, the device is handed the screen). `still`
+// is held while the device has the screen, so that no layer is put on it meanwhile. The device
+// may end the run or give the drawing up from here, as from any drawing call.
+void ShowAsDrawn(std::shared_mutex& still);
 
 // Drawing on other threads. A layer is a session of its own over a screen of the session's
 // size, with the session's world mapping, colours and text position as they stand when it is
