@@ -450,6 +450,9 @@ TEST(Surroundings, NoWriterWritesOverWhatItReadsOrOntoWhatIsNoFile) {
       {"korvep-fon reading a FIFO without a writer", "mkfifo font.bdf",
        "$F out.fon Courier font.bdf",
        "korvep-fon: font.bdf: it is a FIFO, not a regular file (reading a font)\n"},
+      {"korvep-pack reading a FIFO without a writer", "mkfifo source.fifo", "$P -o out source.fifo",
+       "korvep-pack: source.fifo: it is a FIFO, not a regular file\n"
+       "korvep-pack: 1 refusal, nothing written\n"},
       {"korvep-pack where the search file is a folder: not the map either",
        "mkdir -p out/korvep.dat", "$P -o out source.geojson",
        "korvep-pack: out/korvep.dat: it is a folder (writing the binary files)\n"},

@@ -41,21 +41,8 @@ struct Strike {
   std::vector<Glyph> glyphs;  // chars 32..126
 };
 
-// An input is read only when it is a regular file: a FIFO or a device would keep FreeType
-// waiting, or reading, without end.
-std::string WhyNotReadable(const char* file) {
-  struct stat status {};
-  if (::stat(file, &status) != 0) return std::strerror(errno);
-  if (S_ISDIR(status.st_mode)) return "it is a folder, not a regular file";
-  if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
-  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-    return "it is a device, not a regular file";
-  if (!S_ISREG(status.st_mode)) return "not a regular file";
-  return "";
-}
-
 bool ReadStrike(FT_Library library, const char* file, Strike& strike, std::string& problem) {
-  problem = WhyNotReadable(file);
+  problem = korvep::WhyNotReadable(file);
   if (!problem.empty()) return false;
   korvep::NoteInput(file);
   FT_Face face = nullptr;

@@ -392,6 +392,17 @@ void Packer::ReadSources() {
   CPLStringList openOptions;
   for (const std::string& option : options_.openOptions) openOptions.AddString(option.c_str());
   for (const std::string& name : options_.sources) {
+    // A source that names a local FIFO or device would keep GDAL waiting; a folder is a
+    // dataset of its own (a folder of shapefiles), and what is not a local name is GDAL's.
+    std::error_code missing;
+    if (std::filesystem::exists(name, missing)) {
+      const std::string why = WhyNotReadable(name, /*folderAllowed=*/true);
+      if (!why.empty()) {
+        Refuse(name + ": " + why);
+        datasets.emplace_back();
+        continue;
+      }
+    }
     CPLErrorReset();
     std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(
         name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, openOptions.List(), nullptr));

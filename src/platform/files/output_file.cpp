@@ -117,6 +117,18 @@ std::string WhyNotReplaceable(const std::filesystem::path& target) {
   return "";
 }
 
+std::string WhyNotReadable(const std::filesystem::path& file, bool folderAllowed) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISREG(status.st_mode) || (folderAllowed && S_ISDIR(status.st_mode))) return "";
+  if (S_ISDIR(status.st_mode)) return "it is a folder, not a regular file";
+  if (S_ISFIFO(status.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    return "it is a device, not a regular file";
+  }
+  return "not a regular file";
+}
+
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
   std::string why = WhyNotReplaceable(target_);
   if (!why.empty()) {

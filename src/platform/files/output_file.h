@@ -22,6 +22,12 @@ void NoteInput(const std::filesystem::path& file);
 // regular file that may be.
 std::string WhyNotReplaceable(const std::filesystem::path& target);
 
+// Why `file` is not read (links followed): the system's reason when it is not there, or "it is a
+// FIFO, not a regular file" and the like, since a FIFO or a device would keep a reader waiting,
+// or reading, without end; "it is a folder, not a regular file" unless `folderAllowed`. "" for
+// a file that may be read.
+std::string WhyNotReadable(const std::filesystem::path& file, bool folderAllowed = false);
+
 class OutputFile {
  public:
   explicit OutputFile(std::filesystem::path target);
