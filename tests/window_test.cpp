@@ -99,6 +99,17 @@ int CountIn(const VirtualDisplay::Capture& capture, const VirtualDisplay::Geomet
   return count;
 }
 
+// True once the pass has drawn the map's background (colour 1) at 62N 57E, clear of every
+// feature, on a screen of `width` by `height` shown at `scale` with its top left at `g`: the view
+// is set and the map is being drawn, so that a click now is made on the map.
+bool MapUnderWay(const VirtualDisplay& display, const VirtualDisplay::Geometry& g, int width,
+                 int height, int scale) {
+  const int x = g.x + static_cast<int>(((57.0 + 25) * (width - 1) / 86 + 0.5) * scale);
+  const int y = g.y + static_cast<int>(((73.0 - 62) * (height - 1) / 41 + 0.5) * scale);
+  const VirtualDisplay::Capture c = display.Grab();
+  return x < c.width && y < c.height && c.at(x, y) == Colour(1);
+}
+
 // The device a run gets: a window, the headless screen, or none (refused with one line).
 enum class Device { kWindow, kHeadless, kRefused };
 
@@ -410,7 +421,8 @@ TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
     ChildProcess run(Program(options), folder.path(), display().name(), "/dev/null");
     const unsigned long window = display().FindWindow(10);
     ASSERT_NE(window, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const VirtualDisplay::Geometry g = display().GeometryOf(window);
+    ASSERT_TRUE(Within(60, [&] { return MapUnderWay(display(), g, 1024, 768, 1); }));
     ASSERT_TRUE(run.Running()) << "the pass was over before the close";
     const auto closed = std::chrono::steady_clock::now();
     if (c.key) {
@@ -560,6 +572,9 @@ TEST_F(Window, PointingNamesTheAreaAndAClickHighlightsIt) {
                      Colour(colour));
     };
     const std::string id = std::to_string(window);
+    if (longPass) {
+      ASSERT_TRUE(Within(60, [&] { return MapUnderWay(display(), g, 320, 240, kScale); }));
+    }
     display().Run("xdotool mousemove --window " + id + " " + WindowPoint(17, 48.5) + " click 1");
     if (longPass) {
       // The pass goes on: the pointer is answered only at the prompt, the click waits for it
@@ -718,6 +733,11 @@ class WindowSequence : public Window {
       const VirtualDisplay::Geometry g = display().GeometryOf(window);
       return g.x == 32 && g.y == 24 && g.width == 320 * kScale;
     }));
+    if (c.longPass) {
+      ASSERT_TRUE(Within(60, [&] {
+        return MapUnderWay(display(), display().GeometryOf(window), 320, 240, kScale);
+      }));
+    }
     for (Step step : c.steps) {
       SCOPED_TRACE(step.act);
       if (const std::size_t at = step.act.find("WINDOW"); at != std::string::npos) {
@@ -1193,6 +1213,7 @@ TEST_F(WindowView, AZoomDuringALongPassAndTheTypedLineThroughARedraw) {
   TempFolder folder;
   WriteFolder(folder, 3'000'000);
   Start(folder);
+  ASSERT_TRUE(Within(60, [&] { return MapUnderWay(display(), g_, 320, 240, kScale); }));
   // While the map is drawn the wheel gives the pass up for the new view.
   Xdo("mousemove --window " + Id() + " " + WindowPoint(17, 48.5) + " click --window " + Id() +
       " 4");
