@@ -273,7 +273,13 @@ class PointLinesAhead {
         // The slots of the segments before it are free from here on.
         readerSegment_ = segment;
         reader_.store(segment, std::memory_order_release);
-        reader_.notify_all();
+        // The threads that wait for room are woken once an eighth of the ring is free, not at
+        // every segment: a wake at each of a large text's 16 KB segments woke every thread
+        // some 17000 times, each spinning before it slept again.
+        if (segment >= woken_ + kWakeStep) {
+          woken_ = segment;
+          reader_.notify_all();
+        }
       }
       const Slot& slot = slots_[segment % kSlots];
       if (segment < readerSegment_ || slot.segment.load(std::memory_order_acquire) != segment) {
@@ -302,7 +308,8 @@ class PointLinesAhead {
 
  private:
   static constexpr std::size_t kSegment = std::size_t{16} << 10;
-  static constexpr std::uint64_t kSlots = 64;      // a megabyte of text ahead at most
+  static constexpr std::uint64_t kSlots = 64;  // a megabyte of text ahead at most
+  static constexpr std::uint64_t kWakeStep = kSlots / 8;
   static constexpr std::size_t kLines = 1024;      // kept of a segment; the rest left to the reader
   static constexpr std::size_t kLinesAtOnce = 64;  // between two looks at the reader
   static constexpr std::size_t kBefore = 16;  // bytes the quick reading may look at before a line
@@ -410,6 +417,7 @@ class PointLinesAhead {
   alignas(64) std::atomic<std::uint64_t> next_{0};    // the next segment to be taken
   alignas(64) std::atomic<bool> stop_{false};
   std::uint64_t readerSegment_ = 0;  // the reader's own
+  std::uint64_t woken_ = 0;          // the reader's segment when it last woke the threads
   std::size_t hint_ = 0;             // where in its slot the reader's next line may be
   const char* const from_;
   const char* const end_;
