@@ -26,6 +26,7 @@
 #include "platform/devices/view_wishes.h"
 #include "platform/files/free_format.h"
 #include "platform/files/input_file.h"
+#include "platform/files/output_file.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png_writer.h"
 #include "platform/graphics/screen.h"
@@ -227,6 +228,18 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
   // The run's state is made fresh here and released, every file with it, when the scope ends.
   RunScope scope(context);
   ResetSharedRecords();
+  // A screenshot that would land on a file the run reads, or on what is no file, is refused
+  // before anything is drawn or written; what the run comes to read later is checked again
+  // when the screenshot is written.
+  if (!context.screen.screenshot.empty()) {
+    NoteTheRunsFiles();
+    if (const std::string why = WhyNotReplaceable(context.screen.screenshot); !why.empty()) {
+      err << ReportLine(context.screen.screenshot.string(), "",
+                        "cannot write the screenshot: " + why, "")
+          << std::flush;
+      return kStatusError;
+    }
+  }
   RunEnd end;
   {
     std::unique_ptr<GraphicsSession> graphics;
