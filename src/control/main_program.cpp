@@ -163,12 +163,15 @@ void MainProgram() {
   ShowMessage(VersionText);
   const std::shared_ptr<const AreaNames> names = ReadNamesBeside(View(MapFileName));
   InstallAreaPick(UseBinaryFiles, View(SearchFileName), names);
-  ShowLegendKinds({{MapSettings.AreaColour, "areas"},
-                   {MapSettings.LineColour, MapSettings.LinesOn != 0 ? "lines" : "lines (off)"},
-                   {MapSettings.MarkedColour, MapSettings.MarkedOn != 0 ? "sites" : "sites (off)"},
-                   {MapSettings.GridColour, MapSettings.GridOn != 0 ? "grid" : "grid (off)"},
-                   {MapSettings.TenDegreeColour,
-                    MapSettings.GridOn != 0 ? "every ten degrees" : "every ten degrees (off)"}});
+  // The kinds as the map pass colours them: a marked feature, area or line, in the marked
+  // colour.
+  ShowLegendKinds(
+      {{MapSettings.AreaColour, "areas"},
+       {MapSettings.LineColour, MapSettings.LinesOn != 0 ? "lines" : "lines (off)"},
+       {MapSettings.MarkedColour, MapSettings.MarkedOn != 0 ? "marked" : "marked (off)"},
+       {MapSettings.GridColour, MapSettings.GridOn != 0 ? "grid" : "grid (off)"},
+       {MapSettings.TenDegreeColour,
+        MapSettings.GridOn != 0 ? "every ten degrees" : "every ten degrees (off)"}});
 
   std::int32_t ColourIndex = 0;
   std::int32_t firstNumber = 0;
