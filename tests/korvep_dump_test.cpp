@@ -110,7 +110,7 @@ TEST(KorvepDump, CheckSaysOkForAGoodFolderAndWarnsOfCodesMissingFromTheSearchFil
   run = Dump("--check data", folder);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out,
-            "warning: data/korvep.map: feature 6: area 300 2 is not in data/korvep.dat; a search "
+            "warning: data/korvep.map: feature 6: code 300 2 is not in data/korvep.dat; a search "
             "for it finds nothing\n"
             "ok: data/korvep.map 6 features, data/korvep.dat 5 features, data/korvep.ndx 4 "
             "entries, 1 warning\n");
@@ -138,34 +138,34 @@ const BrokenCase kBroken[] = {
      [](Folder& f) {
        f.index[1] = {12035, 14, 14};
      },
-     "data/korvep.ndx: entry 2 (area 12 35, records 14 to 14): FirstRecord 14 is not the record of "
+     "data/korvep.ndx: entry 2 (code 12 35, records 14 to 14): FirstRecord 14 is not the record of "
      "a "
-     "feature header in data/korvep.dat (the area's first header is at record 15)"},
+     "feature header in data/korvep.dat (the code's first header is at record 15)"},
     {"FirstRecordAtAnotherArea",
      [](Folder& f) {
        f.index[1] = {12035, 8, 15};
      },
-     "data/korvep.ndx: entry 2 (area 12 35, records 8 to 15): FirstRecord 8 holds area 12 34, not "
+     "data/korvep.ndx: entry 2 (code 12 35, records 8 to 15): FirstRecord 8 holds code 12 34, not "
      "the "
-     "area's first feature at record 15"},
+     "code's first feature at record 15"},
     {"LastRecordShort",
      [](Folder& f) {
        f.index[0] = {12034, 1, 7};
      },
-     "data/korvep.ndx: entry 1 (area 12 34, records 1 to 7): the search does not reach the area's "
+     "data/korvep.ndx: entry 1 (code 12 34, records 1 to 7): the search does not reach the code's "
      "feature at record 8"},
     {"LastRecordLong",
      [](Folder& f) {
        f.index[0] = {12034, 1, 15};
      },
-     "data/korvep.ndx: entry 1 (area 12 34, records 1 to 15): LastRecord 15 reads on to the "
+     "data/korvep.ndx: entry 1 (code 12 34, records 1 to 15): LastRecord 15 reads on to the "
      "feature "
-     "of area 12 35 at record 15 (the area's last header is at record 8)"},
+     "of code 12 35 at record 15 (the code's last header is at record 8)"},
     {"RangeBeyondTheFile",
      [](Folder& f) {
        f.index[3] = {200001, 28, 40};
      },
-     "data/korvep.ndx: entry 4 (area 200 1, records 28 to 40): the search fails: korvep: "
+     "data/korvep.ndx: entry 4 (code 200 1, records 28 to 40): the search fails: korvep: "
      "data/korvep.dat: "
      "record 33: record lies beyond the end of the file (32 records of 8 bytes) (reading a "
      "feature header)"},
@@ -180,7 +180,7 @@ const BrokenCase kBroken[] = {
      },
      "data/korvep.ndx: entry 3: key 12036 has no feature in data/korvep.dat"},
     {"AreaNotIndexed", [](Folder& f) { f.index.erase(f.index.begin() + 1); },
-     "data/korvep.dat: record 15: area 12 35 is not in data/korvep.ndx; a search for it finds "
+     "data/korvep.dat: record 15: code 12 35 is not in data/korvep.ndx; a search for it finds "
      "nothing"},
     {"AnInfiniteLatitude",
      [](Folder& f) { f.map[1].points[2].latitude = std::numeric_limits<float>::infinity(); },

@@ -237,27 +237,31 @@ TEST(Surroundings, TheScreenshotNeverLandsOnAFileTheRunUses) {
     const char* shot;
     std::function<void(const fs::path&)> make;
     const char* reason;
+    bool atStart;  // refused before the run: nothing drawn, nothing on standard output
   };
   auto none = [](const fs::path&) {};
   const Case cases[] = {
-      {"the map", "korvep.map", none, "it is a file the run reads"},
-      {"the settings", "korvep.cfg", none, "it is a file the run reads"},
-      {"a font", "courb.fon", none, "it is a file the run reads"},
-      {"the log", "korvep.err", none, "it is a file the run reads"},
+      {"the map", "korvep.map", none, "it is a file the run reads", true},
+      {"the settings", "korvep.cfg", none, "it is a file the run reads", true},
+      {"a font", "courb.fon", none, "it is a file the run reads", true},
+      {"the log, made by the run", "korvep.err", none, "it is a file the run reads", false},
+      {"the log of an earlier run", "korvep.err",
+       [](const fs::path& d) { std::ofstream(d / "korvep.err") << "old\n"; },
+       "it is a file the run reads", true},
       {"a symbolic link to the search file", "link.png",
        [](const fs::path& d) { fs::create_symlink("korvep.dat", d / "link.png"); },
-       "it is a file the run reads"},
+       "it is a file the run reads", true},
       {"a hard link of the index", "hard.png",
        [](const fs::path& d) { fs::create_hard_link(d / "korvep.ndx", d / "hard.png"); },
-       "it is a file the run reads"},
+       "it is a file the run reads", true},
       {"a FIFO", "fifo.png",
        [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "fifo.png").c_str(), 0600), 0); },
-       "it is a FIFO"},
+       "it is a FIFO", true},
       {"a folder", "dir.png", [](const fs::path& d) { fs::create_directory(d / "dir.png"); },
-       "it is a folder"},
+       "it is a folder", true},
       {"a device", "null.png",
-       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.png"); },
-       "it is a device"},
+       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.png"); }, "it is a device",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,6 +279,8 @@ TEST(Surroundings, TheScreenshotNeverLandsOnAFileTheRunUses) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "korvep: " + setup.screenshot.string() +
                               ": cannot write the screenshot: " + c.reason + "\n");
+    EXPECT_EQ(result.out.empty(), c.atStart) << result.out;
+    EXPECT_EQ(result.mirror.empty(), c.atStart) << result.mirror;
     std::size_t i = 0;
     for (const char* name : {"korvep.map", "korvep.cfg", "korvep.dat", "korvep.ndx", "courb.fon"}) {
       EXPECT_EQ(folder.Read(name), before[i++]) << name;
@@ -425,14 +431,17 @@ TEST(Surroundings, NoWriterWritesOverWhatItReadsOrOntoWhatIsNoFile) {
     std::string report;  // the end of standard error
   };
   const Case cases[] = {
-      {"korvep's screenshot onto a font, when the settings end the run first",
-       "echo x > korvep.cfg", "$K --headless --screenshot courb.fon < /dev/null",
-       "korvep: korvep.cfg: line 1: \"x\" is not a 32-bit integer (reading GridOn)\n"
-       "korvep: courb.fon: cannot write the screenshot: it is a file the run reads\n"},
-      {"korvep's screenshot onto the text map that the sibling names, the run ending first",
-       "echo x > korvep.cfg", "$K --headless --root root --screenshot map.txt < /dev/null",
-       "korvep: korvep.cfg: line 1: \"x\" is not a 32-bit integer (reading GridOn)\n"
-       "korvep: map.txt: cannot write the screenshot: it is a file the run reads\n"},
+      // Both streams, whole, in brackets: the one report and nothing of a run before it.
+      {"korvep's screenshot onto a font, refused before the broken settings are read",
+       "echo x > korvep.cfg",
+       "o=$($K --headless --screenshot courb.fon < /dev/null 2>&1); s=$?; "
+       "printf '[%s]\\n' \"$o\" >&2; exit $s",
+       "[korvep: courb.fon: cannot write the screenshot: it is a file the run reads]\n"},
+      {"korvep's screenshot onto the text map that the sibling names, refused at the start",
+       "echo x > korvep.cfg",
+       "o=$($K --headless --root root --screenshot map.txt < /dev/null 2>&1); s=$?; "
+       "printf '[%s]\\n' \"$o\" >&2; exit $s",
+       "[korvep: map.txt: cannot write the screenshot: it is a file the run reads]\n"},
       {"korvep-dump's export onto its own map", "",
        "$D --overwrite -f GeoJSON --export korvep.map .",
        "korvep-dump: korvep.map: cannot write the export: it is a file the run reads\n"},

@@ -443,7 +443,7 @@ void Checker::CheckIndex() {
     const Header& firstHeader = searchHeaders_[area->second.front()];
     const Header& lastHeader = searchHeaders_[area->second.back()];
     const std::string code = CodeText(firstHeader.firstNumber, firstHeader.secondNumber);
-    const std::string range = " (area " + code + ", records " + std::to_string(entry.firstRecord) +
+    const std::string range = " (code " + code + ", records " + std::to_string(entry.firstRecord) +
                               " to " + std::to_string(entry.lastRecord) + ")";
     if (entry.firstRecord > entry.lastRecord) {
       Problem(name, where + range + ": FirstRecord is above LastRecord; the search reads nothing");
@@ -452,14 +452,14 @@ void Checker::CheckIndex() {
     if (headerAt.count(entry.firstRecord) == 0) {
       Problem(name, where + range + ": FirstRecord " + std::to_string(entry.firstRecord) +
                         " is not the record of a feature header in " + searchName +
-                        " (the area's first header is at record " +
+                        " (the code's first header is at record " +
                         std::to_string(firstHeader.record) + ")");
       continue;
     }
     if (entry.firstRecord != firstHeader.record) {
       Problem(name, where + range + ": FirstRecord " + std::to_string(entry.firstRecord) +
-                        " holds area " + codeAt(entry.firstRecord) +
-                        ", not the area's first feature at record " +
+                        " holds code " + codeAt(entry.firstRecord) +
+                        ", not the code's first feature at record " +
                         std::to_string(firstHeader.record));
       continue;
     }
@@ -478,23 +478,23 @@ void Checker::CheckIndex() {
     }
     for (std::size_t h : area->second) {
       if (found.count(searchHeaders_[h].record) == 0) {
-        Problem(name, where + range + ": the search does not reach the area's feature at record " +
+        Problem(name, where + range + ": the search does not reach the code's feature at record " +
                           std::to_string(searchHeaders_[h].record));
       }
     }
     if (!hits.empty() && hits.back().record != lastHeader.record &&
         headerAt.count(hits.back().record) != 0 && hits.back().record > lastHeader.record) {
       Problem(name, where + range + ": LastRecord " + std::to_string(entry.lastRecord) +
-                        " reads on to the feature of area " + codeAt(hits.back().record) +
+                        " reads on to the feature of code " + codeAt(hits.back().record) +
                         " at record " + std::to_string(hits.back().record) +
-                        " (the area's last header is at record " +
+                        " (the code's last header is at record " +
                         std::to_string(lastHeader.record) + ")");
     }
   }
   for (const auto& [key, headers] : searchAreas_) {
     if (indexed.count(key) == 0) {
       const Header& header = searchHeaders_[headers.front()];
-      Problem(searchName, "record " + std::to_string(header.record) + ": area " +
+      Problem(searchName, "record " + std::to_string(header.record) + ": code " +
                               CodeText(header.firstNumber, header.secondNumber) + " is not in " +
                               name + "; a search for it finds nothing");
     }
@@ -509,7 +509,7 @@ int Checker::Run() {
   for (const auto& [key, code] : mapCodes_) {
     if (searchAreas_.count(key) != 0) continue;
     if (++missing > 20) continue;
-    Warning(Name(files_.map), "feature " + std::to_string(code.ordinal) + ": area " +
+    Warning(Name(files_.map), "feature " + std::to_string(code.ordinal) + ": code " +
                                   CodeText(code.firstNumber, code.secondNumber) + " is not in " +
                                   Name(files_.search) + "; a search for it finds nothing");
   }

@@ -26,6 +26,7 @@
 #include "platform/devices/view_wishes.h"
 #include "platform/files/free_format.h"
 #include "platform/files/input_file.h"
+#include "platform/files/output_file.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/png_writer.h"
 #include "platform/graphics/screen.h"
@@ -162,12 +163,15 @@ void MainProgram() {
   ShowMessage(VersionText);
   const std::shared_ptr<const AreaNames> names = ReadNamesBeside(View(MapFileName));
   InstallAreaPick(UseBinaryFiles, View(SearchFileName), names);
-  ShowLegendKinds({{MapSettings.AreaColour, "areas"},
-                   {MapSettings.LineColour, MapSettings.LinesOn != 0 ? "lines" : "lines (off)"},
-                   {MapSettings.MarkedColour, MapSettings.MarkedOn != 0 ? "sites" : "sites (off)"},
-                   {MapSettings.GridColour, MapSettings.GridOn != 0 ? "grid" : "grid (off)"},
-                   {MapSettings.TenDegreeColour,
-                    MapSettings.GridOn != 0 ? "every ten degrees" : "every ten degrees (off)"}});
+  // The kinds as the map pass colours them: a marked feature, area or line, in the marked
+  // colour.
+  ShowLegendKinds(
+      {{MapSettings.AreaColour, "areas"},
+       {MapSettings.LineColour, MapSettings.LinesOn != 0 ? "lines" : "lines (off)"},
+       {MapSettings.MarkedColour, MapSettings.MarkedOn != 0 ? "marked" : "marked (off)"},
+       {MapSettings.GridColour, MapSettings.GridOn != 0 ? "grid" : "grid (off)"},
+       {MapSettings.TenDegreeColour,
+        MapSettings.GridOn != 0 ? "every ten degrees" : "every ten degrees (off)"}});
 
   std::int32_t ColourIndex = 0;
   std::int32_t firstNumber = 0;
@@ -227,6 +231,18 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
   // The run's state is made fresh here and released, every file with it, when the scope ends.
   RunScope scope(context);
   ResetSharedRecords();
+  // A screenshot that would land on a file the run reads, or on what is no file, is refused
+  // before anything is drawn or written; what the run comes to read later is checked again
+  // when the screenshot is written.
+  if (!context.screen.screenshot.empty()) {
+    NoteTheRunsFiles();
+    if (const std::string why = WhyNotReplaceable(context.screen.screenshot); !why.empty()) {
+      err << ReportLine(context.screen.screenshot.string(), "",
+                        "cannot write the screenshot: " + why, "")
+          << std::flush;
+      return kStatusError;
+    }
+  }
   RunEnd end;
   {
     std::unique_ptr<GraphicsSession> graphics;

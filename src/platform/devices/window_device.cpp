@@ -222,7 +222,7 @@ const std::vector<std::string_view> kHelp = {
     "Ctrl-D                end the input (at the start of a line)",
     "wheel, PageUp/Down    zoom in and out",
     "drag, arrows          move the view",
-    "Home                  the whole map again",
+    "Home                  the start view",
     "Ctrl-Q, close         end the run",
 };
 
