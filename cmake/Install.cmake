@@ -7,6 +7,8 @@ install(TARGETS korvep korvep-text2bin korvep-fon korvep-pack korvep-dump
 # The window device, which korvep loads from ../lib/korvep beside its bin folder.
 install(TARGETS korvep-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvep)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The picture README shows, where README's link finds it.
+install(FILES examples/europe-demo.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The licences of every part, and the Debian copyright file listing them (licenses/copyright).
 install(DIRECTORY licenses/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Every example folder that exists, each as a whole.
