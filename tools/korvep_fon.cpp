@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     std::cerr << "korvep-fon: FreeType does not start\n";
     return 2;
   }
+  const std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> libraryOwner(
+      library, &FT_Done_FreeType);
   std::vector<std::shared_ptr<Strike>> strikes;
   std::vector<korvep::FntFace> faces;
   for (std::size_t i = 2; i < words.size(); ++i) {
@@ -107,7 +109,6 @@ int main(int argc, char** argv) {
     if (!ReadStrike(library, words[i].c_str(), *strike, problem)) {
       std::cerr << "korvep-fon: " << korvep::Escaped(words[i]) << ": " << problem
                 << " (reading a font)\n";
-      FT_Done_FreeType(library);
       return 2;
     }
     korvep::FntFace face;
@@ -127,7 +128,6 @@ int main(int argc, char** argv) {
     faces.push_back(std::move(face));
     strikes.push_back(strike);
   }
-  FT_Done_FreeType(library);
   const std::string bytes = korvep::FonFileBytes(faces);
   korvep::OutputFile out(words[0]);
   out.Write(bytes);

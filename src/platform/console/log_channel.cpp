@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files/descriptor.h"
 #include "platform/files/input_file.h"
 #include "platform/run/error_report.h"
 #include "platform/run/run_context.h"
@@ -41,8 +42,10 @@ void OpenLog(std::string_view name) {
   // existing file is emptied only after it is known to be a regular file of one link (a hard link
   // to a map file would otherwise empty the map). Opened without blocking, so that a FIFO nobody
   // reads is refused instead of hanging the run.
-  int fd = ::open(ResolvePath(name).c_str(),
-                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Closed on every way out unless the log's stream takes it.
+  OwnedDescriptor owner(::open(ResolvePath(name).c_str(),
+                               O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  const int fd = owner.get();
   if (fd < 0) {
     const int error = errno;
     ReportError(log.name, "",
@@ -64,11 +67,14 @@ void OpenLog(std::string_view name) {
   if (refused.empty()) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     log.file = ::fdopen(fd, "w");
-    if (log.file == nullptr) refused = std::strerror(errno);
+    if (log.file == nullptr) {
+      refused = std::strerror(errno);
+    } else {
+      owner.release();
+    }
   }
   if (log.file != nullptr) NoteFileRead(status.st_dev, status.st_ino);
   if (log.file == nullptr) {
-    ::close(fd);
     ReportError(log.name, "", "cannot create the log: " + refused, "opening the log");
   }
 }
