@@ -39,6 +39,7 @@
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
 #include "mapdata/area_names.h"
+#include "mapdata/map_extent.h"
 #include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
@@ -483,20 +484,21 @@ std::string Limit(double value, bool up, double bound) {
 }  // namespace
 
 void Packer::WarnOutsideTheWindow() {
-  double latMin = 90, latMax = -90, lonMin = 180, lonMax = -180;
+  // Every packed point is on the earth (a feature with one that is not is refused), so the
+  // extent is the box of all of them.
+  MapExtent extent;
   std::uint64_t outside = 0;
   for (std::uint64_t i = 0; i < set_.pointCount(); ++i) {
-    const double lat = set_.latitude(i), lon = set_.longitude(i);
-    latMin = std::min(latMin, lat);
-    latMax = std::max(latMax, lat);
-    lonMin = std::min(lonMin, lon);
-    lonMax = std::max(lonMax, lon);
+    const float lat = set_.latitude(i), lon = set_.longitude(i);
+    TakePoint(extent, lat, lon);
     outside += !(lat >= kWorldWindow.latMin && lat <= kWorldWindow.latMax &&
                  lon >= kWorldWindow.lonMin && lon <= kWorldWindow.lonMax);
   }
   if (outside == 0) return;
-  const std::string south = Limit(latMin, false, 90), north = Limit(latMax, true, 90);
-  const std::string west = Limit(lonMin, false, 180), east = Limit(lonMax, true, 180);
+  const std::string south = Limit(extent.latMin, false, 90);
+  const std::string north = Limit(extent.latMax, true, 90);
+  const std::string west = Limit(extent.lonMin, false, 180);
+  const std::string east = Limit(extent.lonMax, true, 180);
   Warn(std::to_string(outside) + " of " + Counted(set_.pointCount(), "point") +
        " lie outside the default world window (latitude 32 to 73, longitude -25 to 61); the "
        "extent is latitude " +
