@@ -40,6 +40,7 @@
 #include "gis/staged_file.h"
 #include "mapdata/area_names.h"
 #include "mapdata/map_extent.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
@@ -232,9 +233,8 @@ std::string WhatOf(const CodeSource& source) {
 // Why GDAL opened no vector data: the system's reason when the file cannot be read at all.
 std::string WhyNotOpened(const std::string& name) {
   const std::string gdal = CPLGetLastErrorMsg();
-  const int file = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return "cannot be opened: " + std::string(std::strerror(errno));
-  ::close(file);
+  const OwnedDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return "cannot be opened: " + std::string(std::strerror(errno));
   return "cannot be opened as vector data: " +
          (gdal.empty() ? std::string("no GDAL driver reads it") : gdal);
 }
