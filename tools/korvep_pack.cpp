@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "draw/shared_records.h"
 #include "gis/antimeridian.h"
 #include "gis/bundled_font.h"
 #include "gis/feature_set.h"
@@ -263,7 +264,8 @@ std::string GeometryHint(GDALDataset& dataset, OGRFeatureDefn& definition) {
 // The default world window (a ring cut at the antimeridian starts inside it where it can, so
 // that the map's first segment of the outline does not come in from the edge of the world; what
 // lies outside it is warned of).
-constexpr StartBox kWorldWindow{-25, 61, 32, 73};
+constexpr StartBox kWorldWindow{kDefaultWorldWindow.LonMin, kDefaultWorldWindow.LonMax,
+                                kDefaultWorldWindow.LatMin, kDefaultWorldWindow.LatMax};
 
 constexpr double kReadShare = 0.8;
 
@@ -472,13 +474,17 @@ void Packer::ReadSources() {
 
 namespace {
 
+// Degrees as the warning names them: "32", "-24.9".
+std::string Degrees(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 // A limit of the extent rounded outward to a tenth of a degree, within the world.
 std::string Limit(double value, bool up, double bound) {
-  const double rounded =
-      std::clamp((up ? std::ceil(value * 10) : std::floor(value * 10)) / 10, -bound, bound);
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", rounded);
-  return text;
+  return Degrees(
+      std::clamp((up ? std::ceil(value * 10) : std::floor(value * 10)) / 10, -bound, bound));
 }
 
 }  // namespace
@@ -500,10 +506,11 @@ void Packer::WarnOutsideTheWindow() {
   const std::string west = Limit(extent.lonMin, false, 180);
   const std::string east = Limit(extent.lonMax, true, 180);
   Warn(std::to_string(outside) + " of " + Counted(set_.pointCount(), "point") +
-       " lie outside the default world window (latitude 32 to 73, longitude -25 to 61); the "
-       "extent is latitude " +
-       south + " to " + north + ", longitude " + west + " to " + east + ", which korvep --world " +
-       south + "," + north + "," + west + "," + east + " (or --world fit) shows");
+       " lie outside the default world window (latitude " + Degrees(kWorldWindow.latMin) + " to " +
+       Degrees(kWorldWindow.latMax) + ", longitude " + Degrees(kWorldWindow.lonMin) + " to " +
+       Degrees(kWorldWindow.lonMax) + "); the extent is latitude " + south + " to " + north +
+       ", longitude " + west + " to " + east + ", which korvep --world " + south + "," + north +
+       "," + west + "," + east + " (or --world fit) shows");
 }
 
 bool Packer::ResolveCode(const CodeSource& source, OGRFeatureDefn& definition,
