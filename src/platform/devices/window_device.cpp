@@ -425,15 +425,24 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
 
   // Where the pointer at (x, y) of the window lies on the screen, in pixels whose centres are
   // whole numbers; false off the picture.
-  bool ScreenPoint(int x, int y, double& px, double& py) const {
-    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return false;
+  // The window's size in its units and the renderer's in pixels.
+  struct Sizes {
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
-    SDL_GetWindowSize(window_.get(), &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
-    if (windowWidth <= 0 || windowHeight <= 0) return false;
+  };
+  // False while no picture is shown, or the window has no size.
+  bool PictureShown(Sizes& sizes) const {
+    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return false;
+    SDL_GetWindowSize(window_.get(), &sizes.windowWidth, &sizes.windowHeight);
+    SDL_GetRendererOutputSize(renderer_.get(), &sizes.outputWidth, &sizes.outputHeight);
+    return sizes.windowWidth > 0 && sizes.windowHeight > 0;
+  }
+
+  bool ScreenPoint(int x, int y, double& px, double& py) const {
+    Sizes sizes;
+    if (!PictureShown(sizes)) return false;
     // The renderer may have more pixels than the window has units (a high-density desktop).
-    const double ox = (x + 0.5) * outputWidth / windowWidth - shown_.x;
-    const double oy = (y + 0.5) * outputHeight / windowHeight - shown_.y;
+    const double ox = (x + 0.5) * sizes.outputWidth / sizes.windowWidth - shown_.x;
+    const double oy = (y + 0.5) * sizes.outputHeight / sizes.windowHeight - shown_.y;
     if (ox < 0 || oy < 0 || ox >= shown_.w || oy >= shown_.h) return false;
     px = ox * screen_->width() / shown_.w - 0.5;
     py = oy * screen_->height() / shown_.h - 0.5;
@@ -486,10 +495,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   void ZoomAt(int x, int y, double factor) {
     if (screen_ == nullptr) return;
     double px = 0, py = 0;
-    if (!ScreenPoint(x, y, px, py)) {
-      px = (screen_->width() - 1) / 2.0;
-      py = (screen_->height() - 1) / 2.0;
-    }
+    if (!ScreenPoint(x, y, px, py)) return ZoomAtCentre(factor);
     Wish(ViewWish::Kind::kZoom, factor, px, py);
   }
 
@@ -502,13 +508,12 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // Screen pixels per window unit, across and down.
   void PixelsPerUnit(double& across, double& down) const {
     across = down = 1.0;
-    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return;
-    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
-    SDL_GetWindowSize(window_.get(), &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
-    if (windowWidth <= 0 || windowHeight <= 0) return;
-    across = static_cast<double>(outputWidth) / windowWidth * screen_->width() / shown_.w;
-    down = static_cast<double>(outputHeight) / windowHeight * screen_->height() / shown_.h;
+    Sizes sizes;
+    if (!PictureShown(sizes)) return;
+    across =
+        static_cast<double>(sizes.outputWidth) / sizes.windowWidth * screen_->width() / shown_.w;
+    down =
+        static_cast<double>(sizes.outputHeight) / sizes.windowHeight * screen_->height() / shown_.h;
   }
 
   // The left button: a press that does not move is a click, one that moves drags the view.
