@@ -406,12 +406,12 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       return false;
     }
     // (x, y) is the world point clicked; a pixel's size is the view's now.
-    double originX = 0, originY = 0, nextX = 0, nextY = 0;
-    if (!WorldPoint(0, 0, originX, originY) || !WorldPoint(1, 1, nextX, nextY)) {
+    double originX = 0, originY = 0, stepX = 0, stepY = 0;
+    if (!WorldPixel(0, 0, originX, originY, stepX, stepY)) {
       typed.clear();
       return true;
     }
-    typed = answers->At(x, y, nextX - originX, nextY - originY).typed;
+    typed = answers->At(x, y, stepX, stepY).typed;
     return true;
   }
   bool Takes(std::string& line, std::string& why) override {
@@ -459,11 +459,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     std::vector<ViewWish> wishes = std::move(wishes_);
     wishes_.clear();
-    double nextX = 0, nextY = 0;
-    WorldPoint(0, 0, shownOrigin_[0], shownOrigin_[1]);
-    WorldPoint(1, 1, nextX, nextY);
-    shownStep_[0] = nextX - shownOrigin_[0];
-    shownStep_[1] = nextY - shownOrigin_[1];
+    WorldPixel(0, 0, shownOrigin_[0], shownOrigin_[1], shownStep_[0], shownStep_[1]);
     redrawing_ = true;
     try {
       changes->Change(wishes);
@@ -588,9 +584,20 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   }
 
   static PointerAnswer Ask(PointerAnswers& answers, double px, double py) {
-    double wx = 0, wy = 0, nextX = 0, nextY = 0;
-    if (!WorldPoint(px, py, wx, wy) || !WorldPoint(px + 1, py + 1, nextX, nextY)) return {};
-    return answers.At(wx, wy, nextX - wx, nextY - wy);
+    double wx = 0, wy = 0, stepX = 0, stepY = 0;
+    if (!WorldPixel(px, py, wx, wy, stepX, stepY)) return {};
+    return answers.At(wx, wy, stepX, stepY);
+  }
+
+  // The world point at pixel (px, py) of the session's mapping, and the world step of a pixel
+  // from there; false without a session.
+  static bool WorldPixel(double px, double py, double& wx, double& wy, double& stepX,
+                         double& stepY) {
+    double nextX = 0, nextY = 0;
+    if (!WorldPoint(px, py, wx, wy) || !WorldPoint(px + 1, py + 1, nextX, nextY)) return false;
+    stepX = nextX - wx;
+    stepY = nextY - wy;
+    return true;
   }
 
   // "korvep", what is said of the point under the pointer, and the last note; with neither, where
