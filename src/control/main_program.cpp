@@ -13,8 +13,6 @@
 #include "control/prompt.h"
 #include "control/screen_views.h"
 #include "control/settings.h"
-#include "draw/display.h"
-#include "draw/grid.h"
 #include "draw/messages.h"
 #include "draw/shared_records.h"
 #include "mapdata/area_names.h"
@@ -139,10 +137,7 @@ void MainProgram() {
                  WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
   }
 
-  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  if (MapSettings.GridOn != 0) {
-    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  }
+  SetUpScreen();
 
   if (!files) files = ResolveFiles();
   const NameField& MapFileName = files->MapFileName;

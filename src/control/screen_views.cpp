@@ -76,6 +76,13 @@ void UseHighlight(std::int32_t ColourIndex) {
   }
 }
 
+void SetUpScreen() {
+  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  if (MapSettings.GridOn != 0) {
+    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
+  }
+}
+
 WorldWindowRecord WishedView(const WorldWindowRecord& view, const WorldWindowRecord& start,
                              const ViewWish& wish, int width, int height) {
   if (wish.kind == ViewWish::Kind::kStart) return start;
@@ -132,10 +139,7 @@ void ScreenViews::Change(const std::vector<ViewWish>& wishes) {
 
 void ScreenViews::Draw() {
   WorldWindow = wanted_;
-  SetUpDisplay(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  if (MapSettings.GridOn != 0) {
-    DrawGrid(WorldWindow.LatMin, WorldWindow.LatMax, WorldWindow.LonMin, WorldWindow.LonMax);
-  }
+  SetUpScreen();
   const auto view = [](const NameField& field) { return std::string_view(field.data(), 40); };
   DrawMap(view(mapFileName_), useBinaryFiles_);
   ShowMessage(VersionText);

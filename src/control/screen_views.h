@@ -19,6 +19,10 @@ namespace korvep {
 // pen colour.
 void UseHighlight(std::int32_t ColourIndex);
 
+// The start of every picture of the map: the display set up on WorldWindow, and the grid drawn
+// on it when it is on.
+void SetUpScreen();
+
 // The world window that `wish` leads to from `view` on a screen of `width` by `height`
 // pixels: no side shorter than kSmallestSide degrees nor longer than the world's, and the whole
 // window inside the world.

@@ -8,7 +8,6 @@
 #include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
 #include "mapdata/map_pass.h"
-#include "platform/run/checked.h"
 
 namespace korvep {
 namespace {
@@ -53,15 +52,9 @@ MapExtent ExtentOfMap(std::string_view mapFileName, bool binaryVariant) {
     ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
                       recordNumber, noRecord, fileOrder);
     if (endFlag) break;
-    // As the map pass: the line features come after every outline, and are not read when
-    // neither lines nor marked features are drawn.
-    if (firstNumber >= FirstLineNumber &&
-        CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, "finding the map's extent") == 0) {
-      break;
-    }
-    const bool drawn = markFlag == 0 ? firstNumber < FirstLineNumber || MapSettings.LinesOn != 0
-                                     : MapSettings.MarkedOn != 0;
-    if (!drawn) {
+    const FeatureTurn turn = TurnOf(firstNumber, markFlag, "finding the map's extent");
+    if (turn == FeatureTurn::kEnd) break;
+    if (turn == FeatureTurn::kSkip) {
       SkipPoints(pointCount, binaryVariant);
       continue;
     }

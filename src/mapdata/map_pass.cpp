@@ -41,10 +41,8 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
       ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
                         recordNumber, noRecord, fileOrder);
       if (endFlag) break;
-      // The map file holds every area outline before the first line feature, so when neither
-      // lines nor marked features are wanted the rest of the file is not read.
-      if (firstNumber >= FirstLineNumber &&
-          CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, "drawing the map") == 0) {
+      const FeatureTurn turn = TurnOf(firstNumber, markFlag, "drawing the map");
+      if (turn == FeatureTurn::kEnd) {
         if (ahead) ahead->Finish();
         if (LogEnabled) WriteLog("closing");
         ahead.reset();
@@ -53,19 +51,10 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         return;
       }
       const bool closeOutline = firstNumber < FirstLineNumber;
-      bool draw = true;
-      if (markFlag == 0) {
-        if (firstNumber < FirstLineNumber) {
-          AssignNoted(CurrentColour, MapSettings.AreaColour);
-        } else {
-          AssignNoted(CurrentColour, MapSettings.LineColour);
-          if (MapSettings.LinesOn == 0) draw = false;
-        }
-      } else {
-        AssignNoted(CurrentColour, MapSettings.MarkedColour);
-        if (MapSettings.MarkedOn == 0) draw = false;
-      }
-      if (draw) {
+      AssignNoted(CurrentColour, markFlag != 0  ? MapSettings.MarkedColour
+                                 : closeOutline ? MapSettings.AreaColour
+                                                : MapSettings.LineColour);
+      if (turn == FeatureTurn::kDraw) {
         if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
       } else {
@@ -78,6 +67,16 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
     if (ahead) ahead->Finish();
     throw;
   }
+}
+
+FeatureTurn TurnOf(std::int32_t firstNumber, std::int32_t markFlag, std::string_view operation) {
+  if (firstNumber >= FirstLineNumber &&
+      CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, operation) == 0) {
+    return FeatureTurn::kEnd;
+  }
+  const bool drawn = markFlag == 0 ? firstNumber < FirstLineNumber || MapSettings.LinesOn != 0
+                                   : MapSettings.MarkedOn != 0;
+  return drawn ? FeatureTurn::kDraw : FeatureTurn::kSkip;
 }
 
 void SkipPoints(const std::int32_t& pointCount, const bool& binaryVariant) {
