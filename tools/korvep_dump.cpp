@@ -206,10 +206,6 @@ std::string Real(float value) {
   return std::string(text, end);
 }
 
-std::string CodeText(std::int32_t first, std::int32_t second) {
-  return std::to_string(first) + " " + std::to_string(second);
-}
-
 std::string Place(const FeatureRead& feature) {
   return feature.record > 0 ? "record " + std::to_string(feature.record)
                             : "feature " + std::to_string(feature.ordinal);

@@ -731,9 +731,8 @@ void Packer::NoteName(OGRFeature& feature, int field, const Code& code, const st
   name = name.substr(first, name.find_last_not_of(' ') - first + 1);
   const auto [known, added] = names_.emplace(std::pair{code.firstNumber, code.secondNumber}, name);
   if (!added && known->second != name) {
-    Warn(place + ": the name \"" + name + "\" of " + std::to_string(code.firstNumber) + " " +
-         std::to_string(code.secondNumber) + " differs from \"" + known->second +
-         "\" given before, which is kept");
+    Warn(place + ": the name \"" + name + "\" of " + CodeText(code.firstNumber, code.secondNumber) +
+         " differs from \"" + known->second + "\" given before, which is kept");
   }
 }
 
@@ -751,10 +750,6 @@ Path PathOf(const OGRSimpleCurve& curve) {
     path[i] = {curve.getX(static_cast<int>(i)), curve.getY(static_cast<int>(i))};
   }
   return path;
-}
-
-std::string CodeWords(const Code& code) {
-  return std::to_string(code.firstNumber) + " " + std::to_string(code.secondNumber);
 }
 
 }  // namespace
@@ -822,19 +817,21 @@ void Packer::AddRing(const OGRSimpleCurve& curve, const Code& code, PartsSeen& s
 }
 
 void Packer::NameParts(const PartsSeen& seen, const Code& code, const std::string& place) {
+  if (!seen.lineBelow && !seen.ringAbove && !seen.offsetTooLarge && seen.cut == 0) return;
+  const std::string codeText = CodeText(code.firstNumber, code.secondNumber);
   const std::string rule = " (a first number below " + std::to_string(kFirstLineNumber) +
                            " makes an area outline, drawn closed; " +
                            std::to_string(kFirstLineNumber) + " or more a line)";
   if (seen.lineBelow) {
-    Refuse(place + ": a line string with code " + CodeWords(code) + " would be an area" + rule +
+    Refuse(place + ": a line string with code " + codeText + " would be an area" + rule +
            "; give --line-offset N to add N to lines' first numbers, or --kind-from-code");
   }
   if (seen.ringAbove) {
-    Refuse(place + ": a polygon ring with code " + CodeWords(code) + " would be a line" + rule +
+    Refuse(place + ": a polygon ring with code " + codeText + " would be a line" + rule +
            "; give the area a first number below 142, or --kind-from-code");
   }
   if (seen.offsetTooLarge) {
-    Refuse(place + ": a line string with code " + CodeWords(code) + ": --line-offset " +
+    Refuse(place + ": a line string with code " + codeText + ": --line-offset " +
            std::to_string(*options_.lineOffset) + " gives the first number " +
            std::to_string(code.firstNumber + *options_.lineOffset) + ", outside 142..999");
   }
@@ -967,7 +964,7 @@ bool Packer::Write() {
 bool Packer::WriteNames() {
   std::string text = "# first second name (korvep-pack --name " + options_.nameField + ")\n";
   for (const auto& [code, name] : names_) {
-    text += std::to_string(code.first) + " " + std::to_string(code.second) + " " + name + "\n";
+    text += CodeText(code.first, code.second) + " " + name + "\n";
   }
   // What korvep would refuse to read (a name that is not UTF-8) is not written.
   const AreaNames check(text, "korvep.names");

@@ -39,10 +39,6 @@ constexpr std::size_t kNamed = 20;  // places named of each kind before they are
 
 using cli::Counted;
 
-std::string CodeText(std::int32_t first, std::int32_t second) {
-  return std::to_string(first) + " " + std::to_string(second);
-}
-
 // A feature's place in a text file: its number and the line of its header.
 struct Place {
   std::int64_t ordinal = 0;

@@ -27,6 +27,10 @@ inline constexpr std::int32_t kCodeMax = 999;
 inline std::int32_t AreaKeyOf(std::int32_t firstNumber, std::int32_t secondNumber) {
   return firstNumber * 1000 + secondNumber;
 }
+// A code as the tools' reports and names file write it: "24 3".
+inline std::string CodeText(std::int32_t firstNumber, std::int32_t secondNumber) {
+  return std::to_string(firstNumber) + " " + std::to_string(secondNumber);
+}
 
 // Registers GDAL's drivers and keeps its messages to itself; the tools report GDAL's errors
 // through LastGdalError in their own words.
