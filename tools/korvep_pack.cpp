@@ -33,12 +33,15 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "draw/shared_records.h"
 #include "gis/antimeridian.h"
 #include "gis/bundled_font.h"
 #include "gis/feature_set.h"
 #include "gis/gis_common.h"
 #include "gis/staged_file.h"
 #include "mapdata/area_names.h"
+#include "mapdata/map_extent.h"
+#include "platform/files/descriptor.h"
 #include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
 #include "platform/run/error_report.h"
@@ -231,9 +234,8 @@ std::string WhatOf(const CodeSource& source) {
 // Why GDAL opened no vector data: the system's reason when the file cannot be read at all.
 std::string WhyNotOpened(const std::string& name) {
   const std::string gdal = CPLGetLastErrorMsg();
-  const int file = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return "cannot be opened: " + std::string(std::strerror(errno));
-  ::close(file);
+  const OwnedDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return "cannot be opened: " + std::string(std::strerror(errno));
   return "cannot be opened as vector data: " +
          (gdal.empty() ? std::string("no GDAL driver reads it") : gdal);
 }
@@ -262,7 +264,8 @@ std::string GeometryHint(GDALDataset& dataset, OGRFeatureDefn& definition) {
 // The default world window (a ring cut at the antimeridian starts inside it where it can, so
 // that the map's first segment of the outline does not come in from the edge of the world; what
 // lies outside it is warned of).
-constexpr StartBox kWorldWindow{-25, 61, 32, 73};
+constexpr StartBox kWorldWindow{kDefaultWorldWindow.LonMin, kDefaultWorldWindow.LonMax,
+                                kDefaultWorldWindow.LatMin, kDefaultWorldWindow.LatMax};
 
 constexpr double kReadShare = 0.8;
 
@@ -471,37 +474,43 @@ void Packer::ReadSources() {
 
 namespace {
 
+// Degrees as the warning names them: "32", "-24.9".
+std::string Degrees(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 // A limit of the extent rounded outward to a tenth of a degree, within the world.
 std::string Limit(double value, bool up, double bound) {
-  const double rounded =
-      std::clamp((up ? std::ceil(value * 10) : std::floor(value * 10)) / 10, -bound, bound);
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", rounded);
-  return text;
+  return Degrees(
+      std::clamp((up ? std::ceil(value * 10) : std::floor(value * 10)) / 10, -bound, bound));
 }
 
 }  // namespace
 
 void Packer::WarnOutsideTheWindow() {
-  double latMin = 90, latMax = -90, lonMin = 180, lonMax = -180;
+  // Every packed point is on the earth (a feature with one that is not is refused), so the
+  // extent is the box of all of them.
+  MapExtent extent;
   std::uint64_t outside = 0;
   for (std::uint64_t i = 0; i < set_.pointCount(); ++i) {
-    const double lat = set_.latitude(i), lon = set_.longitude(i);
-    latMin = std::min(latMin, lat);
-    latMax = std::max(latMax, lat);
-    lonMin = std::min(lonMin, lon);
-    lonMax = std::max(lonMax, lon);
+    const float lat = set_.latitude(i), lon = set_.longitude(i);
+    TakePoint(extent, lat, lon);
     outside += !(lat >= kWorldWindow.latMin && lat <= kWorldWindow.latMax &&
                  lon >= kWorldWindow.lonMin && lon <= kWorldWindow.lonMax);
   }
   if (outside == 0) return;
-  const std::string south = Limit(latMin, false, 90), north = Limit(latMax, true, 90);
-  const std::string west = Limit(lonMin, false, 180), east = Limit(lonMax, true, 180);
+  const std::string south = Limit(extent.latMin, false, 90);
+  const std::string north = Limit(extent.latMax, true, 90);
+  const std::string west = Limit(extent.lonMin, false, 180);
+  const std::string east = Limit(extent.lonMax, true, 180);
   Warn(std::to_string(outside) + " of " + Counted(set_.pointCount(), "point") +
-       " lie outside the default world window (latitude 32 to 73, longitude -25 to 61); the "
-       "extent is latitude " +
-       south + " to " + north + ", longitude " + west + " to " + east + ", which korvep --world " +
-       south + "," + north + "," + west + "," + east + " (or --world fit) shows");
+       " lie outside the default world window (latitude " + Degrees(kWorldWindow.latMin) + " to " +
+       Degrees(kWorldWindow.latMax) + ", longitude " + Degrees(kWorldWindow.lonMin) + " to " +
+       Degrees(kWorldWindow.lonMax) + "); the extent is latitude " + south + " to " + north +
+       ", longitude " + west + " to " + east + ", which korvep --world " + south + "," + north +
+       "," + west + "," + east + " (or --world fit) shows");
 }
 
 bool Packer::ResolveCode(const CodeSource& source, OGRFeatureDefn& definition,

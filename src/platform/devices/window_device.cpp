@@ -406,12 +406,12 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       return false;
     }
     // (x, y) is the world point clicked; a pixel's size is the view's now.
-    double originX = 0, originY = 0, nextX = 0, nextY = 0;
-    if (!WorldPoint(0, 0, originX, originY) || !WorldPoint(1, 1, nextX, nextY)) {
+    double originX = 0, originY = 0, stepX = 0, stepY = 0;
+    if (!WorldPixel(0, 0, originX, originY, stepX, stepY)) {
       typed.clear();
       return true;
     }
-    typed = answers->At(x, y, nextX - originX, nextY - originY).typed;
+    typed = answers->At(x, y, stepX, stepY).typed;
     return true;
   }
   bool Takes(std::string& line, std::string& why) override {
@@ -425,15 +425,24 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
 
   // Where the pointer at (x, y) of the window lies on the screen, in pixels whose centres are
   // whole numbers; false off the picture.
-  bool ScreenPoint(int x, int y, double& px, double& py) const {
-    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return false;
+  // The window's size in its units and the renderer's in pixels.
+  struct Sizes {
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
-    SDL_GetWindowSize(window_.get(), &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
-    if (windowWidth <= 0 || windowHeight <= 0) return false;
+  };
+  // False while no picture is shown, or the window has no size.
+  bool PictureShown(Sizes& sizes) const {
+    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return false;
+    SDL_GetWindowSize(window_.get(), &sizes.windowWidth, &sizes.windowHeight);
+    SDL_GetRendererOutputSize(renderer_.get(), &sizes.outputWidth, &sizes.outputHeight);
+    return sizes.windowWidth > 0 && sizes.windowHeight > 0;
+  }
+
+  bool ScreenPoint(int x, int y, double& px, double& py) const {
+    Sizes sizes;
+    if (!PictureShown(sizes)) return false;
     // The renderer may have more pixels than the window has units (a high-density desktop).
-    const double ox = (x + 0.5) * outputWidth / windowWidth - shown_.x;
-    const double oy = (y + 0.5) * outputHeight / windowHeight - shown_.y;
+    const double ox = (x + 0.5) * sizes.outputWidth / sizes.windowWidth - shown_.x;
+    const double oy = (y + 0.5) * sizes.outputHeight / sizes.windowHeight - shown_.y;
     if (ox < 0 || oy < 0 || ox >= shown_.w || oy >= shown_.h) return false;
     px = ox * screen_->width() / shown_.w - 0.5;
     py = oy * screen_->height() / shown_.h - 0.5;
@@ -450,11 +459,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     }
     std::vector<ViewWish> wishes = std::move(wishes_);
     wishes_.clear();
-    double nextX = 0, nextY = 0;
-    WorldPoint(0, 0, shownOrigin_[0], shownOrigin_[1]);
-    WorldPoint(1, 1, nextX, nextY);
-    shownStep_[0] = nextX - shownOrigin_[0];
-    shownStep_[1] = nextY - shownOrigin_[1];
+    WorldPixel(0, 0, shownOrigin_[0], shownOrigin_[1], shownStep_[0], shownStep_[1]);
     redrawing_ = true;
     try {
       changes->Change(wishes);
@@ -486,10 +491,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   void ZoomAt(int x, int y, double factor) {
     if (screen_ == nullptr) return;
     double px = 0, py = 0;
-    if (!ScreenPoint(x, y, px, py)) {
-      px = (screen_->width() - 1) / 2.0;
-      py = (screen_->height() - 1) / 2.0;
-    }
+    if (!ScreenPoint(x, y, px, py)) return ZoomAtCentre(factor);
     Wish(ViewWish::Kind::kZoom, factor, px, py);
   }
 
@@ -502,13 +504,12 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // Screen pixels per window unit, across and down.
   void PixelsPerUnit(double& across, double& down) const {
     across = down = 1.0;
-    if (screen_ == nullptr || shown_.w <= 0 || shown_.h <= 0) return;
-    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
-    SDL_GetWindowSize(window_.get(), &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
-    if (windowWidth <= 0 || windowHeight <= 0) return;
-    across = static_cast<double>(outputWidth) / windowWidth * screen_->width() / shown_.w;
-    down = static_cast<double>(outputHeight) / windowHeight * screen_->height() / shown_.h;
+    Sizes sizes;
+    if (!PictureShown(sizes)) return;
+    across =
+        static_cast<double>(sizes.outputWidth) / sizes.windowWidth * screen_->width() / shown_.w;
+    down =
+        static_cast<double>(sizes.outputHeight) / sizes.windowHeight * screen_->height() / shown_.h;
   }
 
   // The left button: a press that does not move is a click, one that moves drags the view.
@@ -583,9 +584,20 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   }
 
   static PointerAnswer Ask(PointerAnswers& answers, double px, double py) {
-    double wx = 0, wy = 0, nextX = 0, nextY = 0;
-    if (!WorldPoint(px, py, wx, wy) || !WorldPoint(px + 1, py + 1, nextX, nextY)) return {};
-    return answers.At(wx, wy, nextX - wx, nextY - wy);
+    double wx = 0, wy = 0, stepX = 0, stepY = 0;
+    if (!WorldPixel(px, py, wx, wy, stepX, stepY)) return {};
+    return answers.At(wx, wy, stepX, stepY);
+  }
+
+  // The world point at pixel (px, py) of the session's mapping, and the world step of a pixel
+  // from there; false without a session.
+  static bool WorldPixel(double px, double py, double& wx, double& wy, double& stepX,
+                         double& stepY) {
+    double nextX = 0, nextY = 0;
+    if (!WorldPoint(px, py, wx, wy) || !WorldPoint(px + 1, py + 1, nextX, nextY)) return false;
+    stepX = nextX - wx;
+    stepY = nextY - wy;
+    return true;
   }
 
   // "korvep", what is said of the point under the pointer, and the last note; with neither, where
