@@ -21,7 +21,8 @@ void Widen(float low, float high, float floor, float ceiling, float& from, float
   to = std::min(high + margin, ceiling);
 }
 
-// Widens `extent` by a point that lies in the world; one outside it is left out.
+}  // namespace
+
 void TakePoint(MapExtent& extent, float latitude, float longitude) {
   if (!(latitude >= -90.0f && latitude <= 90.0f && longitude >= -180.0f && longitude <= 180.0f)) {
     return;
@@ -35,8 +36,6 @@ void TakePoint(MapExtent& extent, float latitude, float longitude) {
   extent.lonMin = std::min(extent.lonMin, longitude);
   extent.lonMax = std::max(extent.lonMax, longitude);
 }
-
-}  // namespace
 
 MapExtent ExtentOfMap(std::string_view mapFileName, bool binaryVariant) {
   MapDataScope scope(binaryVariant ? MapLayout::kFramed : MapLayout::kText, mapFileName,

@@ -14,6 +14,9 @@ struct MapExtent {
   float lonMax = 0.0f;
 };
 
+// Widens `extent` by a point that lies in the world; one outside it is left out.
+void TakePoint(MapExtent& extent, float latitude, float longitude);
+
 // The box of the points the map pass would draw (MapSettings' switches and its early end taken
 // as it takes them) that lie in the world, latitude -90..90 and longitude -180..180; the file is
 // opened on the data channel and closed again. `mapFileName` is a blank-filled field.
