@@ -114,22 +114,6 @@ std::string SearchRange(const std::filesystem::path& file, std::int32_t firstNum
   });
 }
 
-std::string PickAt(const std::filesystem::path& file, DataFile kind, double lon, double lat,
-                   double pixelLon, double pixelLat, AreaFound& found) {
-  const std::string name = file.string();
-  std::string problem;
-  const std::string report = Guarded([&] {
-    AreaPicker picker(kind == DataFile::kFixedSearch, name);
-    found = picker.At(lon, lat, pixelLon, pixelLat);
-    problem = picker.problem();
-  });
-  return problem.empty() ? report : problem + "\n";
-}
-
-}  // namespace korvep::gis
-
-namespace korvep::gis {
-
 std::string PickEach(const std::filesystem::path& file, DataFile kind, double pixelLon,
                      double pixelLat, const std::function<bool(double&, double&)>& next,
                      const std::function<void(const AreaFound&)>& answer) {
@@ -144,6 +128,21 @@ std::string PickEach(const std::filesystem::path& file, DataFile kind, double pi
     }
   });
   return problem.empty() ? report : problem + "\n";
+}
+
+std::string PickAt(const std::filesystem::path& file, DataFile kind, double lon, double lat,
+                   double pixelLon, double pixelLat, AreaFound& found) {
+  bool given = false;
+  return PickEach(
+      file, kind, pixelLon, pixelLat,
+      [&](double& nextLon, double& nextLat) {
+        if (given) return false;
+        given = true;
+        nextLon = lon;
+        nextLat = lat;
+        return true;
+      },
+      [&](const AreaFound& answer) { found = answer; });
 }
 
 }  // namespace korvep::gis
