@@ -45,6 +45,24 @@ bool DecodeNumber(std::string_view part, std::size_t first, std::int32_t& value,
 bool DecodeAreaCode(std::string_view field, std::int32_t& firstNumber, std::int32_t& secondNumber,
                     AreaCodeFault& fault) {
   assert(field.size() == 6);
+  // Digits, blanks and underscores only, the code of nearly every header: read in one go, as
+  // the field by field reading below reads it.
+  std::int32_t numbers[2] = {0, 0};
+  bool plain = true;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char c = field[i];
+    if (c >= '0' && c <= '9') {
+      numbers[i / 3] = numbers[i / 3] * 10 + (c - '0');
+    } else if (c != ' ' && c != '_') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    firstNumber = numbers[0];
+    secondNumber = numbers[1];
+    return true;
+  }
   std::int32_t first = 0;
   std::int32_t second = 0;
   if (!DecodeNumber(field.substr(0, 3), 1, first, fault) ||

@@ -128,10 +128,16 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
   constexpr std::size_t kKept = 4;
   thread_local EllipseShape kept[kKept];
   thread_local std::size_t next = 0;
+  thread_local const EllipseShape* last = &kept[0];  // the size asked for last: asked again next
+  if (last->width == width && last->height == height && last->fill == fill) return *last;
   for (const EllipseShape& shape : kept) {
-    if (shape.width == width && shape.height == height && shape.fill == fill) return shape;
+    if (shape.width == width && shape.height == height && shape.fill == fill) {
+      last = &shape;
+      return shape;
+    }
   }
   EllipseShape& shape = kept[next];
+  last = &shape;
   next = (next + 1) % kKept;
   shape.width = width;
   shape.height = height;
@@ -167,6 +173,21 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
   long long centreX2 = static_cast<long long>(x0) + x1;
   if (keptShape && height <= kKeptShapeRows) {
     const EllipseShape& shape = KeptShape(width, height, fill);
+    if (x0 >= 0 && x1 < screen.width() && y0 == top && y1 == bottom) {
+      // Wholly on the screen (a dot nearly always is): its rows need no clipping.
+      std::uint8_t* at = screen.row(y0) + x0;
+      for (const ShapeRow& row : shape.rows) {
+        if (row.first <= row.firstEnd) {
+          FillSpan(at + row.first, static_cast<std::size_t>(row.firstEnd - row.first + 1), colour);
+        }
+        if (row.second <= row.secondEnd) {
+          FillSpan(at + row.second, static_cast<std::size_t>(row.secondEnd - row.second + 1),
+                   colour);
+        }
+        at += screen.pitch();
+      }
+      return;
+    }
     for (int y = top; y <= bottom; ++y) {
       const ShapeRow& row = shape.rows[static_cast<std::size_t>(y - y0)];
       if (row.first <= row.firstEnd) FillRow(screen, y, x0 + row.first, x0 + row.firstEnd, colour);
