@@ -47,18 +47,17 @@ bool DecodeAreaCode(std::string_view field, std::int32_t& firstNumber, std::int3
   assert(field.size() == 6);
   // Digits, blanks and underscores only, the code of nearly every header: read in one go, as
   // the field by field reading below reads it.
+  // Without a branch a character: the digits and blanks of codes vary from one to the next.
   std::int32_t numbers[2] = {0, 0};
-  bool plain = true;
+  unsigned others = 0;
   for (std::size_t i = 0; i < 6; ++i) {
-    const char c = field[i];
-    if (c >= '0' && c <= '9') {
-      numbers[i / 3] = numbers[i / 3] * 10 + (c - '0');
-    } else if (c != ' ' && c != '_') {
-      plain = false;
-      break;
-    }
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(field[i]) - '0');
+    const bool isDigit = digit <= 9;
+    others |= static_cast<unsigned>(!isDigit && field[i] != ' ' && field[i] != '_');
+    std::int32_t& number = numbers[i / 3];
+    number = isDigit ? number * 10 + static_cast<std::int32_t>(digit) : number;
   }
-  if (plain) {
+  if (others == 0) {
     firstNumber = numbers[0];
     secondNumber = numbers[1];
     return true;

@@ -101,11 +101,17 @@ void EllipseSpans(Screen& screen, int y, long long centre2, long long from, long
 struct ShapeRow {
   int first, firstEnd, second, secondEnd;
 };
+// The same pixels as spans, row by row: for a box wholly on the screen.
+struct ShapeSpan {
+  int row, first;
+  std::size_t count;
+};
 struct EllipseShape {
   long long width = 0;
   long long height = 0;
   bool fill = false;
   std::vector<ShapeRow> rows;
+  std::vector<ShapeSpan> spans;
 };
 
 // Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
@@ -143,6 +149,7 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
   shape.height = height;
   shape.fill = fill;
   shape.rows.resize(static_cast<std::size_t>(height));
+  shape.spans.clear();
   for (long long r = 0; r < height; ++r) {
     const auto [from, to] = EllipseRow(width, height, 2 * r - (height - 1), fill);
     // Doubled offsets about the centre have the parity of width - 1: the halves are exact.
@@ -154,6 +161,15 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
       row = {column(-to), column(to), 0, -1};
     } else {
       row = {column(-to), column(-from), column(from), column(to)};
+    }
+    const auto rowIndex = static_cast<int>(r);
+    if (row.first <= row.firstEnd) {
+      shape.spans.push_back(
+          {rowIndex, row.first, static_cast<std::size_t>(row.firstEnd - row.first + 1)});
+    }
+    if (row.second <= row.secondEnd) {
+      shape.spans.push_back(
+          {rowIndex, row.second, static_cast<std::size_t>(row.secondEnd - row.second + 1)});
     }
   }
   return shape;
@@ -175,16 +191,10 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
     const EllipseShape& shape = KeptShape(width, height, fill);
     if (x0 >= 0 && x1 < screen.width() && y0 == top && y1 == bottom) {
       // Wholly on the screen (a dot nearly always is): its rows need no clipping.
-      std::uint8_t* at = screen.row(y0) + x0;
-      for (const ShapeRow& row : shape.rows) {
-        if (row.first <= row.firstEnd) {
-          FillSpan(at + row.first, static_cast<std::size_t>(row.firstEnd - row.first + 1), colour);
-        }
-        if (row.second <= row.secondEnd) {
-          FillSpan(at + row.second, static_cast<std::size_t>(row.secondEnd - row.second + 1),
-                   colour);
-        }
-        at += screen.pitch();
+      std::uint8_t* const at = screen.row(y0) + x0;
+      const std::ptrdiff_t pitch = screen.pitch();
+      for (const ShapeSpan& span : shape.spans) {
+        FillSpan(at + span.row * pitch + span.first, span.count, colour);
       }
       return;
     }
