@@ -252,7 +252,7 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
         ReportError("not enough memory", "running the program");
       }
     } catch (const RunEnd& ending) {
-      end = ending;
+      end = Explained(ending);
     }
     // A file cut short while it was read, and closed since, makes an ordinary end an error.
     if (end.status != kStatusError) {
