@@ -309,6 +309,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   bool Open(const Screen& screen) override {
     if (window_ == nullptr) return false;
     screen_ = &screen;
+    thread_ = std::this_thread::get_id();
     for (std::size_t i = 0; i < colours_.size(); ++i) {
       const Rgb& c = screen.palette()[i];
       colours_[i] = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
@@ -1071,7 +1072,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // a pixel.
   double shownOrigin_[2] = {0, 0};
   double shownStep_[2] = {0, 0};
-  std::thread::id thread_ = std::this_thread::get_id();  // the run's, which made the device
+  std::thread::id thread_;  // the run's, which opened the device (it may be made on another)
   bool pressed_ = false;
   bool dragging_ = false;
   int pressX_ = 0, pressY_ = 0, dragX_ = 0, dragY_ = 0;
