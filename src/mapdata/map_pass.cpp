@@ -29,12 +29,15 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   std::int32_t markFlag = 0;
   std::int32_t recordNumber = noRecord;
   bool endFlag = false;
-  // A long binary map is drawn on other threads as it is read, features taken in order; what
-  // they drew is on the screen before anything else is drawn or the pass ends, errors included.
+  // A long map is drawn on other threads as it is read, features taken in order; what they
+  // drew is on the screen before anything else is drawn or the pass ends, errors included.
   std::optional<DrawingAhead> ahead;
+  const std::vector<std::int32_t> colours{MapSettings.AreaColour, MapSettings.LineColour,
+                                          MapSettings.MarkedColour};
   if (auto* framed = std::get_if<FramedSequentialFile>(&OpenMapFile())) {
-    ahead.emplace(*framed, std::vector<std::int32_t>{MapSettings.AreaColour, MapSettings.LineColour,
-                                                     MapSettings.MarkedColour});
+    ahead.emplace(*framed, colours);
+  } else if (auto* text = std::get_if<TextMapFile>(&OpenMapFile())) {
+    ahead.emplace(*text, colours);
   }
   try {
     while (!endFlag) {

@@ -494,15 +494,17 @@ std::size_t PointLines::ReadMany(bool labelled, float* latitudes, float* longitu
 #endif
 }
 
-void PointLines::ReadAhead(bool labelled) {
+bool PointLines::ReadAhead(bool labelled) {
 #if defined(KORVEP_WIDE_LINES)
-  if (ahead_ != nullptr || !WideLinesAvailable()) return;
+  if (ahead_ != nullptr || !WideLinesAvailable()) return true;
   const std::string_view rest = text_.rest();
-  if (rest.size() < kAheadAtLeast || rest.data() - text_.begin() < 16) return;
+  // The quick reading looks at the bytes before a line: not at the text's very start.
+  if (rest.data() - text_.begin() < 16) return false;
+  if (rest.size() < kAheadAtLeast) return true;
   try {
     // On one processor a thread would only take turns with the reader for the same work.
     auto crew = std::make_unique<WorkerThreads>(kThreadsAhead);
-    if (crew->granted() == 0) return;
+    if (crew->granted() == 0) return true;
     ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled,
                                                text_.descriptor(), text_.begin(), std::move(crew));
     if (ahead_->threads() == 0) ahead_.reset();
@@ -510,8 +512,10 @@ void PointLines::ReadAhead(bool labelled) {
     // No room for the lines ahead: the reader reads every line itself.
     ahead_.reset();
   }
+  return true;
 #else
   (void)labelled;
+  return true;
 #endif
 }
 

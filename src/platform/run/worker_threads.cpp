@@ -42,6 +42,10 @@ int ProcessorsToRunOn() {
 
 WorkerThreads::WorkerThreads(int wanted) : granted_(Take(wanted)) {}
 
+int WorkerThreads::Unspent() {
+  return std::max(0, Budget() - taken.load(std::memory_order_relaxed));
+}
+
 WorkerThreads::~WorkerThreads() {
   for (std::thread& thread : threads_) thread.join();
   Release();
