@@ -288,9 +288,7 @@ class PointLinesAhead {
         }
       }
       const Slot& slot = slots_[segment % kSlots];
-      if (segment < readerSegment_ || slot.segment.load(std::memory_order_acquire) != segment) {
-        break;
-      }
+      if (segment < readerSegment_ || !Ready(slot, segment)) break;
       const char* const base = from_ + segment * kSegment;
       const auto offset = static_cast<std::uint16_t>(at - base);
       std::size_t line = hint_;
@@ -324,11 +322,14 @@ class PointLinesAhead {
   static constexpr std::size_t kLinesAtOnce = 64;  // between two looks at the reader
   static constexpr std::size_t kBefore = 16;  // bytes the quick reading may look at before a line
   static constexpr std::size_t kBuffer = kBefore + kSegment + 64;
+  // Some 100 us: a segment takes a thread some 20.
+  static constexpr int kSpinsAtMost = 4096;
 
   struct Slot {
     // The segment whose lines the slot holds, once they are all there.
     std::atomic<std::uint64_t> segment{~std::uint64_t{0}};
-    std::atomic<bool> busy{false};  // a thread is writing it
+    std::atomic<bool> busy{false};                          // a thread is writing it
+    std::atomic<std::uint64_t> reading{~std::uint64_t{0}};  // the segment it writes
     std::size_t lines = 0;
     // Of each line, from the segment's start: where it starts and where the next one does.
     std::uint16_t starts[kLines];
@@ -336,6 +337,19 @@ class PointLinesAhead {
     float latitudes[kLines];
     float longitudes[kLines];
   };
+
+  // Whether the segment's lines are in its slot. One that a thread is reading is waited for a
+  // little: the thread has some of it read, and the reader, reading it again itself, would only
+  // make that work wasted (where the reader draws nothing, the threads are seldom ahead).
+  static bool Ready(const Slot& slot, std::uint64_t segment) {
+    if (slot.segment.load(std::memory_order_acquire) == segment) return true;
+    for (int spin = 0;
+         spin < kSpinsAtMost && slot.reading.load(std::memory_order_relaxed) == segment; ++spin) {
+      _mm_pause();
+      if (slot.segment.load(std::memory_order_acquire) == segment) return true;
+    }
+    return false;
+  }
 
   // The start of the line after the one that holds `at`, if it starts before `stop`.
   static const char* LineAfter(const char* at, const char* stop) {
@@ -425,6 +439,7 @@ class PointLinesAhead {
       while (slot.busy.exchange(true, std::memory_order_acquire)) {
         slot.busy.wait(true, std::memory_order_relaxed);
       }
+      slot.reading.store(segment, std::memory_order_relaxed);
       Read(segment, slot, buffer);
       slot.segment.store(segment, std::memory_order_release);
       slot.busy.store(false, std::memory_order_release);
