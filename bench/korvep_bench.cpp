@@ -92,7 +92,8 @@ void Search(benchmark::State& state, DataSet set, bool text, std::int32_t first,
       FindArea(first, second, binary, text ? "search.txt" : "korvep.dat", "korvep.ndx");
     }
   } catch (const RunEnd& end) {
-    state.SkipWithError(("the search ended the run: " + end.err + end.out).c_str());
+    const RunEnd explained = Explained(end);
+    state.SkipWithError(("the search ended the run: " + explained.err + explained.out).c_str());
   }
 }
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "control/main_program.h"
@@ -87,9 +89,10 @@ struct Picture {
   std::string mirror;
 };
 
-// One run of the program on the files written, drawn as `drawing` has it.
+// One run of the program on the files written, drawn as `drawing` has it, with every feature
+// read record by record when `plainReading`.
 Outcome RunOnce(const Files& files, const fs::path& work, const fs::path& root, int width,
-                int height, DrawingMode drawing, Picture& picture) {
+                int height, DrawingMode drawing, bool plainReading, Picture& picture) {
   std::istringstream keyboard(files.keyboard);
   std::ostringstream out, err, mirror;
   RunContext context;
@@ -101,6 +104,7 @@ Outcome RunOnce(const Files& files, const fs::path& work, const fs::path& root, 
   context.screen.width = width;
   context.screen.height = height;
   context.drawing = drawing;
+  context.plainReading = plainReading;
   context.atEnd = [&picture](const GraphicsSession& session) {
     const Screen& screen = session.screen();
     picture.pixels.assign(reinterpret_cast<const char*>(screen.pixels()),
@@ -130,23 +134,29 @@ void RunFiles(const char* target, const Files& files, Picture* picture = nullptr
   for (const auto& [name, bytes] : files.work) WriteFile(work / name, bytes);
   for (const auto& [name, bytes] : files.root) WriteFile(root / name, bytes);
 
-  // Each input is run both ways a long map may be drawn, which must end alike: on other
-  // threads (forced: any map is drawn ahead, on screens this small) and feature by feature.
+  // Each input is run every way a long map may be drawn, which must end alike: on other
+  // threads (forced: any map is drawn ahead, on screens this small), feature by feature, and
+  // feature by feature with every feature read record by record.
   const int width = picture != nullptr ? 96 : 64;
   const int height = picture != nullptr ? 72 : 48;
-  Picture ahead, plain;
+  Picture ahead, oneByOne, plain;
   const Outcome aheadOutcome =
-      RunOnce(files, work, root, width, height, DrawingMode::kAhead, ahead);
+      RunOnce(files, work, root, width, height, DrawingMode::kAhead, false, ahead);
+  const Outcome oneByOneOutcome =
+      RunOnce(files, work, root, width, height, DrawingMode::kFeatureByFeature, false, oneByOne);
   const Outcome outcome =
-      RunOnce(files, work, root, width, height, DrawingMode::kFeatureByFeature, plain);
+      RunOnce(files, work, root, width, height, DrawingMode::kFeatureByFeature, true, plain);
   lastOutcome = outcome;
-  if (aheadOutcome.status != outcome.status || aheadOutcome.out != outcome.out ||
-      aheadOutcome.err != outcome.err || ahead.mirror != plain.mirror ||
-      ahead.pixels != plain.pixels) {
-    Finding(target,
-            "drawn ahead, the run ends otherwise: status " + std::to_string(aheadOutcome.status) +
-                ", out " + aheadOutcome.out + ", err " + aheadOutcome.err,
-            outcome);
+  for (const auto& [run, picked, way] :
+       {std::tuple{&aheadOutcome, &ahead, "drawn ahead"},
+        std::tuple{&oneByOneOutcome, &oneByOne, "plain features read in one go"}}) {
+    if (run->status != outcome.status || run->out != outcome.out || run->err != outcome.err ||
+        picked->mirror != plain.mirror || picked->pixels != plain.pixels) {
+      Finding(target,
+              std::string(way) + ", the run ends otherwise: status " + std::to_string(run->status) +
+                  ", out " + run->out + ", err " + run->err,
+              outcome);
+    }
   }
   if (picture != nullptr) *picture = plain;
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,13 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "control/options.h"
+#include "gis/program_reader.h"
+#include "mapdata/framed_sequential_file.h"
+#include "mapdata/map_data_channel.h"
 #include "platform/files/input_file.h"
 #include "platform/run/error_report.h"
 #include "platform/run/run_context.h"
@@ -134,24 +139,43 @@ TEST(Surroundings, TheLogIsOnlyEverTheLog) {
 // has its pages mapped ahead of the reading by a thread of their own, which may be the first to
 // find a page cut off, whether it had mapped that page before the cut or not.
 TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
+  // The binary map is read ahead of the drawing: whether the reading finds the zeros behind
+  // the cut (in a point or a header), or had passed there before the cut and the file is found
+  // cut when it is closed, depends on how far it had come.
+  const std::vector<std::string> mapReadings = {"reading the map file", "reading a feature header",
+                                                "reading a point"};
   struct Case {
     const char* name;
     bool text;
     const char* file;
     bool duringSearch;
     std::size_t cutTo;
+    // The operations the report may name: the reading under way when the zeros behind the cut
+    // were found, or the file's own reading when it was closed before anything found them.
+    std::vector<std::string> operations;
     int pointsEach = 8;  // of the binary map's features
   };
   const Case cases[] = {
-      {"the binary map, cut in half", false, "korvep.map", false, 150000},
-      {"the binary map, cut to nothing", false, "korvep.map", false, 0},
-      {"the binary map, cut inside its last page", false, "korvep.map", false, 0},
-      {"a map of 6 MB, cut inside the pages mapped ahead", false, "korvep.map", false, 300000, 140},
+      {"the binary map, cut in half", false, "korvep.map", false, 150000, mapReadings},
+      {"the binary map, cut to nothing", false, "korvep.map", false, 0, mapReadings},
+      {"the binary map, cut inside its last page", false, "korvep.map", false, 0, mapReadings},
+      {"a map of 6 MB, cut inside the pages mapped ahead", false, "korvep.map", false, 300000,
+       mapReadings, 140},
       {"a map of 6 MB, cut behind the pages mapped ahead", false, "korvep.map", false, 4000000,
-       140},
-      {"the search file, during a search", false, "korvep.dat", true, 4096},
-      {"the text map, cut in half", true, "map.txt", false, 200000},
-      {"the text search file, during a search", true, "search.txt", true, 5000},
+       mapReadings, 140},
+      {"the search file, during a search",
+       false,
+       "korvep.dat",
+       true,
+       4096,
+       {"reading the search file"}},
+      {"the text map, cut in half", true, "map.txt", false, 200000, {"reading a point"}},
+      {"the text search file, during a search",
+       true,
+       "search.txt",
+       true,
+       5000,
+       {"reading a feature header"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,9 +213,67 @@ TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
                               std::to_string(size) + " to " + std::to_string(cutTo) +
                               " bytes while it was read (" +
                               result.err.substr(result.err.rfind('(') + 1));
-    // The operation under way, a reading, not the opening of the file long done.
-    EXPECT_EQ(result.err.find("(opening"), std::string::npos) << result.err;
+    const std::string operation =
+        result.err.substr(result.err.rfind('(') + 1, result.err.size() - result.err.rfind('(') - 3);
+    EXPECT_NE(std::find(c.operations.begin(), c.operations.end(), operation), c.operations.end())
+        << operation;
   }
+}
+
+// The tools read a file through the program's readers: a file cut short between two features
+// ends the reading with the report of the cut, naming the reading that found it, though the file
+// was closed before the report was given. The index likewise, read record by record.
+TEST(Surroundings, AFileCutWhileAToolReadsItIsReportedAsCut) {
+  struct Case {
+    const char* name;
+    gis::DataFile kind;
+    const char* file;
+    std::size_t cutTo;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"the binary map", gis::DataFile::kFramedMap, "korvep.map", 150000, "reading a point"},
+      {"the binary search file", gis::DataFile::kFixedSearch, "korvep.dat", 4096,
+       "reading a feature header"},
+      {"the text map", gis::DataFile::kTextMap, "map.txt", 200000, "reading a point"},
+      {"the text search file", gis::DataFile::kTextSearch, "search.txt", 5000, "reading a point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBinaryFolder(folder);
+    WriteTextFiles(folder, folder.path() / "root");
+    const fs::path file = folder.path() / c.file;
+    const auto size = static_cast<std::size_t>(fs::file_size(file));
+    int features = 0;
+    const std::string report = gis::ReadFeatures(file, c.kind, [&](const gis::FeatureRead&) {
+      if (++features == 2) fs::resize_file(file, c.cutTo);
+    });
+    EXPECT_EQ(report, "korvep: " + file.string() + ": byte " + std::to_string(c.cutTo) +
+                          ": unexpected end of the file: it was cut from " + std::to_string(size) +
+                          " to " + std::to_string(c.cutTo) + " bytes while it was read (" +
+                          c.operation + ")\n");
+  }
+
+  SCOPED_TRACE("the index");
+  TempFolder folder;
+  WriteBinaryFolder(folder);
+  const fs::path index = folder.path() / "korvep.ndx";
+  const auto size = static_cast<std::size_t>(fs::file_size(index));
+  RunContext context;
+  context.workDir = folder.path();
+  RunScope scope(context);
+  const RunEnd end = testing::EndOf([&] {
+    MapDataScope file(MapLayout::kFramed, "korvep.ndx", "looking up area 1 2");
+    fs::resize_file(index, 0);
+    std::uint8_t entry[12];
+    std::get<FramedSequentialFile>(OpenMapFile())
+        .ReadRecord(entry, sizeof entry, "looking up area 1 2");
+  });
+  EXPECT_EQ(end.status, 2);
+  EXPECT_EQ(end.err, "korvep: korvep.ndx: byte 0: unexpected end of the file: it was cut from " +
+                         std::to_string(size) + " to 0 bytes while it was read (looking up area " +
+                         "1 2)\n");
 }
 
 // The settings and the sibling configuration are read whole before anything is drawn: the file's

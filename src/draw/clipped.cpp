@@ -11,10 +11,6 @@ constexpr std::int32_t kLeftOut = 1;
 constexpr std::string_view kOutside = "a point is outside";
 }  // namespace
 
-bool InRange(const float& value, const float& lower, const float& upper) {
-  return !(lower > value) && !(value > upper);
-}
-
 std::int32_t ClippedLineTo(const float& x, const float& y) {
   if (InRange(x, WorldWindow.LonMin, WorldWindow.LonMax) &&
       InRange(y, WorldWindow.LatMin, WorldWindow.LatMax)) {

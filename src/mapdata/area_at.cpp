@@ -8,6 +8,7 @@
 #include "draw/shared_records.h"
 #include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
+#include "platform/files/input_file.h"
 #include "platform/run/error_report.h"
 #include "platform/run/run_context.h"
 #include "platform/run/run_end.h"
@@ -196,7 +197,7 @@ bool AreaPicker::Step(std::int64_t points) {
       nextLine_ = place.line;
     }
   } catch (const RunEnd& end) {
-    Fail(end.err);
+    Fail(Explained(end).err);
     return true;
   }
   return false;
@@ -432,7 +433,7 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
       }
     }
   } catch (const RunEnd& end) {
-    Fail(end.err);
+    Fail(Explained(end).err);
     return {};
   }
   // Of several areas that hold the point the smallest, their holes taken off.
@@ -447,7 +448,7 @@ AreaFound AreaPicker::At(double lon, double lat, double pixelLon, double pixelLa
       if (best == nullptr || h.feature->size < best->size) best = h.feature;
     }
   } catch (const RunEnd& end) {
-    Fail(end.err);
+    Fail(Explained(end).err);
     return {};
   }
   if (best != nullptr) return {true, false, best->firstNumber, best->secondNumber};

@@ -144,7 +144,7 @@ AreaNames AreaNames::Read(std::string_view name) {
     return AreaNames(input.text(), input.name());
   } catch (const RunEnd& end) {
     AreaNames broken;
-    broken.problem_ = Bare(end.err);
+    broken.problem_ = Bare(Explained(end).err);
     return broken;
   }
 }

@@ -9,7 +9,7 @@
 
 #include "draw/feature.h"
 #include "draw/messages.h"
-#include "mapdata/byte_order.h"
+#include "mapdata/point_blocks.h"
 #include "mapdata/point_lines.h"
 #include "mapdata/text_map_file.h"
 #include "platform/graphics/graphics.h"
@@ -34,29 +34,6 @@ constexpr std::int64_t kLayerBytes = std::int64_t{8} << 20;
 constexpr std::size_t kMostBatchFeatures = 8192;
 // The fewest bytes a text map's point line is reckoned at, to tell how many points are left.
 constexpr std::int64_t kTextLineBytes = 24;
-
-// The points of a taken feature, blocks of a numbered point one after another, read where
-// they lie in the file's bytes.
-class PointBlocks final : public PointSource {
- public:
-  explicit PointBlocks(const std::uint8_t* at) : at_(at) {}
-
-  void ReadPoint(bool, float& latitude, float& longitude) override {
-    latitude = LoadReal(at_ + 5);
-    longitude = LoadReal(at_ + 9);
-    at_ += FramedSequentialFile::kPointBlock;
-  }
-  std::int32_t ReadPoints(bool, float* latitudes, float* longitudes, std::int32_t count) override {
-    for (std::int32_t i = 0; i < count; ++i, at_ += FramedSequentialFile::kPointBlock) {
-      latitudes[i] = LoadReal(at_ + 5);
-      longitudes[i] = LoadReal(at_ + 9);
-    }
-    return count;
-  }
-
- private:
-  const std::uint8_t* at_;
-};
 
 }  // namespace
 

@@ -68,6 +68,9 @@ class DrawingAhead {
   DrawingAhead(const DrawingAhead&) = delete;
   DrawingAhead& operator=(const DrawingAhead&) = delete;
 
+  // False when the run draws nothing ahead: TakeOrFinish declines every feature.
+  bool Takes() const { return !batches_.empty(); }
+
   // Takes the next feature (its points next in the file, at least one read, as DrawFeature
   // reads them) to be drawn in `colour`: true when the file's reader has passed its points;
   // false, with nothing taken and everything taken before on the screen (Finish), when it is

@@ -131,6 +131,28 @@ bool ReadHeaderOf(FramedSequentialFile& framed, Header& header, std::int32_t&,
 
 }  // namespace
 
+bool ReadSoundHeader(FramedSequentialFile& file, std::int32_t& firstNumber,
+                     std::int32_t& secondNumber, std::int32_t& pointCount, std::int32_t& markFlag) {
+  std::uint8_t code[6];
+  std::uint8_t values[3][4];
+  if (!file.PeekPlainHeader(code, values)) return false;
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  AreaCodeFault fault;
+  if (!DecodeAreaCode(std::string_view(reinterpret_cast<const char*>(code), sizeof code), first,
+                      second, fault)) {
+    return false;
+  }
+  const std::int32_t count = LoadInt32(values[2]);
+  if (count < 1) return false;
+  file.PassPlainHeader();
+  firstNumber = first;
+  secondNumber = second;
+  markFlag = LoadInt32(values[0]);
+  pointCount = count;
+  return true;
+}
+
 void ReadFeatureHeader(std::int32_t& firstNumber, std::int32_t& secondNumber,
                        std::int32_t& pointCount, bool& endFlag, const bool& binaryVariant,
                        std::int32_t& markFlag, std::int32_t& recordNumber,

@@ -71,6 +71,12 @@ class FramedSequentialFile {
   // false, nothing read, for any other, which ReadRecord then takes record by record.
   static constexpr std::size_t kHeaderBytes = 26;
   bool ReadPlainHeader(std::uint8_t (&code)[6], std::uint8_t (&values)[3][4]) {
+    if (!PeekPlainHeader(code, values)) return false;
+    PassPlainHeader();
+    return true;
+  }
+  // The same, the header left next in the file (PassPlainHeader passes it).
+  bool PeekPlainHeader(std::uint8_t (&code)[6], std::uint8_t (&values)[3][4]) const {
     const std::uint8_t* at = data_ + position_;
     if (!started_ || position_ + kHeaderBytes > size_ || at[0] != 6 || at[7] != 6) return false;
     for (std::size_t v = 0; v < 3; ++v) {
@@ -78,10 +84,12 @@ class FramedSequentialFile {
     }
     std::memcpy(code, at + 1, sizeof code);
     for (std::size_t v = 0; v < 3; ++v) std::memcpy(values[v], at + 9 + 6 * v, 4);
+    return true;
+  }
+  void PassPlainHeader() {
     position_ += kHeaderBytes;
     recordsRead_ += 4;
     file_.Passed(position_);
-    return true;
   }
 
   // A point of the map file: label (dropped), latitude, longitude. The one-block 12-byte record

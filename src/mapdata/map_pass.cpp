@@ -1,5 +1,6 @@
 #include "mapdata/map_pass.h"
 
+#include <algorithm>
 #include <cassert>
 #include <optional>
 #include <type_traits>
@@ -12,8 +13,10 @@
 #include "mapdata/drawing_ahead.h"
 #include "mapdata/feature_header.h"
 #include "mapdata/map_data_channel.h"
+#include "mapdata/point_blocks.h"
 #include "platform/console/log_channel.h"
 #include "platform/run/checked.h"
+#include "platform/run/run_context.h"
 
 namespace korvep {
 
@@ -34,15 +37,25 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   std::optional<DrawingAhead> ahead;
   const std::vector<std::int32_t> colours{MapSettings.AreaColour, MapSettings.LineColour,
                                           MapSettings.MarkedColour};
+  // A plain feature of a binary map (its header and points each one block, as nearly every one
+  // is) is read in one go: the header where it lies, the points drawn from the file's bytes.
+  FramedSequentialFile* plain = nullptr;
   if (auto* framed = std::get_if<FramedSequentialFile>(&OpenMapFile())) {
     ahead.emplace(*framed, colours);
+    if (!Context().plainReading) plain = framed;
   } else if (auto* text = std::get_if<TextMapFile>(&OpenMapFile())) {
     ahead.emplace(*text, colours);
   }
+  if (ahead && !ahead->Takes()) ahead.reset();
+  // Where the feature colour was last taken from: the same place again changes nothing.
+  const std::int32_t* colourFrom = nullptr;
   try {
     while (!endFlag) {
-      ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
-                        recordNumber, noRecord, fileOrder);
+      if (plain == nullptr ||
+          !ReadSoundHeader(*plain, firstNumber, secondNumber, pointCount, markFlag)) {
+        ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
+                          recordNumber, noRecord, fileOrder);
+      }
       if (endFlag) break;
       const FeatureTurn turn = TurnOf(firstNumber, markFlag, "drawing the map");
       if (turn == FeatureTurn::kEnd) {
@@ -54,11 +67,22 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         return;
       }
       const bool closeOutline = firstNumber < FirstLineNumber;
-      AssignNoted(CurrentColour, markFlag != 0  ? MapSettings.MarkedColour
-                                 : closeOutline ? MapSettings.AreaColour
-                                                : MapSettings.LineColour);
+      const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
+                                   : closeOutline ? MapSettings.AreaColour
+                                                  : MapSettings.LineColour;
+      if (&colour != colourFrom) {
+        AssignNoted(CurrentColour, colour);
+        colourFrom = &colour;
+      }
+      CurrentColour = colour;
       if (turn == FeatureTurn::kDraw) {
         if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
+        std::size_t offset = 0;
+        if (plain != nullptr && plain->TakeNumberedPoints(std::max(pointCount, 1), offset)) {
+          PointBlocks points(plain->bytes() + offset);
+          DrawFeatureFrom(points, CurrentColour, pointCount, numberedPoints, closeOutline);
+          continue;
+        }
         DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
       } else {
         SkipPoints(pointCount, binaryVariant);
@@ -73,9 +97,12 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
 }
 
 FeatureTurn TurnOf(std::int32_t firstNumber, std::int32_t markFlag, std::string_view operation) {
-  if (firstNumber >= FirstLineNumber &&
-      CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, operation) == 0) {
-    return FeatureTurn::kEnd;
+  if (firstNumber >= FirstLineNumber) {
+    std::int32_t either = 0;
+    if (__builtin_add_overflow(MapSettings.LinesOn, MapSettings.MarkedOn, &either)) {
+      CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, operation);  // reports it
+    }
+    if (either == 0) return FeatureTurn::kEnd;
   }
   const bool drawn = markFlag == 0 ? firstNumber < FirstLineNumber || MapSettings.LinesOn != 0
                                    : MapSettings.MarkedOn != 0;

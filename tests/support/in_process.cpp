@@ -29,6 +29,7 @@ RunResult RunInProcess(const RunSetup& setup) {
   context.screen.screenshot = setup.screenshot;
   context.world = setup.world;
   context.drawing = setup.drawing;
+  context.plainReading = setup.plainReading;
   context.graphicsFailHook = setup.failHook;
   if (setup.traceGraphics) context.graphicsTrace = &result.trace;
   context.atEnd = [&](const GraphicsSession& graphics) {
@@ -51,15 +52,21 @@ RunResult RunBothWays(const RunSetup& setup) {
   RunSetup both = setup;
   both.keepPixels = true;
   both.drawing = DrawingMode::kAhead;
+  both.plainReading = false;
   const RunResult ahead = RunInProcess(both);
   both.drawing = DrawingMode::kFeatureByFeature;
+  const RunResult oneByOne = RunInProcess(both);
+  both.plainReading = true;
   RunResult plain = RunInProcess(both);
-  EXPECT_EQ(ahead.status, plain.status) << "drawn ahead: " << ahead.err;
-  EXPECT_EQ(ahead.out, plain.out) << "drawn ahead";
-  EXPECT_EQ(ahead.err, plain.err) << "drawn ahead";
-  EXPECT_EQ(ahead.mirror, plain.mirror) << "drawn ahead";
-  EXPECT_TRUE(ahead.trace == plain.trace) << "drawn ahead, the trace differs";
-  EXPECT_TRUE(ahead.pixels == plain.pixels) << "drawn ahead, the pixels differ";
+  for (const auto& [run, way] :
+       {std::pair{&ahead, "drawn ahead"}, std::pair{&oneByOne, "plain features read in one go"}}) {
+    EXPECT_EQ(run->status, plain.status) << way << ": " << run->err;
+    EXPECT_EQ(run->out, plain.out) << way;
+    EXPECT_EQ(run->err, plain.err) << way;
+    EXPECT_EQ(run->mirror, plain.mirror) << way;
+    EXPECT_TRUE(run->trace == plain.trace) << way << ", the trace differs";
+    EXPECT_TRUE(run->pixels == plain.pixels) << way << ", the pixels differ";
+  }
   if (!setup.keepPixels) plain.pixels.clear();
   return plain;
 }

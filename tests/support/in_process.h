@@ -34,13 +34,15 @@ struct RunSetup {
   std::filesystem::path screenshot;
   WorldChoice world;
   DrawingMode drawing = DrawingMode::kChosen;
+  bool plainReading = false;  // RunContext::plainReading
 };
 
 RunResult RunInProcess(const RunSetup& setup);
 
-// Runs `setup` both ways a long map may be drawn, feature by feature and ahead (its `drawing`
-// is not heeded), and expects the two runs to end alike: status, outputs, reports, screen texts,
-// trace and every pixel. The result of the feature-by-feature run.
+// Runs `setup` each way a long map may be drawn: ahead, feature by feature, and feature by
+// feature with every feature read record by record (its `drawing` and `plainReading` are not
+// heeded), and expects the first two runs to end as the last: status, outputs, reports, screen
+// texts, trace and every pixel. The result of the last run.
 RunResult RunBothWays(const RunSetup& setup);
 
 // A korvep.cfg: the ten fields, then the colour table on one line.

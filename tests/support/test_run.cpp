@@ -46,7 +46,7 @@ RunEnd EndOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const RunEnd& end) {
-    return end;
+    return Explained(end);
   }
   return RunEnd{-1, "", ""};
 }

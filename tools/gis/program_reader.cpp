@@ -29,7 +29,7 @@ std::string Guarded(const std::function<void()>& read) {
   try {
     read();
   } catch (const RunEnd& end) {
-    return end.err;
+    return Explained(end).err;
   }
   return "";
 }

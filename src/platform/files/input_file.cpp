@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -106,20 +107,66 @@ void GiveBackRange(int index) {
   ranges[index].end.store(0, std::memory_order_release);
 }
 
-// The run's input files: those open, and the report of one that was cut short and has been
-// closed since, given at the next report, the next open or the run's end.
+// The report of a file that was `size` bytes long when it was opened and is `now` bytes long,
+// `fault` being the first page that could not be read.
+std::string CutLine(std::string_view name, std::size_t size, std::size_t now, std::size_t fault,
+                    std::string_view operation) {
+  if (now >= size) {
+    // The file kept its length: the page could not be read from the device.
+    return ReportLine(name, ByteWhere(static_cast<long long>(fault)), "cannot read: an input error",
+                      operation);
+  }
+  return ReportLine(name, ByteWhere(static_cast<long long>(now)),
+                    "unexpected end of the file: it was cut from " + std::to_string(size) + " to " +
+                        std::to_string(now) + " bytes while it was read",
+                    operation);
+}
+
+// A file that was found cut short when it was closed, as it was then.
+struct ClosedCut {
+  std::uint64_t reportsMade;  // by the time it was closed: a later report found it closed
+  std::string name;
+  std::string operation;  // that opened it
+  std::size_t size, now, fault;
+};
+
+// The run's input files: those open, and those closed cut short, for the reports made while
+// they were open and for the report of the first, given at the next report, the next open or
+// the run's end.
 struct InputFiles {
   std::vector<const InputFile*> open;
-  std::string cutReport;
+  std::vector<ClosedCut> closedCut;
+  std::size_t unreported = SIZE_MAX;  // the first closed cut short since one was reported
   std::vector<std::pair<dev_t, ino_t>> read;
 };
+
+// Ends the run with the report of a file cut short: one open, else one that was open when the
+// report numbered `report` was made, else the first closed since one was reported.
+void ReportCutFile(std::string_view operation, std::uint64_t report) {
+  InputFiles& files = State().Get<InputFiles>();
+  for (const InputFile* file : files.open) file->CheckWhole(operation);
+  // The latest closed first: those were opened last.
+  for (auto cut = files.closedCut.rbegin(); cut != files.closedCut.rend(); ++cut) {
+    if (cut->reportsMade < report) break;
+    throw RunEnd{kStatusError, "",
+                 CutLine(cut->name, cut->size, cut->now, cut->fault,
+                         operation.empty() ? std::string_view(cut->operation) : operation)};
+  }
+  if (files.unreported != SIZE_MAX) {
+    const ClosedCut& cut = files.closedCut[std::exchange(files.unreported, SIZE_MAX)];
+    // The file was read to the end its reader wanted before it was closed: the reading was
+    // under way when it was cut, not the opening.
+    std::string reading = cut.operation;
+    if (reading.starts_with("opening ")) reading.replace(0, 7, "reading");
+    throw RunEnd{kStatusError, "", CutLine(cut.name, cut.size, cut.now, cut.fault, reading)};
+  }
+}
 
 }  // namespace
 
 InputFile::InputFile(std::string_view name, std::string_view operation)
     : name_(TrimName(name)), operation_(operation) {
   // A file cut short while it was read explains any error that follows: it is reported instead.
-  SetReportCheck(&ReportAnyCutFile);
   ReportAnyCutFile();
   if (name_.empty()) ReportError("", "", "cannot open: the file name is blank", operation);
   // The system takes a name only up to a NUL byte, and would open another file than the one named.
@@ -170,16 +217,13 @@ InputFile::~InputFile() {
   if (descriptor_ < 0) return;  // bytes in memory: nothing was opened
   InputFiles& files = State().Get<InputFiles>();
   std::erase(files.open, this);
-  if (!Whole() && files.cutReport.empty()) {
-    // The file was read to the end its reader wanted, and is closed: the reading was under way
-    // when it was cut, not the opening.
-    std::string reading = operation_;
-    if (reading.starts_with("opening ")) reading.replace(0, 7, "reading");
-    try {
-      ReportCut(reading);
-    } catch (const RunEnd& end) {
-      files.cutReport = end.err;
-    }
+  if (!Whole()) {
+    struct stat status {};
+    const std::size_t now =
+        ::fstat(descriptor_, &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    const std::size_t fault = range_ >= 0 ? ranges[range_].fault.load() : 0;
+    files.closedCut.push_back({ReportsMade(), name_, operation_, size_, now, fault});
+    if (files.unreported == SIZE_MAX) files.unreported = files.closedCut.size() - 1;
   }
   GiveBackRange(range_);
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
@@ -196,19 +240,10 @@ void InputFile::ReportCut(std::string_view operation) const {
   struct stat status {};
   std::size_t now = 0;
   if (::fstat(descriptor_, &status) == 0) now = static_cast<std::size_t>(status.st_size);
-  if (now >= size_) {
-    // The file kept its length: the page could not be read from the device.
-    const std::size_t fault = range_ >= 0 ? ranges[range_].fault.load() : 0;
-    throw RunEnd{
-        kStatusError, "",
-        ReportLine(name_, ByteWhere(static_cast<long long>(fault)), "cannot read: an input error",
-                   operation.empty() ? std::string_view(operation_) : operation)};
-  }
+  const std::size_t fault = range_ >= 0 ? ranges[range_].fault.load() : 0;
   throw RunEnd{kStatusError, "",
-               ReportLine(name_, ByteWhere(static_cast<long long>(now)),
-                          "unexpected end of the file: it was cut from " + std::to_string(size_) +
-                              " to " + std::to_string(now) + " bytes while it was read",
-                          operation.empty() ? std::string_view(operation_) : operation)};
+               CutLine(name_, size_, now, fault,
+                       operation.empty() ? std::string_view(operation_) : operation)};
 }
 
 void InputFile::Release(std::size_t offset) {
@@ -223,11 +258,17 @@ void InputFile::Release(std::size_t offset) {
 
 void ReportAnyCutFile(std::string_view operation) {
   if (detail::currentState == nullptr) return;
-  InputFiles& files = State().Get<InputFiles>();
-  for (const InputFile* file : files.open) file->CheckWhole(operation);
-  if (!files.cutReport.empty()) {
-    throw RunEnd{kStatusError, "", std::exchange(files.cutReport, std::string())};
+  ReportCutFile(operation, UINT64_MAX);
+}
+
+RunEnd Explained(const RunEnd& end) {
+  if (end.report == 0 || detail::currentState == nullptr) return end;
+  try {
+    ReportCutFile(end.operation, end.report);
+  } catch (const RunEnd& cut) {
+    return cut;
   }
+  return end;
 }
 
 void NoteFileRead(dev_t device, ino_t inode) {

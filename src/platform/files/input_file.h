@@ -4,9 +4,10 @@
 //
 // Another process may cut the file short while it is mapped. A read of a page that is no longer
 // in the file then finds zero bytes instead of ending the process (see OnBusError in the .cpp),
-// and the file is known to be cut: the next report of the run, the file's own check of its end
-// (CheckWhole), its closing or the end of the run says so, naming the file, with status 2. The
-// readers' fast paths read the mapping directly and pay nothing for this.
+// and the file is known to be cut: the catch of the next report of the run (Explained), the
+// file's own check of its end (CheckWhole), the next file's opening or the end of the run says
+// so, naming the file, with status 2. The readers' fast paths read the mapping directly and pay
+// nothing for this.
 
 #include <sys/types.h>
 
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/run/run_end.h"
 
 namespace korvep {
 
@@ -73,9 +76,15 @@ class InputFile {
 // the tools, the tests, the benchmarks, the fuzzers) calls it once, before any file is opened.
 void InstallBusErrorHandler();
 
-// If a file of the run was cut short while it was read, ends the run with that file's report.
-// Any report of the run asks this first: the cut is the likelier cause of whatever went wrong.
+// If a file of the run was cut short while it was read, ends the run with that file's report,
+// naming `operation` (when empty, the operation that opened the file).
 void ReportAnyCutFile(std::string_view operation = {});
+
+// The end as the run gives it: a report (RunEnd::report) made while a file of the run was cut
+// short becomes that file's report, naming the report's operation, for the cut is the likelier
+// cause of whatever went wrong; a file closed since (the unwinding closes them) counts as open.
+// Every catch that turns a report into words asks this, and nothing else does.
+RunEnd Explained(const RunEnd& end);
 
 // The files the run has read (data files, settings, sibling configuration, fonts) or writes (the
 // log), by device and inode, so that no screenshot can land on one of them. Outside a run nothing

@@ -246,7 +246,12 @@ bool PixelBox(const GraphicsSession::State& s, double wx1, double wy1, double wx
   bool inRange = true;
   for (double p : near) inRange &= p > -kLimit && p <= kLimit;
   if (inRange) {
-    for (int i = 0; i < 4; ++i) box[i] = static_cast<int>(std::floor(near[i] + 0.5));
+    // floor(p + 0.5) of a p within the range: the truncation, one less where it rounded up.
+    for (int i = 0; i < 4; ++i) {
+      const double half = near[i] + 0.5;
+      const int truncated = static_cast<int>(half);
+      box[i] = truncated - static_cast<int>(static_cast<double>(truncated) > half);
+    }
     return true;
   }
   long double corners[4] = {s.map.WideX(wx1), s.map.WideY(wy1), s.map.WideX(wx2), s.map.WideY(wy2)};
@@ -274,6 +279,10 @@ const Screen& GraphicsSession::screen() const {
 }
 bool GraphicsSession::inGraphicsMode() const {
   return state_->graphics;
+}
+
+void GraphicsSession::SettleDevice() {
+  if (state_->device != nullptr) state_->device->Settle();
 }
 
 std::string GraphicsSession::WriteScreenshot(const std::filesystem::path& file) const {

@@ -101,11 +101,17 @@ void EllipseSpans(Screen& screen, int y, long long centre2, long long from, long
 struct ShapeRow {
   int first, firstEnd, second, secondEnd;
 };
+// The same pixels as spans, row by row: for a box wholly on the screen.
+struct ShapeSpan {
+  int row, first;
+  std::size_t count;
+};
 struct EllipseShape {
   long long width = 0;
   long long height = 0;
   bool fill = false;
   std::vector<ShapeRow> rows;
+  std::vector<ShapeSpan> spans;
 };
 
 // Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
@@ -128,15 +134,22 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
   constexpr std::size_t kKept = 4;
   thread_local EllipseShape kept[kKept];
   thread_local std::size_t next = 0;
+  thread_local const EllipseShape* last = &kept[0];  // the size asked for last: asked again next
+  if (last->width == width && last->height == height && last->fill == fill) return *last;
   for (const EllipseShape& shape : kept) {
-    if (shape.width == width && shape.height == height && shape.fill == fill) return shape;
+    if (shape.width == width && shape.height == height && shape.fill == fill) {
+      last = &shape;
+      return shape;
+    }
   }
   EllipseShape& shape = kept[next];
+  last = &shape;
   next = (next + 1) % kKept;
   shape.width = width;
   shape.height = height;
   shape.fill = fill;
   shape.rows.resize(static_cast<std::size_t>(height));
+  shape.spans.clear();
   for (long long r = 0; r < height; ++r) {
     const auto [from, to] = EllipseRow(width, height, 2 * r - (height - 1), fill);
     // Doubled offsets about the centre have the parity of width - 1: the halves are exact.
@@ -148,6 +161,15 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
       row = {column(-to), column(to), 0, -1};
     } else {
       row = {column(-to), column(-from), column(from), column(to)};
+    }
+    const auto rowIndex = static_cast<int>(r);
+    if (row.first <= row.firstEnd) {
+      shape.spans.push_back(
+          {rowIndex, row.first, static_cast<std::size_t>(row.firstEnd - row.first + 1)});
+    }
+    if (row.second <= row.secondEnd) {
+      shape.spans.push_back(
+          {rowIndex, row.second, static_cast<std::size_t>(row.secondEnd - row.second + 1)});
     }
   }
   return shape;
@@ -167,6 +189,15 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
   long long centreX2 = static_cast<long long>(x0) + x1;
   if (keptShape && height <= kKeptShapeRows) {
     const EllipseShape& shape = KeptShape(width, height, fill);
+    if (x0 >= 0 && x1 < screen.width() && y0 == top && y1 == bottom) {
+      // Wholly on the screen (a dot nearly always is): its rows need no clipping.
+      std::uint8_t* const at = screen.row(y0) + x0;
+      const std::ptrdiff_t pitch = screen.pitch();
+      for (const ShapeSpan& span : shape.spans) {
+        FillSpan(at + span.row * pitch + span.first, span.count, colour);
+      }
+      return;
+    }
     for (int y = top; y <= bottom; ++y) {
       const ShapeRow& row = shape.rows[static_cast<std::size_t>(y - y0)];
       if (row.first <= row.firstEnd) FillRow(screen, y, x0 + row.first, x0 + row.firstEnd, colour);

@@ -99,12 +99,9 @@ std::int32_t CheckedMul(const std::int32_t& a, const std::int32_t& b, std::strin
   return product;
 }
 
-std::int16_t Narrow16(const std::int32_t& value, std::string_view operation) {
-  if (value < INT16_MIN || value > INT16_MAX) {
-    Overflow({&value}, "integer overflow: " + std::to_string(value) + " does not fit in 16 bits",
-             operation);
-  }
-  return static_cast<std::int16_t>(value);
+void ReportNarrow16(const std::int32_t& value, std::string_view operation) {
+  Overflow({&value}, "integer overflow: " + std::to_string(value) + " does not fit in 16 bits",
+           operation);
 }
 
 void CheckSubscript(std::int32_t index, std::int32_t low, std::int32_t high, std::string_view table,

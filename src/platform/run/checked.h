@@ -16,7 +16,12 @@ std::int32_t CheckedAdd(const std::int32_t& a, const std::int32_t& b, std::strin
 std::int32_t CheckedMul(const std::int32_t& a, const std::int32_t& b, std::string_view operation);
 
 // A colour handed to the graphics library as a 16-bit value.
-std::int16_t Narrow16(const std::int32_t& value, std::string_view operation);
+[[noreturn]] void ReportNarrow16(const std::int32_t& value, std::string_view operation);
+inline std::int16_t Narrow16(const std::int32_t& value, std::string_view operation) {
+  if (value < INT16_MIN || value > INT16_MAX) [[unlikely]]
+    ReportNarrow16(value, operation);
+  return static_cast<std::int16_t>(value);
+}
 
 // Notes that `value` was read from `file` at `where` ("line 4", "lines 11 to 12"), for the run.
 void NoteOrigin(const std::int32_t& value, std::string_view file, std::string where);

@@ -10,7 +10,7 @@ namespace korvep {
 
 namespace {
 
-std::atomic<ReportCheck> reportCheck{nullptr};
+std::atomic<std::uint64_t> reportsMade{0};
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -90,8 +90,10 @@ std::string ReportLine(std::string_view file, std::string_view where, std::strin
 
 void ReportError(std::string_view file, std::string_view where, std::string_view what,
                  std::string_view operation) {
-  if (ReportCheck check = reportCheck.load(std::memory_order_acquire)) check(operation);
-  throw RunEnd{kStatusError, "", ReportLine(file, where, what, operation)};
+  RunEnd end{kStatusError, "", ReportLine(file, where, what, operation)};
+  end.report = reportsMade.fetch_add(1, std::memory_order_acq_rel) + 1;
+  end.operation = operation;
+  throw end;
 }
 
 void ReportError(std::string_view what, std::string_view operation) {
@@ -108,8 +110,8 @@ std::string RecordWhere(long long record) {
   return "record " + std::to_string(record);
 }
 
-void SetReportCheck(ReportCheck check) {
-  reportCheck.store(check, std::memory_order_release);
+std::uint64_t ReportsMade() {
+  return reportsMade.load(std::memory_order_acquire);
 }
 
 std::string Quoted(std::string_view text) {

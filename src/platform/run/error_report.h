@@ -5,6 +5,7 @@
 // is escaped (see Escaped), so that no name or value from a file, an argument or the keyboard
 // acts on the terminal or breaks the one line.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,10 +33,8 @@ std::string Escaped(std::string_view text);
 // Quotes a text value for a report, cut to a readable length.
 std::string Quoted(std::string_view text);
 
-// The check every report asks first: it returns, or ends the run with a report of its own that
-// explains the error better. The mapped files set it when the first is opened (a file cut short
-// while it was read explains whatever goes wrong after); until then there is none.
-using ReportCheck = void (*)(std::string_view operation);
-void SetReportCheck(ReportCheck check);
+// The number of reports ReportError has made in the process so far; a report's RunEnd carries
+// its own.
+std::uint64_t ReportsMade();
 
 }  // namespace korvep
