@@ -29,7 +29,7 @@ constexpr int kBands = 8;
 constexpr std::int64_t kLayerBytes = std::int64_t{8} << 20;
 // Features to a batch at most: a map of tiny features would otherwise hold tens of thousands
 // of them in each batch of the ring.
-constexpr std::size_t kMostBatchFeatures = 8192;
+constexpr std::size_t kMostBatchFeatures = 16384;
 
 }  // namespace
 
@@ -199,7 +199,7 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
     return false;
   }
   Batch& batch = batches_[filling_];
-  batch.features.push_back({offset, pointCount, colour, closeOutline});
+  batch.features.push_back({offset, pointCount, static_cast<std::uint8_t>(colour), closeOutline});
   batch.points += read;
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
   return true;
@@ -389,7 +389,8 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch) 
     LayerDrawing on(layer);
     for (const Feature& feature : batch.features) {
       BufferedPoints points(buffer, feature.offset);
-      DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
+      const std::int32_t colour = feature.colour;
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     }
     drawn = !spoiled;
   } catch (...) {
@@ -422,7 +423,8 @@ void DrawingAhead::DrawAgain(const std::vector<Feature>& features,
   }
   for (const Feature& feature : features) {
     PointBlocks points(file_.bytes() + feature.offset);
-    DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
+    const std::int32_t colour = feature.colour;
+    DrawFeatureFrom(points, colour, feature.count, true, feature.close);
   }
 }
 

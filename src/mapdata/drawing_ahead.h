@@ -71,10 +71,10 @@ class DrawingAhead {
   void Finish();
 
  private:
-  struct Feature {
-    std::size_t offset;  // of its first point block
+  struct Feature {         // 16 bytes: a batch of tiny features holds tens of thousands
+    std::uint64_t offset;  // of its first point block
     std::int32_t count;
-    std::int32_t colour;
+    std::uint8_t colour;
     bool close;
   };
   enum class Stage : std::uint8_t { kFilling, kQueued, kDrawing, kDone };
