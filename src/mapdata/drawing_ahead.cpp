@@ -29,7 +29,7 @@ constexpr int kBands = 8;
 constexpr std::int64_t kLayerBytes = std::int64_t{8} << 20;
 // Features to a batch at most: a map of tiny features would otherwise hold tens of thousands
 // of them in each batch of the ring.
-constexpr std::size_t kMostBatchFeatures = 16384;
+constexpr std::size_t kMostBatchFeatures = 32768;
 
 }  // namespace
 
@@ -198,8 +198,15 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
     Finish();  // the feature is drawn next, on the screen
     return false;
   }
+  // A batch's features lie within 4 GB of the file from its first (a long skipped stretch
+  // between two ends the batch).
+  if (!batches_[filling_].features.empty() && offset - batches_[filling_].base > UINT32_MAX) {
+    Submit();
+  }
   Batch& batch = batches_[filling_];
-  batch.features.push_back({offset, pointCount, static_cast<std::uint8_t>(colour), closeOutline});
+  if (batch.features.empty()) batch.base = offset;
+  batch.features.push_back({static_cast<std::uint32_t>(offset - batch.base), pointCount,
+                            static_cast<std::uint8_t>(colour), closeOutline});
   batch.points += read;
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
   return true;
@@ -246,6 +253,7 @@ void DrawingAhead::PutOldest() {
   }
   const bool failed = std::exchange(batch.failed, false);
   const std::uint64_t number = batch.number;
+  const std::uint64_t base = batch.base;
   // Off the ring first, so that nothing is put twice.
   std::vector<Feature> features = std::move(batch.features);
   batch.features.clear();
@@ -258,7 +266,7 @@ void DrawingAhead::PutOldest() {
     // there: the call that failed fails there, and the pass ends with it.
     for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) AwaitBand(b, number);
     try {
-      DrawAgain(features, batch.answers);
+      DrawAgain(features, base, batch.answers);
     } catch (...) {
       broken_ = true;
       throw;
@@ -388,7 +396,7 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch) 
     layer.Watch(trace_ != nullptr ? &batch.trace : nullptr, std::move(hook));
     LayerDrawing on(layer);
     for (const Feature& feature : batch.features) {
-      BufferedPoints points(buffer, feature.offset);
+      BufferedPoints points(buffer, batch.base + feature.offset);
       const std::int32_t colour = feature.colour;
       DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     }
@@ -407,7 +415,7 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch) 
 // A batch's features drawn on the screen, one after another, as the pass would have drawn them.
 // The fail hook's answers given while the batch was drawn on its layer are its answers to the
 // same first calls here: the hook is asked each call once, as by the feature-by-feature drawing.
-void DrawingAhead::DrawAgain(const std::vector<Feature>& features,
+void DrawingAhead::DrawAgain(const std::vector<Feature>& features, std::uint64_t base,
                              const std::vector<bool>& answers) {
   GraphicsSession& session = Graphics();
   struct Restore {
@@ -422,7 +430,7 @@ void DrawingAhead::DrawAgain(const std::vector<Feature>& features,
     };
   }
   for (const Feature& feature : features) {
-    PointBlocks points(file_.bytes() + feature.offset);
+    PointBlocks points(file_.bytes() + base + feature.offset);
     const std::int32_t colour = feature.colour;
     DrawFeatureFrom(points, colour, feature.count, true, feature.close);
   }

@@ -71,8 +71,9 @@ class DrawingAhead {
   void Finish();
 
  private:
-  struct Feature {         // 16 bytes: a batch of tiny features holds tens of thousands
-    std::uint64_t offset;  // of its first point block
+  // 12 bytes: a batch of tiny features holds tens of thousands.
+  struct Feature {
+    std::uint32_t offset;  // of its first point block, from the batch's base
     std::int32_t count;
     std::uint8_t colour;
     bool close;
@@ -80,6 +81,7 @@ class DrawingAhead {
   enum class Stage : std::uint8_t { kFilling, kQueued, kDrawing, kDone };
   struct Batch {
     std::vector<Feature> features;
+    std::uint64_t base = 0;  // the file offset the features' offsets count from
     std::int64_t points = 0;
     std::uint64_t number = 0;  // in the order of the file, from 0
     Stage stage = Stage::kFilling;
@@ -94,7 +96,8 @@ class DrawingAhead {
   void Work(DrawingLayer& layer);
   void DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size_t index);
   bool Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch);
-  void DrawAgain(const std::vector<Feature>& features, const std::vector<bool>& answers);
+  void DrawAgain(const std::vector<Feature>& features, std::uint64_t base,
+                 const std::vector<bool>& answers);
   // Waits until the batches before `number` are on the screen in `band`; false when stopped.
   bool AwaitBand(std::size_t band, std::uint64_t number);
   void PassBand(std::size_t band, std::uint64_t number);
