@@ -4,6 +4,7 @@
 // start.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cmath>
@@ -256,6 +257,7 @@ TEST_F(Window, TheWindowModuleIsFoundByTheProgramsPlaceOrTheRunSaysWhy) {
     Module module;
     std::vector<std::string> options;
     Device device;
+    bool brokenSettings = false;
   };
   const Case cases[] = {
       {"beside the program", kBeside, {"--window"}, Device::kWindow},
@@ -264,6 +266,13 @@ TEST_F(Window, TheWindowModuleIsFoundByTheProgramsPlaceOrTheRunSaysWhy) {
       {"missing, no option", kNone, {}, Device::kHeadless},
       {"broken, --window", kBroken, {"--window"}, Device::kRefused},
       {"broken, no option", kBroken, {}, Device::kHeadless},
+      // The window is opened beside the run: its report still stands for the run's, which
+      // writes no screenshot, whatever the run came to meanwhile.
+      {"broken, --window, settings broken too",
+       kBroken,
+       {"--window", "--screenshot", "s.png"},
+       Device::kRefused,
+       true},
   };
   namespace fs = std::filesystem;
   for (const Case& c : cases) {
@@ -290,6 +299,7 @@ TEST_F(Window, TheWindowModuleIsFoundByTheProgramsPlaceOrTheRunSaysWhy) {
     }
     TempFolder folder;
     WriteFolder(folder);
+    if (c.brokenSettings) folder.Write("korvep.cfg", "not a number\n");
     const std::vector<std::string> contents = Contents(folder);
     std::vector<std::string> arguments = c.options;
     arguments.insert(arguments.begin(), (bin / "korvep").string());
@@ -297,6 +307,7 @@ TEST_F(Window, TheWindowModuleIsFoundByTheProgramsPlaceOrTheRunSaysWhy) {
     ExpectDevice(run, c.device);
     if (c.device == Device::kRefused) {
       EXPECT_NE(run.err().find("korvep-window.so"), std::string::npos) << run.err();
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "s.png"));
     }
     EXPECT_EQ(Contents(folder), contents);
   }
@@ -443,8 +454,8 @@ TEST_F(Window, ClosingDuringALongPassEndsItUnlessAScreenshotIsDue) {
   }
 }
 
-// A long map of many features, which a window draws ahead as a headless run does (shown every
-// so many features): the picture and the texts of the headless run.
+// A long map of many features, which a window draws ahead as a headless run does (shown as it is
+// drawn): the picture of the headless run.
 TEST_F(Window, AMapDrawnAheadEndsAsTheHeadlessPicture) {
   TempFolder folder;
   WriteFolder(folder);
@@ -463,13 +474,29 @@ TEST_F(Window, AMapDrawnAheadEndsAsTheHeadlessPicture) {
   ChildProcess headless(Program({"--headless", "--screenshot", "headless.png"}), folder.path(),
                         std::nullopt, "/dev/null");
   ASSERT_EQ(headless.Wait(120), 0) << headless.err();
-  ChildProcess window(Program({"--window", "--screenshot", "window.png"}), folder.path(),
-                      display().name(), "/dev/null");
-  const unsigned long shown = display().FindWindow(10);
-  ASSERT_NE(shown, 0u);
-  Type(shown, "key ctrl+d");  // the end of the input, taken at the prompt after the pass
-  ASSERT_EQ(window.Wait(120), 0) << window.err();
-  EXPECT_EQ(folder.Read("window.png"), folder.Read("headless.png"));
+  // The window is opened beside the pass on a thread of the budget, or, on one processor, before
+  // the pass on the run's own thread (and the map drawn feature by feature).
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  ASSERT_EQ(sched_getaffinity(0, sizeof processors, &processors), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &processors)) ++first;
+  std::string taskset = display().Run("command -v taskset");
+  while (!taskset.empty() && taskset.back() == '\n') taskset.pop_back();
+  ASSERT_FALSE(taskset.empty()) << "no taskset";
+  const std::vector<std::string> onOne = {taskset, "-c", std::to_string(first)};
+  for (const bool one : {false, true}) {
+    SCOPED_TRACE(one ? "on one processor" : "on all");
+    std::vector<std::string> command = Program({"--window", "--screenshot", "window.png"});
+    if (one) command.insert(command.begin(), onOne.begin(), onOne.end());
+    ChildProcess window(command, folder.path(), display().name(), "/dev/null");
+    const unsigned long shown = display().FindWindow(10);
+    ASSERT_NE(shown, 0u);
+    Type(shown, "key ctrl+d");  // the end of the input, taken at the prompt after the pass
+    ASSERT_EQ(window.Wait(120), 0) << window.err();
+    EXPECT_EQ(folder.Read("window.png"), folder.Read("headless.png"));
+    ASSERT_TRUE(Within(10, [&] { return display().FindWindow(0) == 0; }));
+  }
 }
 
 TEST_F(Window, AWindowDestroyedByAnotherProgramEndsTheInputAsACloseDoes) {

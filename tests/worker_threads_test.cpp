@@ -42,6 +42,29 @@ TEST(WorkerThreads, NoneOnABudgetOfNone) {
   crew.Join();
 }
 
+// A thread that waits is had outside the budget, spent or not, and gives nothing back to it;
+// the tests' budget of none refuses it too, as when no thread can be started.
+TEST(WorkerThreads, AWaitingThreadIsHadOutsideTheBudget) {
+  ThreadBudgetLimit limit(1);
+  const int budget = std::min(1, ProcessorsToRunOn() - 1);
+  {
+    WorkerThreads work(1);
+    EXPECT_EQ(work.granted(), budget);
+    WorkerThreads waiting(1, ThreadUse::kWaiting);
+    EXPECT_EQ(waiting.granted(), 1);
+    std::atomic<int> calls{0};
+    EXPECT_EQ(waiting.Start([&calls](int) { ++calls; }), 1);
+    waiting.Join();
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(WorkerThreads(1).granted(), 0);  // still the work's
+  }
+  EXPECT_EQ(WorkerThreads(1).granted(), budget);
+  ThreadBudgetLimit none(0);
+  WorkerThreads waiting(1, ThreadUse::kWaiting);
+  EXPECT_EQ(waiting.granted(), 0);
+  EXPECT_EQ(waiting.Start([](int) { ADD_FAILURE() << "a thread started"; }), 0);
+}
+
 // What a thread throws does not end the process: Join throws it on the owner's thread (the
 // first one of them), the destructor drops it.
 TEST(WorkerThreads, WhatAThreadThrowsComesBackByJoin) {

@@ -254,6 +254,16 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
     } catch (const RunEnd& ending) {
       end = Explained(ending);
     }
+    // A window still being opened is waited for: one that cannot be had ends the run as it would
+    // have before anything was run, without a screenshot.
+    if (graphics) {
+      try {
+        graphics->SettleDevice();
+      } catch (const RunEnd& ending) {
+        end = ending;
+        graphics.reset();
+      }
+    }
     // A file cut short while it was read, and closed since, makes an ordinary end an error.
     if (end.status != kStatusError) {
       try {

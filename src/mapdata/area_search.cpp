@@ -40,7 +40,7 @@ void FindArea(const std::int32_t& firstNumber, const std::int32_t& secondNumber,
                       recordNumber, lastRecordNumber, recordNumberMode);
     if (endFlag) break;
     if (codeFirst == firstNumber && codeSecond == secondNumber) {
-      DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
+      DrawFeature(scope, pointCount, numberedPoints, binaryVariant, closeOutline);
       found = true;
     } else {
       SkipPoints(pointCount, binaryVariant);

@@ -80,7 +80,7 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
           DrawFeatureFrom(points, CurrentColour, pointCount, numberedPoints, closeOutline);
           continue;
         }
-        DrawFeature(pointCount, numberedPoints, binaryVariant, closeOutline);
+        DrawFeature(scope, pointCount, numberedPoints, binaryVariant, closeOutline);
       } else {
         SkipPoints(pointCount, binaryVariant);
       }

@@ -34,6 +34,7 @@
 #include "platform/graphics/screen.h"
 #include "platform/run/error_report.h"
 #include "platform/run/run_end.h"
+#include "platform/run/worker_threads.h"
 
 namespace korvep {
 namespace {
@@ -77,39 +78,38 @@ Uint32 WakeEvent() {
   return type;
 }
 
-// Standard input, read on a thread of its own: each line (and the end) is queued for the event
-// loop and wakes it, so that waiting for input waits for both sources at once.
+// Standard input, read on a thread of its own, a waiting one (it takes nothing from the
+// drawing's budget): each line (and the end) is queued for the event loop and wakes it, so that
+// waiting for input waits for both sources at once. When no thread can be had, the run's thread
+// reads it where it waits for the window's events (Await), waiting for both at once as well.
 class InputThread {
  public:
   InputThread(int descriptor, bool terminal) : descriptor_(descriptor), terminal_(terminal) {
-    if (pipe(stop_) != 0) {
-      stop_[0] = stop_[1] = -1;
-      return;
-    }
-    thread_ = std::thread([this] { Run(); });
+    if (stop_.ends[0] >= 0) threaded_ = reader_.Start([this](int) { Run(); }) == 1;
   }
   ~InputThread() {
-    if (thread_.joinable()) {
+    if (reader_.started() > 0) {
       const char stop = 'x';
-      while (write(stop_[1], &stop, 1) < 0 && errno == EINTR) {
+      while (write(stop_.ends[1], &stop, 1) < 0 && errno == EINTR) {
       }
-      thread_.join();
     }
-    if (stop_[0] >= 0) close(stop_[0]);
-    if (stop_[1] >= 0) close(stop_[1]);
+    // The thread is joined (reader_ goes first), then the pipe is closed.
   }
   InputThread(const InputThread&) = delete;
   InputThread& operator=(const InputThread&) = delete;
 
   // Hands what arrived to the typed lines, in order. A read error or a line too long is
-  // reported here, on the run's own thread, once the lines before it are handed over.
+  // reported here, on the run's own thread, once the lines before it are handed over; so is
+  // what the thread threw (not enough memory).
   void TakeInto(TypedLines& typed) {
     std::string problem;
     long long problemLine = 0;
+    bool returned = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (std::string& line : lines_) typed.StreamLine(std::move(line));
       lines_.clear();
+      returned = returned_;
       if (!problem_.empty()) {
         problem = std::move(problem_);
         problemLine = linesQueued_ + 1;
@@ -119,50 +119,89 @@ class InputThread {
         endTaken_ = true;
       }
     }
+    if (returned && reader_.started() > 0) reader_.Join();
     if (!problem.empty()) {
       ReportError("standard input", LineWhere(problemLine), problem, "reading the keyboard");
     }
   }
 
+  // No thread reads, and standard input goes on: the run's thread waits for it in Await.
+  bool Awaits() const { return !threaded_ && !over_; }
+  // Waits until standard input or the display (its descriptor; -1 for none to wait on) has
+  // something, and reads what standard input has.
+  void Await(int display) {
+    pollfd watched[2] = {{descriptor_, POLLIN, 0}, {display, POLLIN, 0}};
+    if (poll(watched, display >= 0 ? 2 : 1, -1) < 0) {
+      if (errno != EINTR) {
+        over_ = true;
+        End();
+      }
+      return;
+    }
+    if (watched[0].revents != 0 && !ReadSome()) over_ = true;
+  }
+
  private:
-  // Lines are read as the keyboard reads them (console.h): bounded, blanks collapsed.
   void Run() {
-    KeyboardLine partial;
-    std::array<char, 4096> bytes;
+    // However the reading ends, the run's thread hears of it (and of a throw, by Join).
+    struct Returned {
+      InputThread& input;
+      ~Returned() {
+        {
+          std::lock_guard<std::mutex> lock(input.mutex_);
+          input.returned_ = true;
+        }
+        Wake();
+      }
+    } returned{*this};
     for (;;) {
-      pollfd watched[2] = {{descriptor_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      pollfd watched[2] = {{descriptor_, POLLIN, 0}, {stop_.ends[0], POLLIN, 0}};
       if (poll(watched, 2, -1) < 0) {
         if (errno == EINTR) continue;
-        break;
-      }
-      if (watched[1].revents != 0) return;
-      if (watched[0].revents == 0) continue;
-      const ssize_t got = read(descriptor_, bytes.data(), bytes.size());
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got < 0) {
-        Fail(std::string("cannot read: ") + std::strerror(errno));
+        End();
         return;
       }
-      if (got == 0) break;
-      const char* from = bytes.data();
-      const char* const end = from + got;
-      while (from != end) {
-        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end - from));
-        const char* const stop = newline != nullptr ? newline : end;
-        if (!partial.Append(from, static_cast<std::size_t>(stop - from))) {
-          Fail(KeyboardLine::TooLong());
-          return;
-        }
-        from = stop;
-        if (newline != nullptr) {
-          Queue(std::move(partial.text()));
-          partial.text().clear();
-          ++from;
-        }
+      if (watched[1].revents != 0) return;
+      if (watched[0].revents != 0 && !ReadSome()) return;
+    }
+  }
+
+  // Reads what standard input has; false once it is over: the end queued, or the problem kept.
+  // Lines are read as the keyboard reads them (console.h): bounded, blanks collapsed.
+  bool ReadSome() {
+    std::array<char, 4096> bytes;
+    const ssize_t got = read(descriptor_, bytes.data(), bytes.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (got < 0) {
+      Fail(std::string("cannot read: ") + std::strerror(errno));
+      return false;
+    }
+    if (got == 0) {
+      End();
+      return false;
+    }
+    const char* from = bytes.data();
+    const char* const end = from + got;
+    while (from != end) {
+      const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end - from));
+      const char* const stop = newline != nullptr ? newline : end;
+      if (!partial_.Append(from, static_cast<std::size_t>(stop - from))) {
+        Fail(KeyboardLine::TooLong());
+        return false;
+      }
+      from = stop;
+      if (newline != nullptr) {
+        Queue(std::move(partial_.text()));
+        partial_.text().clear();
+        ++from;
       }
     }
+    return true;
+  }
+
+  void End() {
     // A last line without its line end.
-    if (!partial.text().empty()) Queue(std::move(partial.text()));
+    if (!partial_.text().empty()) Queue(std::move(partial_.text()));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ended_ = true;
@@ -194,16 +233,33 @@ class InputThread {
     SDL_PushEvent(&event);
   }
 
+  // The pipe that stops the thread; closed once the thread has been joined.
+  struct StopPipe {
+    int ends[2] = {-1, -1};
+    StopPipe() {
+      if (pipe(ends) != 0) ends[0] = ends[1] = -1;
+    }
+    ~StopPipe() {
+      for (int end : ends) {
+        if (end >= 0) close(end);
+      }
+    }
+  };
+
   int descriptor_;
   bool terminal_;
-  int stop_[2] = {-1, -1};
-  std::thread thread_;
+  KeyboardLine partial_;
+  bool threaded_ = false;  // the thread reads; else the run's thread, in Await
+  bool over_ = false;      // Await's standard input has ended or failed
   std::mutex mutex_;
   std::vector<std::string> lines_;
   bool ended_ = false;
   bool endTaken_ = false;
+  bool returned_ = false;      // the thread has returned (or thrown)
   std::string problem_;        // a read error or a line too long, for the run's thread
   long long linesQueued_ = 0;  // lines of standard input handed over so far
+  StopPipe stop_;
+  WorkerThreads reader_{1, ThreadUse::kWaiting};
 };
 
 // The help card: the keys and the mouse.
@@ -253,6 +309,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   bool Open(const Screen& screen) override {
     if (window_ == nullptr) return false;
     screen_ = &screen;
+    thread_ = std::this_thread::get_id();
     for (std::size_t i = 0; i < colours_.size(); ++i) {
       const Rgb& c = screen.palette()[i];
       colours_[i] = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
@@ -264,6 +321,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     SDL_VERSION(&system.version);
     if (SDL_GetWindowWMInfo(window_.get(), &system) && system.subsystem == SDL_SYSWM_X11) {
       x11Window_ = system.info.x11.window;
+      display_ = XConnectionNumber(system.info.x11.display);
       SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     SDL_ShowWindow(window_.get());
@@ -364,6 +422,15 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       SDL_Event event;
       if (preparing) {
         while (window_ != nullptr && SDL_PollEvent(&event) != 0) Handle(event);
+        continue;
+      }
+      if (stdin_ && stdin_->Awaits()) {
+        // No thread reads standard input: it is waited for here, with the window's events.
+        if (SDL_PollEvent(&event) != 0) {
+          Handle(event);
+        } else {
+          stdin_->Await(display_);
+        }
         continue;
       }
       if (SDL_WaitEvent(&event) == 0) return false;
@@ -985,6 +1052,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   bool hidden_ = false;
   bool fitted_ = false;   // made to fit the window manager's frame, or left as it was
   Window x11Window_ = 0;  // the window's X window, 0 on another display system
+  int display_ = -1;      // the descriptor of the X display's connection, -1 on another
   TypedLines typed_;
   std::string line_;
   long long typedLines_ = 0, streamLines_ = 0;  // the lines given so far of each input
@@ -1004,7 +1072,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   // a pixel.
   double shownOrigin_[2] = {0, 0};
   double shownStep_[2] = {0, 0};
-  std::thread::id thread_ = std::this_thread::get_id();  // the run's, which made the device
+  std::thread::id thread_;  // the run's, which opened the device (it may be made on another)
   bool pressed_ = false;
   bool dragging_ = false;
   int pressX_ = 0, pressY_ = 0, dragX_ = 0, dragY_ = 0;

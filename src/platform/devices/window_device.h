@@ -23,7 +23,9 @@
 // only when a window is wanted, so that a headless run never loads them. It is looked for
 // beside the program (the build folder), then in the installed library folder relative to the
 // program's own (../lib/korvep from bin). The module uses the program's own functions (the
-// graphics calls, the keyboard, the run's context), which the program exports to it.
+// graphics calls, the keyboard, the run's context), which the program exports to it. A window
+// asked for (`demanded`, a display named) is loaded and opened on a thread of the budget while
+// the run goes on, and shows the screen from the first drawing call after that.
 
 #include <memory>
 #include <string>

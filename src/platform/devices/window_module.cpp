@@ -1,17 +1,23 @@
 // The window device's module is loaded on first demand: a headless run loads neither it nor
-// SDL2 and X11, which it links.
+// SDL2 and X11, which it links. A window asked for is opened beside the run (OpeningWindow).
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "platform/devices/window_device.h"
 #include "platform/files/program_folder.h"
 #include "platform/run/error_report.h"
 #include "platform/run/run_end.h"
+#include "platform/run/worker_threads.h"
 
 #ifndef KORVEP_WINDOW_MODULE_DIR
 #define KORVEP_WINDOW_MODULE_DIR "../lib/korvep"
@@ -67,28 +73,136 @@ Entry LoadEntry(std::string& problem) {
   return entry;
 }
 
+// What opening a window came to: the device, or why there is none.
+struct Opened {
+  std::unique_ptr<ScreenDevice> device;
+  std::string problem;
+  std::string display;  // "display NAME: " when the X display tried is not there
+};
+
+// Loads the module and opens the window (hidden until the device is opened); on any thread.
+Opened OpenWindow(const ScreenOptions& options, bool demanded) {
+  Opened opened;
+  if (const Entry entry = LoadEntry(opened.problem); entry != nullptr) {
+    opened.device.reset(entry(options, demanded, opened.problem));
+    // The X display that was tried, when no other is named: a server that is not there.
+    const char* name = std::getenv("DISPLAY");
+    if (!opened.device && name != nullptr && *name != 0 && !Named("WAYLAND_DISPLAY") &&
+        !Named("SDL_VIDEODRIVER")) {
+      opened.display = "display " + Escaped(name) + ": ";
+    }
+  }
+  return opened;
+}
+
+RunEnd NoWindow(const Opened& opened) {
+  return RunEnd{kStatusError, "",
+                "korvep: " + opened.display + "cannot open a window: " + opened.problem + "\n"};
+}
+
+// A window asked for (--window) is opened on a thread of the budget while the run goes on: its
+// libraries, the display's set-up and the window take some 40 ms, in which the map pass draws.
+// Until it is had the device takes the screen and shows nothing (the window is not there yet);
+// the first call after it is had opens it on the screen as it stands, and from then on every
+// call goes to it, on the run's thread alone. The prompt, the run's end and the window's notes
+// wait for it. A window that cannot be had ends the run with its report at the next call, or at
+// the run's end (Settle), which then has no screenshot: as when the making failed at once.
+class OpeningWindow final : public ScreenDevice, public LineSource {
+ public:
+  explicit OpeningWindow(const ScreenOptions& options)
+      : options_(options), crew_(std::make_unique<WorkerThreads>(1)) {}
+  ~OpeningWindow() override { crew_.reset(); }
+
+  // False when no thread could be had: the window is then opened at once, on the run's thread.
+  bool Start() {
+    if (crew_->granted() < 1) return false;
+    return crew_->Start([this](int) {
+      opened_ = OpenWindow(options_, true);
+      done_.store(true, std::memory_order_release);
+    }) == 1;
+  }
+
+  bool Open(const Screen& screen) override {
+    screen_ = &screen;
+    if (Had(false)) return device_->Open(screen);
+    SetKeyboardLines(this);  // the prompt waits for the window
+    return true;
+  }
+  void Text(int row, int column, std::string_view text) override {
+    if (Had(false)) device_->Text(row, column, text);
+  }
+  void Present(const Screen& screen) override {
+    if (Had(false)) device_->Present(screen);
+  }
+  bool ShowsDrawing() const override { return device_ == nullptr || device_->ShowsDrawing(); }
+  bool Close() override {
+    Had(true);
+    return device_->Close();
+  }
+  void Tell(std::string_view note) override {
+    Had(true);
+    device_->Tell(note);
+  }
+  void Kinds(std::vector<LegendEntry> kinds) override {
+    Had(true);
+    device_->Kinds(std::move(kinds));
+  }
+  void Searched(LegendEntry search) override {
+    Had(true);
+    device_->Searched(std::move(search));
+  }
+  void Settle() override { Had(true); }
+
+  bool Next(std::string_view& line) override {
+    Had(true);
+    return lines_ != nullptr && lines_->Next(line);
+  }
+  bool LastFrom(std::string& name, long long& line) const override {
+    return lines_ != nullptr && lines_->LastFrom(name, line);
+  }
+
+ private:
+  // True when the window is had, opened on the screen if the run has opened the device; with
+  // `wait`, waits for it. A window that cannot be had throws its report, now and at every call.
+  bool Had(bool wait) {
+    if (device_ != nullptr) return true;
+    if (!failed_) {
+      if (!wait && !done_.load(std::memory_order_acquire)) return false;
+      crew_->Join();  // the thread goes back to the budget
+      crew_.reset();
+      failed_ = opened_.device == nullptr;
+    }
+    if (failed_) throw NoWindow(opened_);
+    device_ = std::move(opened_.device);
+    lines_ = dynamic_cast<LineSource*>(device_.get());
+    if (screen_ != nullptr) device_->Open(*screen_);
+    return true;
+  }
+
+  ScreenOptions options_;
+  std::unique_ptr<WorkerThreads> crew_;
+  Opened opened_;  // the thread's, read once it is done
+  std::atomic<bool> done_{false};
+  bool failed_ = false;
+  std::unique_ptr<ScreenDevice> device_;
+  LineSource* lines_ = nullptr;  // the window's typing and standard input
+  const Screen* screen_ = nullptr;
+};
+
 }  // namespace
 
 std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded) {
   // Without a display named, and no video driver asked for, an automatic choice has no window
   // to open: it is headless without loading anything.
-  if (!demanded && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY") && !Named("SDL_VIDEODRIVER")) {
-    return nullptr;
+  const bool named = Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("SDL_VIDEODRIVER");
+  if (!demanded && !named) return nullptr;
+  if (demanded && named) {
+    auto opening = std::make_unique<OpeningWindow>(options);
+    if (opening->Start()) return opening;
   }
-  std::string problem;
-  std::unique_ptr<ScreenDevice> device;
-  std::string display;
-  if (const Entry entry = LoadEntry(problem); entry != nullptr) {
-    device.reset(entry(options, demanded, problem));
-    // The X display that was tried, when no other is named: a server that is not there.
-    const char* name = std::getenv("DISPLAY");
-    if (!device && name != nullptr && *name != 0 && !Named("WAYLAND_DISPLAY") &&
-        !Named("SDL_VIDEODRIVER")) {
-      display = "display " + Escaped(name) + ": ";
-    }
-  }
-  if (device || !demanded) return device;
-  throw RunEnd{kStatusError, "", "korvep: " + display + "cannot open a window: " + problem + "\n"};
+  Opened opened = OpenWindow(options, demanded);
+  if (opened.device || !demanded) return std::move(opened.device);
+  throw NoWindow(opened);
 }
 
 }  // namespace korvep

@@ -281,6 +281,10 @@ bool GraphicsSession::inGraphicsMode() const {
   return state_->graphics;
 }
 
+void GraphicsSession::SettleDevice() {
+  if (state_->device != nullptr) state_->device->Settle();
+}
+
 std::string GraphicsSession::WriteScreenshot(const std::filesystem::path& file) const {
   const Screen& screen = state_->screen;
   return WritePalettePng(file, screen.pixels(), screen.width(), screen.height(), screen.pitch(),

@@ -81,6 +81,9 @@ class GraphicsSession {
   const Screen& screen() const;
   bool inGraphicsMode() const;
 
+  // Waits for the device to be had (ScreenDevice::Settle): a RunEnd when it cannot be.
+  void SettleDevice();
+
   // Writes the screen as it stands as a palette PNG; an empty string, or what went wrong.
   std::string WriteScreenshot(const std::filesystem::path& file) const;
 

@@ -39,6 +39,10 @@ class ScreenDevice {
   virtual void Tell(std::string_view) {}
   virtual void Kinds(std::vector<LegendEntry>) {}
   virtual void Searched(LegendEntry) {}
+  // Waits until the device is had, where it is still being opened while the run goes on (a
+  // window); one that cannot be had ends the run from here with its report (a RunEnd), as its
+  // making would have.
+  virtual void Settle() {}
 };
 
 // The device the options ask for. A window that cannot be had ends the run with a usage report.

@@ -40,7 +40,13 @@ int ProcessorsToRunOn() {
   return std::max(1, CPU_COUNT(&processors));
 }
 
-WorkerThreads::WorkerThreads(int wanted) : granted_(Take(wanted)) {}
+WorkerThreads::WorkerThreads(int wanted, ThreadUse use) : budgeted_(use == ThreadUse::kWorking) {
+  if (budgeted_) {
+    granted_ = Take(wanted);
+  } else if (limit.load(std::memory_order_relaxed) > 0) {
+    granted_ = std::max(wanted, 0);
+  }
+}
 
 WorkerThreads::~WorkerThreads() {
   for (std::thread& thread : threads_) thread.join();
@@ -66,7 +72,7 @@ int WorkerThreads::Start(std::function<void(int)> work) {
   } catch (const std::bad_alloc&) {
   }
   const int started = static_cast<int>(threads_.size());
-  taken.fetch_sub(granted_ - started, std::memory_order_relaxed);
+  if (budgeted_) taken.fetch_sub(granted_ - started, std::memory_order_relaxed);
   granted_ = started;
   return started;
 }
@@ -84,7 +90,8 @@ void WorkerThreads::Join() {
 }
 
 void WorkerThreads::Release() {
-  taken.fetch_sub(std::exchange(granted_, 0), std::memory_order_relaxed);
+  const int granted = std::exchange(granted_, 0);
+  if (budgeted_) taken.fetch_sub(granted, std::memory_order_relaxed);
 }
 
 ThreadBudgetLimit::ThreadBudgetLimit(int most)

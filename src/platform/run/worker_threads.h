@@ -9,6 +9,9 @@
 // plain path that every user of a crew keeps. Whatever a crew's thread throws is caught there
 // (never std::terminate); the first such exception is thrown again on the owner's thread by
 // Join, so that an allocation failure ends the run as the program's report of not enough memory.
+//
+// A thread that waits rather than works (for standard input, say) is had outside the budget: it
+// takes no processor from the work, and is had on one processor too. The rest is as above.
 
 #include <exception>
 #include <functional>
@@ -21,11 +24,16 @@ namespace korvep {
 // The processors the process may run on; 1 when they cannot be told.
 int ProcessorsToRunOn();
 
+enum class ThreadUse : bool {
+  kWorking,  // from the budget
+  kWaiting,  // outside it
+};
+
 class WorkerThreads {
  public:
   // Takes up to `wanted` threads from the budget; none is started yet, so that the owner can
   // make what each will need first (granted() of them).
-  explicit WorkerThreads(int wanted);
+  explicit WorkerThreads(int wanted, ThreadUse use = ThreadUse::kWorking);
   // Joins what runs (as Join, but an exception a thread threw is dropped) and gives the
   // threads back to the budget.
   ~WorkerThreads();
@@ -46,6 +54,7 @@ class WorkerThreads {
   void Release();
 
   int granted_ = 0;
+  bool budgeted_;  // the threads granted are the budget's
   std::function<void(int)> work_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
@@ -53,7 +62,8 @@ class WorkerThreads {
 };
 
 // For tests: while it lives the budget holds at most `most` threads (0 forces every mechanism
-// onto its plain path, as on one processor, or as when no thread can be started).
+// onto its plain path, as on one processor, or as when no thread can be started; then no
+// waiting thread is had either).
 class ThreadBudgetLimit {
  public:
   explicit ThreadBudgetLimit(int most);
