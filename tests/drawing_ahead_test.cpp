@@ -1,6 +1,7 @@
-// A long binary map is drawn on other threads as it is read. Whatever the map holds, the run
-// must end as the feature-by-feature drawing of the same map ends: the same pixels, texts,
-// reports and status, and a trace of the same calls. Each case is run both ways and compared.
+// A long map, binary or text, is drawn on other threads as it is read. Whatever the map holds,
+// the run must end as the feature-by-feature drawing of the same map ends: the same pixels,
+// texts, reports and status, and a trace of the same calls. Each case is run both ways and
+// compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "mapdata/drawing_ahead.h"
+#include "mapdata/point_lines.h"
 #include "platform/run/worker_threads.h"
 #include "support/in_process.h"
 #include "support/test_run.h"
@@ -31,6 +33,8 @@ using testing::TempFolder;
 struct BusyMap {
   std::string bytes;
   std::vector<std::size_t> starts;  // of each feature's header
+  std::string text;                 // the same map in the text variant
+  std::vector<std::size_t> textStarts;
 };
 
 // With `longOnes`, now and then a feature of more points than a batch holds (the screen of
@@ -67,6 +71,8 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
         MakeFeature(line ? 150 + i % 90 : 1 + i % 140, i % 999, std::move(walk), i % 17 == 0);
     map.starts.push_back(map.bytes.size());
     AppendFramedFeature(map.bytes, feature);
+    map.textStarts.push_back(map.text.size());
+    AppendTextFeature(map.text, feature, true);
     total += static_cast<std::int32_t>(feature.points.size());
   }
   // Last, a line over the notice with no point outside: the notice must be written again when
@@ -76,15 +82,19 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
     const auto at = static_cast<float>(k);
     over.push_back({66 + 0.05f * static_cast<float>(k % 7), -25 + 0.6f * at, k});
   }
+  const WrittenFeature last = MakeFeature(300, 1, std::move(over));
   map.starts.push_back(map.bytes.size());
-  AppendFramedFeature(map.bytes, MakeFeature(300, 1, std::move(over)));
+  AppendFramedFeature(map.bytes, last);
   map.bytes.push_back(kFramedEndByte);
+  map.textStarts.push_back(map.text.size());
+  AppendTextFeature(map.text, last, true);
   return map;
 }
 
-// Two threads besides the reader at least: one alone would not pay.
-bool ProcessorsToDrawAhead() {
-  return ProcessorsToRunOn() > 2;
+// Two threads besides the reader at least: one alone would not pay; and for a text map two
+// more to read its lines.
+bool ProcessorsToDrawAhead(bool text) {
+  return ProcessorsToRunOn() > (text ? 4 : 2);
 }
 
 struct Ending {
@@ -92,12 +102,13 @@ struct Ending {
   std::int64_t ahead = -1;
 };
 
-Ending RunMap(const TempFolder& folder, DrawingMode mode, bool traced = false,
-              std::function<bool(std::string_view)> failHook = {}) {
+Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem::path& root = {},
+              bool traced = false, std::function<bool(std::string_view)> failHook = {}) {
   Ending ending;
   RunSetup setup;
   setup.drawing = mode;
   setup.workDir = folder.path();
+  setup.rootDir = root;
   setup.keyboard = "1 5\n";
   setup.traceGraphics = traced;
   setup.keepPixels = true;
@@ -111,6 +122,17 @@ Ending RunMap(const TempFolder& folder, DrawingMode mode, bool traced = false,
   return ending;
 }
 
+// The text of a map with its `n`-th point line (from `start` on) changed by `change`.
+std::string WithPointLine(std::string text, std::size_t start, int n,
+                          const std::function<void(std::string&)>& change) {
+  std::size_t at = start;
+  for (int i = 0; i < 4 + n; ++i) at = text.find('\n', at) + 1;
+  const std::size_t end = text.find('\n', at);
+  std::string line = text.substr(at, end - at);
+  change(line);
+  return text.replace(at, end - at, line);
+}
+
 TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
   const BusyMap map = MakeBusyMap(250000);
   const BusyMap withLongOnes = MakeBusyMap(400000, true);
@@ -118,11 +140,13 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
   std::string brokenPoint = map.bytes;
   brokenPoint[middle + 26 + 2 * 14 + 13] = 11;  // the third point's trailing length byte
   const std::string cutHeader = map.bytes.substr(0, middle + 10);
+  const std::size_t textMiddle = map.textStarts[map.textStarts.size() / 2];
   struct Case {
     const char* name;
     std::string settings;
     std::string bytes;
     int status;
+    bool text = false;
   };
   const std::vector<Case> cases = {
       {"the whole map", testing::DefaultSettings(), map.bytes, 0},
@@ -134,23 +158,56 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
        withLongOnes.bytes, 0},
       {"a broken point record half-way", testing::DefaultSettings(), brokenPoint, 2},
       {"a file cut inside a header half-way", testing::DefaultSettings(), cutHeader, 2},
+      {"the whole text map", testing::DefaultSettings(), map.text, 0, true},
+      {"a text map over the grid and its labels",
+       SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.text, 0, true},
+      {"a text map with features longer than a batch", testing::DefaultSettings(),
+       withLongOnes.text, 0, true},
+      // Read by the reader, not the quick reading: many places; a point over two lines.
+      {"point lines the quick reading leaves", testing::DefaultSettings(),
+       WithPointLine(WithPointLine(map.text, textMiddle, 3, [](std::string& l) { l += "0001"; }),
+                     map.textStarts[10], 2,
+                     [](std::string& l) { l.replace(l.rfind(' '), 1, "\n"); }),
+       0, true},
+      {"a broken point line half-way", testing::DefaultSettings(),
+       WithPointLine(map.text, textMiddle, 2, [](std::string& l) { l.back() = 'x'; }), 2, true},
+      {"a text map cut inside a header half-way", testing::DefaultSettings(),
+       map.text.substr(0, map.textStarts[map.textStarts.size() / 2 + 1] + 3), 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder folder;
+    if (c.text && !PointLinesReadManyAtOnce()) {
+      // Only lines the quick reading takes are drawn ahead.
+      GTEST_LOG_(INFO) << c.name << ": skipped, this processor has no AVX2 for the quick reading";
+      continue;
+    }
+    TempFolder folder, root;
     testing::WriteTestFonts(folder.path());
     folder.Write("korvep.cfg", c.settings);
-    folder.Write("korvep.map", c.bytes);
     const WrittenFeature area = MakeFeature(1, 5, {{50, 10, 0}, {50, 70, 1}, {55, 20, 2}});
-    const FixedRecordLayout search = FixedSearchFileBytes({area});
-    folder.Write("korvep.dat", search.bytes);
-    folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
-    const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature);
-    const Ending ahead = RunMap(folder, DrawingMode::kAhead);
+    if (c.text) {
+      // The sibling configuration names the text variant's files.
+      folder.Write("map.txt", c.bytes);
+      folder.Write("search.txt", TextMapFileBytes({area}, false));
+      std::string sibling;
+      for (int line = 1; line <= 19; ++line) {
+        sibling += line == 16 ? "search.txt\n" : line == 18 ? "map.txt\n" : "x\n";
+      }
+      root.Write("vasko.cfg", sibling);
+    } else {
+      folder.Write("korvep.map", c.bytes);
+      const FixedRecordLayout search = FixedSearchFileBytes({area});
+      folder.Write("korvep.dat", search.bytes);
+      folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
+    }
+    const std::filesystem::path rootDir = c.text ? root.path() : std::filesystem::path();
+    const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, rootDir);
+    const Ending ahead = RunMap(folder, DrawingMode::kAhead, rootDir);
     EXPECT_EQ(plain.ahead, 0);
     EXPECT_GT(ahead.ahead, 100);
-    // Chosen by the run: ahead where there are two processors to spare.
-    EXPECT_EQ(RunMap(folder, DrawingMode::kChosen).ahead > 0, ProcessorsToDrawAhead());
+    // Chosen by the run: ahead where there are processors to spare.
+    EXPECT_EQ(RunMap(folder, DrawingMode::kChosen, rootDir).ahead > 0,
+              ProcessorsToDrawAhead(c.text));
     EXPECT_EQ(ahead.result.status, c.status) << ahead.result.err;
     EXPECT_EQ(ahead.result.status, plain.result.status);
     EXPECT_EQ(ahead.result.out, plain.result.out);
@@ -185,8 +242,8 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
           return call == "lineto_w" && ++asked == failing;
         };
       };
-      const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, true, hookFailing());
-      const Ending ahead = RunMap(folder, DrawingMode::kAhead, true, hookFailing());
+      const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, {}, true, hookFailing());
+      const Ending ahead = RunMap(folder, DrawingMode::kAhead, {}, true, hookFailing());
       if (failing == -1) {
         EXPECT_GT(ahead.ahead, 0);
       }

@@ -10,6 +10,8 @@
 #include "draw/feature.h"
 #include "draw/messages.h"
 #include "mapdata/point_blocks.h"
+#include "mapdata/point_lines.h"
+#include "mapdata/text_map_file.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
 #include "platform/run/run_context.h"
@@ -30,6 +32,8 @@ constexpr std::int64_t kLayerBytes = std::int64_t{8} << 20;
 // Features to a batch at most: a map of tiny features would otherwise hold tens of thousands
 // of them in each batch of the ring.
 constexpr std::size_t kMostBatchFeatures = 32768;
+// The fewest bytes a text map's point line is reckoned at, to tell how many points are left.
+constexpr std::int64_t kTextLineBytes = 24;
 
 }  // namespace
 
@@ -74,6 +78,30 @@ class PointBuffer {
 
 namespace {
 
+// A text map's points, kept with the batch as the pass read them.
+class KeptPoints final : public PointSource {
+ public:
+  KeptPoints(const float* latitudes, const float* longitudes)
+      : latitudes_(latitudes), longitudes_(longitudes) {}
+
+  void ReadPoint(bool, float& latitude, float& longitude) override {
+    latitude = *latitudes_++;
+    longitude = *longitudes_++;
+  }
+  std::int32_t ReadPoints(bool, float* latitudes, float* longitudes, std::int32_t count) override {
+    const auto n = static_cast<std::size_t>(count);
+    std::copy_n(latitudes_, n, latitudes);
+    std::copy_n(longitudes_, n, longitudes);
+    latitudes_ += n;
+    longitudes_ += n;
+    return count;
+  }
+
+ private:
+  const float* latitudes_;
+  const float* longitudes_;
+};
+
 class BufferedPoints final : public PointSource {
  public:
   BufferedPoints(PointBuffer& buffer, std::size_t offset) : buffer_(buffer), offset_(offset) {}
@@ -107,9 +135,21 @@ std::int64_t FeaturesDrawnAhead() {
 }
 
 DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::int32_t>& colours)
-    : file_(file) {
-  const auto left = static_cast<std::int64_t>(
-      (file.size() - std::min(file.size(), file.nextOffset())) / FramedSequentialFile::kPointBlock);
+    : framed_(&file) {
+  Start(static_cast<std::int64_t>((file.size() - std::min(file.size(), file.nextOffset())) /
+                                  FramedSequentialFile::kPointBlock),
+        colours);
+}
+
+DrawingAhead::DrawingAhead(TextMapFile& file, const std::vector<std::int32_t>& colours)
+    : text_(&file) {
+  // Only lines the quick reading takes are taken.
+  if (PointLinesReadManyAtOnce()) {
+    Start(static_cast<std::int64_t>(file.bytesLeft()) / kTextLineBytes, colours);
+  }
+}
+
+void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& colours) {
   const DrawingMode mode = Context().drawing;
   if (mode == DrawingMode::kFeatureByFeature || !LayersPossible() || left == 0) return;
   const bool forced = mode == DrawingMode::kAhead;
@@ -123,8 +163,15 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
   // the map still makes a few batches for each thread.
   batchPoints_ =
       std::max(kFewestBatchPoints, std::min(pixels / 3, left / (kFewestBatches * (most + 1))));
+  if (text_ != nullptr) batchPoints_ = std::min(batchPoints_, kMostTextBatchPoints);
   if (!forced && left < kFewestBatches * batchPoints_) return;
-  const int wanted = static_cast<int>(std::clamp<std::int64_t>(left / batchPoints_ - 1, 0, most));
+  int wanted = static_cast<int>(std::clamp<std::int64_t>(left / batchPoints_ - 1, 0, most));
+  if (text_ != nullptr) {
+    // The reading of the lines costs some three times their drawing.
+    const int spare = WorkerThreads::Unspent();
+    if (!forced && spare < 4) return;
+    wanted = std::min(wanted, std::max(2, spare / 3));
+  }
   // One thread alone would draw what the pass draws itself, and pay for the layers on top.
   if (!forced && wanted < 2) return;
   crew_ = std::make_unique<WorkerThreads>(wanted);
@@ -150,7 +197,8 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
     for (int i = 0; i < drawers; ++i) {
       layers_.push_back(std::make_unique<DrawingLayer>(clear_, textRows_));
     }
-    if (threads < 1) buffer_ = std::make_unique<PointBuffer>(file_);
+    drawHere_ = threads < 1;
+    if (drawHere_ && framed_ != nullptr) buffer_ = std::make_unique<PointBuffer>(*framed_);
   } catch (const std::bad_alloc&) {
     layers_.clear();  // no room for the layers: every feature is drawn the usual way
     crew_.reset();
@@ -167,7 +215,8 @@ DrawingAhead::DrawingAhead(FramedSequentialFile& file, const std::vector<std::in
       batches_.clear();
       return;
     }
-    buffer_ = std::make_unique<PointBuffer>(file_);
+    drawHere_ = true;
+    if (framed_ != nullptr) buffer_ = std::make_unique<PointBuffer>(*framed_);
   }
 }
 
@@ -194,13 +243,14 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
   // A feature of more than a batch is drawn on the screen as it is read: its pages then go
   // back as the reading passes them, however long it is, and a thread would only draw it alone.
   if (batches_.empty() || broken_ || colour < 0 || colour > 255 || colour == clear_ ||
-      read > batchPoints_ || !file_.TakeNumberedPoints(read, offset)) {
+      read > batchPoints_ || !TakePoints(read, offset)) {
     Finish();  // the feature is drawn next, on the screen
     return false;
   }
-  // A batch's features lie within 4 GB of the file from its first (a long skipped stretch
-  // between two ends the batch).
-  if (!batches_[filling_].features.empty() && offset - batches_[filling_].base > UINT32_MAX) {
+  // A binary batch's features lie within 4 GB of the file from its first (a long skipped
+  // stretch between two ends the batch); a text batch's points are its own.
+  if (framed_ != nullptr && !batches_[filling_].features.empty() &&
+      offset - batches_[filling_].base > UINT32_MAX) {
     Submit();
   }
   Batch& batch = batches_[filling_];
@@ -210,6 +260,25 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
   batch.points += read;
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
   return true;
+}
+
+bool DrawingAhead::TakePoints(std::int32_t count, std::size_t& offset) {
+  if (framed_ != nullptr) return framed_->TakeNumberedPoints(count, offset);
+  // The values go into the batch: one that has no room for them goes to be drawn first.
+  if (batches_[filling_].points + count > batchPoints_) Submit();
+  Batch& batch = batches_[filling_];
+  if (batch.latitudes == nullptr) {
+    try {
+      batch.latitudes = std::make_unique<float[]>(static_cast<std::size_t>(batchPoints_));
+      batch.longitudes = std::make_unique<float[]>(static_cast<std::size_t>(batchPoints_));
+    } catch (const std::bad_alloc&) {
+      batch.latitudes.reset();
+      return false;  // no room: the feature is drawn the usual way
+    }
+  }
+  offset = static_cast<std::size_t>(batch.points);
+  return text_->TakePoints(true, batch.latitudes.get() + offset, batch.longitudes.get() + offset,
+                           count);
 }
 
 void DrawingAhead::Finish() {
@@ -228,13 +297,13 @@ void DrawingAhead::Submit() {
   }
   queued_.notify_one();
   ++outstanding_;
-  if (buffer_ != nullptr) {
+  if (drawHere_) {
     {
       std::lock_guard lock(mutex_);
       queue_.pop_back();
       batch.stage = Stage::kDrawing;
     }
-    DrawBatch(*layers_.front(), *buffer_, filling_);
+    DrawBatch(*layers_.front(), buffer_.get(), filling_);
   }
   filling_ = (filling_ + 1) % batches_.size();
   if (outstanding_ == batches_.size()) PutOldest();
@@ -253,7 +322,6 @@ void DrawingAhead::PutOldest() {
   }
   const bool failed = std::exchange(batch.failed, false);
   const std::uint64_t number = batch.number;
-  const std::uint64_t base = batch.base;
   // Off the ring first, so that nothing is put twice.
   std::vector<Feature> features = std::move(batch.features);
   batch.features.clear();
@@ -266,7 +334,7 @@ void DrawingAhead::PutOldest() {
     // there: the call that failed fails there, and the pass ends with it.
     for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) AwaitBand(b, number);
     try {
-      DrawAgain(features, base, batch.answers);
+      DrawAgain(features, batch, batch.answers);
     } catch (...) {
       broken_ = true;
       throw;
@@ -302,7 +370,7 @@ void DrawingAhead::PassBand(std::size_t band, std::uint64_t number) {
 void DrawingAhead::Work(DrawingLayer& layer) {
   std::unique_ptr<PointBuffer> buffer;
   try {
-    buffer = std::make_unique<PointBuffer>(file_);
+    if (framed_ != nullptr) buffer = std::make_unique<PointBuffer>(*framed_);
   } catch (const std::bad_alloc&) {
   }
   for (;;) {
@@ -316,8 +384,8 @@ void DrawingAhead::Work(DrawingLayer& layer) {
       batches_[index].stage = Stage::kDrawing;
     }
     try {
-      if (buffer == nullptr) throw std::bad_alloc();
-      DrawBatch(layer, *buffer, index);
+      if (framed_ != nullptr && buffer == nullptr) throw std::bad_alloc();
+      DrawBatch(layer, buffer.get(), index);
     } catch (const std::bad_alloc&) {
       // No memory on this thread: the pass draws the batch itself, feature by feature on the
       // screen, and ends with the report of too little memory if it cannot either. The batch
@@ -332,7 +400,7 @@ void DrawingAhead::Work(DrawingLayer& layer) {
   }
 }
 
-void DrawingAhead::DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size_t index) {
+void DrawingAhead::DrawBatch(DrawingLayer& layer, PointBuffer* buffer, std::size_t index) {
   Batch& batch = batches_[index];
   const bool drawn = Draw(layer, buffer, batch);
   std::exception_ptr error;
@@ -364,7 +432,7 @@ void DrawingAhead::DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size
   done_.notify_all();
 }
 
-bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch) {
+bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer* buffer, Batch& batch) {
   if (failHook_ != nullptr) {
     // The hook is asked in the order of the file: this batch's turn comes when the one before
     // it has been drawn.
@@ -395,11 +463,7 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch) 
     }
     layer.Watch(trace_ != nullptr ? &batch.trace : nullptr, std::move(hook));
     LayerDrawing on(layer);
-    for (const Feature& feature : batch.features) {
-      BufferedPoints points(buffer, batch.base + feature.offset);
-      const std::int32_t colour = feature.colour;
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
-    }
+    DrawFeatures(batch.features, batch, buffer);
     drawn = !spoiled;
   } catch (...) {
     drawn = false;
@@ -412,10 +476,28 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch) 
   return drawn;
 }
 
+void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batch& batch,
+                                PointBuffer* buffer) {
+  for (const Feature& feature : features) {
+    const std::int32_t colour = feature.colour;
+    const std::uint64_t offset = batch.base + feature.offset;
+    if (text_ != nullptr) {
+      KeptPoints points(batch.latitudes.get() + offset, batch.longitudes.get() + offset);
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    } else if (buffer != nullptr) {
+      BufferedPoints points(*buffer, offset);
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    } else {
+      PointBlocks points(framed_->bytes() + offset);
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    }
+  }
+}
+
 // A batch's features drawn on the screen, one after another, as the pass would have drawn them.
 // The fail hook's answers given while the batch was drawn on its layer are its answers to the
 // same first calls here: the hook is asked each call once, as by the feature-by-feature drawing.
-void DrawingAhead::DrawAgain(const std::vector<Feature>& features, std::uint64_t base,
+void DrawingAhead::DrawAgain(const std::vector<Feature>& features, const Batch& batch,
                              const std::vector<bool>& answers) {
   GraphicsSession& session = Graphics();
   struct Restore {
@@ -429,11 +511,7 @@ void DrawingAhead::DrawAgain(const std::vector<Feature>& features, std::uint64_t
       return asked < answers.size() ? static_cast<bool>(answers[asked++]) : hook(call);
     };
   }
-  for (const Feature& feature : features) {
-    PointBlocks points(file_.bytes() + base + feature.offset);
-    const std::int32_t colour = feature.colour;
-    DrawFeatureFrom(points, colour, feature.count, true, feature.close);
-  }
+  DrawFeatures(features, batch, nullptr);
 }
 
 }  // namespace korvep

@@ -1,9 +1,10 @@
 #pragma once
-// The features of a long binary map drawn on other threads while the map pass reads on. The pass
-// hands over each feature whose points are all plain point records; they are drawn a batch at a
-// time, batches side by side on layers of their own (DrawingLayer), and the layers are put on
-// the screen in the order of the file. The picture, the texts shown and the state of the screen
-// end as drawing the features one by one leaves them.
+// The features of a long map drawn on other threads while the map pass reads on. The pass hands
+// over each feature whose points are all plain point records (binary) or plain point lines
+// (text); they are drawn a batch at a time, batches side by side on layers of their own
+// (DrawingLayer), and the layers are put on the screen in the order of the file. The picture,
+// the texts shown and the state of the screen end as drawing the features one by one leaves
+// them.
 
 #include <atomic>
 #include <condition_variable>
@@ -24,6 +25,7 @@ namespace korvep {
 
 class DrawingLayer;
 class PointBuffer;
+class TextMapFile;
 class WorkerThreads;
 
 // The features of the run drawn ahead so far (for tests and tracing: which way a pass went).
@@ -37,6 +39,9 @@ class DrawingAhead {
   // points for its drawing to outweigh them; the threads read the points into buffers of their
   // own, so that a batch's size is not what the process holds.
   static constexpr std::int64_t kFewestBatchPoints = 4096;
+  // A text map's batch keeps the values of its points (the text read once, by the reader and
+  // the threads that read its lines ahead), so its batches are smaller.
+  static constexpr std::int64_t kMostTextBatchPoints = std::int64_t{1} << 16;
 
   // Ready to draw the features of `file` (open, positioned at a header) in `colours`, the only
   // ones they may have, as the run's drawing mode has it (RunContext::drawing). Chosen by the
@@ -52,7 +57,12 @@ class DrawingAhead {
   // lines of each batch go into the trace when the batch is put on the screen, in the order of
   // the file, and with a fail hook the batches are drawn one after another in that order, so that
   // the hook is asked the same calls in the same order as by the drawing feature by feature.
+  //
+  // A text map's lines are read by the threads that read its point lines ahead (PointLines),
+  // which share the budget with the drawing: the drawing takes a third of what is left, two
+  // threads at least, and only where that leaves two for the reading.
   DrawingAhead(FramedSequentialFile& file, const std::vector<std::int32_t>& colours);
+  DrawingAhead(TextMapFile& file, const std::vector<std::int32_t>& colours);
   // Stops the threads; what was taken and not put on the screen is dropped.
   ~DrawingAhead();
   DrawingAhead(const DrawingAhead&) = delete;
@@ -73,7 +83,9 @@ class DrawingAhead {
  private:
   // 12 bytes: a batch of tiny features holds tens of thousands.
   struct Feature {
-    std::uint32_t offset;  // of its first point block, from the batch's base
+    // Of its first point block in the file (binary), or of its first point in the batch's
+    // values (text), from the batch's base.
+    std::uint32_t offset;
     std::int32_t count;
     std::uint8_t colour;
     bool close;
@@ -81,7 +93,7 @@ class DrawingAhead {
   enum class Stage : std::uint8_t { kFilling, kQueued, kDrawing, kDone };
   struct Batch {
     std::vector<Feature> features;
-    std::uint64_t base = 0;  // the file offset the features' offsets count from
+    std::uint64_t base = 0;  // the offset the features' offsets count from (text: 0)
     std::int64_t points = 0;
     std::uint64_t number = 0;  // in the order of the file, from 0
     Stage stage = Stage::kFilling;
@@ -89,20 +101,28 @@ class DrawingAhead {
     std::exception_ptr error;        // drawn, and could not be put on the screen: the pass ends
     std::vector<std::string> trace;  // the layer's trace lines, when the session is traced
     std::vector<bool> answers;       // the fail hook's, asked on the layer
+    // A text map's points, read by the pass: kMostTextBatchPoints of each, made when first used.
+    std::unique_ptr<float[]> latitudes, longitudes;
   };
 
+  void Start(std::int64_t left, const std::vector<std::int32_t>& colours);
+  bool TakePoints(std::int32_t count, std::size_t& offset);
   void Submit();
   void PutOldest();
   void Work(DrawingLayer& layer);
-  void DrawBatch(DrawingLayer& layer, PointBuffer& buffer, std::size_t index);
-  bool Draw(DrawingLayer& layer, PointBuffer& buffer, Batch& batch);
-  void DrawAgain(const std::vector<Feature>& features, std::uint64_t base,
+  void DrawBatch(DrawingLayer& layer, PointBuffer* buffer, std::size_t index);
+  bool Draw(DrawingLayer& layer, PointBuffer* buffer, Batch& batch);
+  // The features of `batch` drawn where the session draws now; a binary map's points read
+  // through `buffer`, or without one where they lie in the file.
+  void DrawFeatures(const std::vector<Feature>& features, const Batch& batch, PointBuffer* buffer);
+  void DrawAgain(const std::vector<Feature>& features, const Batch& batch,
                  const std::vector<bool>& answers);
   // Waits until the batches before `number` are on the screen in `band`; false when stopped.
   bool AwaitBand(std::size_t band, std::uint64_t number);
   void PassBand(std::size_t band, std::uint64_t number);
 
-  FramedSequentialFile& file_;
+  FramedSequentialFile* framed_ = nullptr;  // the map's file: one of the two
+  TextMapFile* text_ = nullptr;
   std::int64_t batchPoints_ = 0;
   std::uint8_t clear_ = 0;
   int textRows_ = 0;
@@ -132,7 +152,9 @@ class DrawingAhead {
   std::atomic<std::uint64_t> hookTurn_{0};
   bool hookClosed_ = false;  // a batch failed: those after it ask the hook no more
 
-  // Without threads (forced ahead), each batch is drawn on the calling thread when submitted.
+  // Without threads (forced ahead), each batch is drawn on the calling thread when submitted
+  // (a binary map's points read through buffer_).
+  bool drawHere_ = false;
   std::unique_ptr<PointBuffer> buffer_;
   std::unique_ptr<WorkerThreads> crew_;  // stopped first when the drawing ends
 };

@@ -32,18 +32,21 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   std::int32_t markFlag = 0;
   std::int32_t recordNumber = noRecord;
   bool endFlag = false;
-  // A long binary map is drawn on other threads as it is read, features taken in order; what
-  // they drew is on the screen before anything else is drawn or the pass ends, errors included.
+  // A long map is drawn on other threads as it is read, features taken in order; what they
+  // drew is on the screen before anything else is drawn or the pass ends, errors included.
   std::optional<DrawingAhead> ahead;
+  const std::vector<std::int32_t> colours{MapSettings.AreaColour, MapSettings.LineColour,
+                                          MapSettings.MarkedColour};
   // A plain feature of a binary map (its header and points each one block, as nearly every one
   // is) is read in one go: the header where it lies, the points drawn from the file's bytes.
   FramedSequentialFile* plain = nullptr;
   if (auto* framed = std::get_if<FramedSequentialFile>(&OpenMapFile())) {
-    ahead.emplace(*framed, std::vector<std::int32_t>{MapSettings.AreaColour, MapSettings.LineColour,
-                                                     MapSettings.MarkedColour});
-    if (!ahead->Takes()) ahead.reset();
+    ahead.emplace(*framed, colours);
     if (!Context().plainReading) plain = framed;
+  } else if (auto* text = std::get_if<TextMapFile>(&OpenMapFile())) {
+    ahead.emplace(*text, colours);
   }
+  if (ahead && !ahead->Takes()) ahead.reset();
   // Where the feature colour was last taken from: the same place again changes nothing.
   const std::int32_t* colourFrom = nullptr;
   try {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -252,10 +254,12 @@ class PointLinesAhead {
     crew_->Start([this](int index) { Run(index); });
   }
   ~PointLinesAhead() {
-    stop_.store(true, std::memory_order_relaxed);
-    // Wakes a thread that waits for the reader; the crew, the last member, joins them first.
-    reader_.fetch_add(1, std::memory_order_release);
-    reader_.notify_all();
+    {
+      // Wakes a thread that waits for room; the crew, the last member, joins them first.
+      std::lock_guard lock(roomMutex_);
+      stop_.store(true, std::memory_order_relaxed);
+    }
+    room_.notify_all();
   }
   PointLinesAhead(const PointLinesAhead&) = delete;
   PointLinesAhead& operator=(const PointLinesAhead&) = delete;
@@ -272,19 +276,19 @@ class PointLinesAhead {
       if (segment > readerSegment_) {
         // The slots of the segments before it are free from here on.
         readerSegment_ = segment;
-        reader_.store(segment, std::memory_order_release);
-        // The threads that wait for room are woken once an eighth of the ring is free, not at
-        // every segment: a wake at each of a large text's 16 KB segments woke every thread
-        // some 17000 times, each spinning before it slept again.
-        if (segment >= woken_ + kWakeStep) {
-          woken_ = segment;
-          reader_.notify_all();
+        reader_.store(segment, std::memory_order_seq_cst);
+        // The threads that wait for room asked to be woken once half the ring is free; until
+        // then the reader makes no call to the system for them.
+        if (segment >= wakeAt_.load(std::memory_order_seq_cst)) {
+          {
+            std::lock_guard lock(roomMutex_);
+            wakeAt_.store(kNoWake, std::memory_order_relaxed);
+          }
+          room_.notify_all();
         }
       }
       const Slot& slot = slots_[segment % kSlots];
-      if (segment < readerSegment_ || slot.segment.load(std::memory_order_acquire) != segment) {
-        break;
-      }
+      if (segment < readerSegment_ || !Ready(slot, segment)) break;
       const char* const base = from_ + segment * kSegment;
       const auto offset = static_cast<std::uint16_t>(at - base);
       std::size_t line = hint_;
@@ -309,16 +313,23 @@ class PointLinesAhead {
  private:
   static constexpr std::size_t kSegment = std::size_t{16} << 10;
   static constexpr std::uint64_t kSlots = 64;  // a megabyte of text ahead at most
-  static constexpr std::uint64_t kWakeStep = kSlots / 8;
+  // A thread that finds the ring full sleeps until half of it is free: woken at every free
+  // slot (or every eighth of the ring), the threads slept and woke thousands of times in a
+  // large text, and the reader's wakes and theirs cost more system time than the reading.
+  static constexpr std::uint64_t kWakeStep = kSlots / 2;
+  static constexpr std::uint64_t kNoWake = ~std::uint64_t{0};
   static constexpr std::size_t kLines = 1024;      // kept of a segment; the rest left to the reader
   static constexpr std::size_t kLinesAtOnce = 64;  // between two looks at the reader
   static constexpr std::size_t kBefore = 16;  // bytes the quick reading may look at before a line
   static constexpr std::size_t kBuffer = kBefore + kSegment + 64;
+  // Some 100 us: a segment takes a thread some 20.
+  static constexpr int kSpinsAtMost = 4096;
 
   struct Slot {
     // The segment whose lines the slot holds, once they are all there.
     std::atomic<std::uint64_t> segment{~std::uint64_t{0}};
-    std::atomic<bool> busy{false};  // a thread is writing it
+    std::atomic<bool> busy{false};                          // a thread is writing it
+    std::atomic<std::uint64_t> reading{~std::uint64_t{0}};  // the segment it writes
     std::size_t lines = 0;
     // Of each line, from the segment's start: where it starts and where the next one does.
     std::uint16_t starts[kLines];
@@ -326,6 +337,19 @@ class PointLinesAhead {
     float latitudes[kLines];
     float longitudes[kLines];
   };
+
+  // Whether the segment's lines are in its slot. One that a thread is reading is waited for a
+  // little: the thread has some of it read, and the reader, reading it again itself, would only
+  // make that work wasted (where the reader draws nothing, the threads are seldom ahead).
+  static bool Ready(const Slot& slot, std::uint64_t segment) {
+    if (slot.segment.load(std::memory_order_acquire) == segment) return true;
+    for (int spin = 0;
+         spin < kSpinsAtMost && slot.reading.load(std::memory_order_relaxed) == segment; ++spin) {
+      _mm_pause();
+      if (slot.segment.load(std::memory_order_acquire) == segment) return true;
+    }
+    return false;
+  }
 
   // The start of the line after the one that holds `at`, if it starts before `stop`.
   static const char* LineAfter(const char* at, const char* stop) {
@@ -392,8 +416,19 @@ class PointLinesAhead {
       // Behind the reader, the segment after its own.
       const std::uint64_t segment = next < reader ? reader + 1 : next;
       if (segment >= reader + kSlots) {
-        // The ring is full: until the reader moves on (or the reading stops).
-        reader_.wait(reader, std::memory_order_acquire);
+        // The ring is full: until half of it is free (or the reading stops). The wish is made
+        // before the reader is looked at again, so that a reader past it already is seen, and
+        // made again after each wake, which may have been for an earlier wish.
+        const std::uint64_t room = segment + kWakeStep - kSlots;
+        std::unique_lock lock(roomMutex_);
+        while (reader_.load(std::memory_order_seq_cst) < room &&
+               !stop_.load(std::memory_order_relaxed)) {
+          if (room < wakeAt_.load(std::memory_order_relaxed)) {
+            wakeAt_.store(room, std::memory_order_seq_cst);
+            continue;
+          }
+          room_.wait(lock);
+        }
         continue;
       }
       if (!next_.compare_exchange_weak(next, segment + 1, std::memory_order_relaxed)) continue;
@@ -404,6 +439,7 @@ class PointLinesAhead {
       while (slot.busy.exchange(true, std::memory_order_acquire)) {
         slot.busy.wait(true, std::memory_order_relaxed);
       }
+      slot.reading.store(segment, std::memory_order_relaxed);
       Read(segment, slot, buffer);
       slot.segment.store(segment, std::memory_order_release);
       slot.busy.store(false, std::memory_order_release);
@@ -416,8 +452,12 @@ class PointLinesAhead {
   alignas(64) std::atomic<std::uint64_t> reader_{0};  // the reader's segment
   alignas(64) std::atomic<std::uint64_t> next_{0};    // the next segment to be taken
   alignas(64) std::atomic<bool> stop_{false};
+  // The reader's segment at which a thread waiting for room wants to be woken; set and reset
+  // under roomMutex_.
+  alignas(64) std::atomic<std::uint64_t> wakeAt_{kNoWake};
+  std::mutex roomMutex_;
+  std::condition_variable room_;
   std::uint64_t readerSegment_ = 0;  // the reader's own
-  std::uint64_t woken_ = 0;          // the reader's segment when it last woke the threads
   std::size_t hint_ = 0;             // where in its slot the reader's next line may be
   const char* const from_;
   const char* const end_;
@@ -469,15 +509,17 @@ std::size_t PointLines::ReadMany(bool labelled, float* latitudes, float* longitu
 #endif
 }
 
-void PointLines::ReadAhead(bool labelled) {
+bool PointLines::ReadAhead(bool labelled) {
 #if defined(KORVEP_WIDE_LINES)
-  if (ahead_ != nullptr || !WideLinesAvailable()) return;
+  if (ahead_ != nullptr || !WideLinesAvailable()) return true;
   const std::string_view rest = text_.rest();
-  if (rest.size() < kAheadAtLeast || rest.data() - text_.begin() < 16) return;
+  // The quick reading looks at the bytes before a line: not at the text's very start.
+  if (rest.data() - text_.begin() < 16) return false;
+  if (rest.size() < kAheadAtLeast) return true;
   try {
     // On one processor a thread would only take turns with the reader for the same work.
     auto crew = std::make_unique<WorkerThreads>(kThreadsAhead);
-    if (crew->granted() == 0) return;
+    if (crew->granted() == 0) return true;
     ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled,
                                                text_.descriptor(), text_.begin(), std::move(crew));
     if (ahead_->threads() == 0) ahead_.reset();
@@ -485,8 +527,10 @@ void PointLines::ReadAhead(bool labelled) {
     // No room for the lines ahead: the reader reads every line itself.
     ahead_.reset();
   }
+  return true;
 #else
   (void)labelled;
+  return true;
 #endif
 }
 

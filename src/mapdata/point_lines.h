@@ -34,7 +34,8 @@ class PointLines {
   // than one processor, the point lines of that kind are read on threads of their own ahead of
   // the reading (one fewer than the processors, kThreadsAhead at most), and ReadMany takes them
   // from there: the same lines, read the same way. The text must not change while this lives.
-  void ReadAhead(bool labelled);
+  // False when it is too early to tell (at the text's first bytes), to be asked again later.
+  bool ReadAhead(bool labelled);
   static constexpr std::size_t kAheadAtLeast = std::size_t{1} << 20;
   // Each thread reads about as fast as the reader takes lines and draws them; with four the
   // reader seldom meets a line not read yet (bench/HISTORY.md, "Text pass at binary speed").

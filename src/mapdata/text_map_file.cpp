@@ -46,17 +46,38 @@ void TextMapFile::ReadPoint(bool numbered, float& latitude, float& longitude,
 
 std::int32_t TextMapFile::ReadPoints(bool numbered, float* latitudes, float* longitudes,
                                      std::int32_t count) {
+  const std::int32_t read = ReadRun(numbered, latitudes, longitudes, count);
+  // A feature may be the whole file: its pages go back as the runs pass them, not only between
+  // features.
+  file_.Passed(lines_.offset(file_.text()));
+  return read;
+}
+
+bool TextMapFile::TakePoints(bool numbered, float* latitudes, float* longitudes,
+                             std::int32_t count) {
+  if (count < 1 || reader_.holdsLine()) return false;
+  const TextLines before = lines_;
+  const long long line = reader_.lineNumber();
+  if (ReadRun(numbered, latitudes, longitudes, count) == count) {
+    file_.Passed(lines_.offset(file_.text()));
+    return true;
+  }
+  // As it was: the lines are read again by ReadPoint (those the threads read ahead and the
+  // reader took are then read by the reader itself).
+  lines_ = before;
+  reader_.Restart(line);
+  return false;
+}
+
+std::int32_t TextMapFile::ReadRun(bool numbered, float* latitudes, float* longitudes,
+                                  std::int32_t count) {
   std::int32_t label = 0;
   float latitude = 0.0f, longitude = 0.0f;
   const ValueSlot numberedSlots[] = {IntegerSlot(label), RealSlot(latitude), RealSlot(longitude)};
   const ValueSlot plainSlots[] = {RealSlot(latitude), RealSlot(longitude)};
   const std::span<const ValueSlot> slots =
       numbered ? std::span<const ValueSlot>(numberedSlots) : std::span<const ValueSlot>(plainSlots);
-  // The first run starts the reading ahead: a map's point lines are all of one kind.
-  if (!readingAhead_) {
-    readingAhead_ = true;
-    points_.ReadAhead(numbered);
-  }
+  StartReadingAhead(numbered);
   std::int32_t read = 0;
   while (read < count) {
     read += static_cast<std::int32_t>(points_.ReadMany(
@@ -67,9 +88,6 @@ std::int32_t TextMapFile::ReadPoints(bool numbered, float* latitudes, float* lon
     longitudes[read] = longitude;
     ++read;
   }
-  // A feature may be the whole file: its pages go back as the runs pass them, not only between
-  // features.
-  file_.Passed(lines_.offset(file_.text()));
   return read;
 }
 

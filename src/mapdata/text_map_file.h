@@ -57,11 +57,22 @@ class TextMapFile {
   // Up to `count` points as ReadPoint reads them, as long as each line is one of plain values;
   // stops before any other line, which ReadPoint then takes. The number read.
   std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes, std::int32_t count);
+  // All the next `count` points as ReadPoints reads them, or none: false, with nothing read,
+  // where ReadPoints would stop before the last (a line for ReadPoint, or the end).
+  bool TakePoints(bool numbered, float* latitudes, float* longitudes, std::int32_t count);
+  // The bytes not read yet.
+  std::size_t bytesLeft() const { return lines_.rest().size(); }
 
  private:
   InputFile file_;
   TextLines lines_;
   FreeFormatReader reader_;
+  std::int32_t ReadRun(bool numbered, float* latitudes, float* longitudes, std::int32_t count);
+  // The first run of points starts the reading ahead: a map's point lines are all of one kind.
+  void StartReadingAhead(bool numbered) {
+    if (!readingAhead_) readingAhead_ = points_.ReadAhead(numbered);
+  }
+
   PointLines points_;
   bool readingAhead_ = false;
 };

@@ -182,8 +182,9 @@ void Screen::Overlay(const Screen& layer, std::uint8_t clear, int first, int end
   assert(layer.width_ == width_ && layer.height_ == height_);
   first = std::clamp(first, 0, height_);
   end = std::clamp(end, first, height_);
-  // In blocks of 32 bytes, which the compiler keeps in vector registers.
-  using Block = std::uint8_t __attribute__((vector_size(32)));
+  // In blocks of 16 bytes, which the compiler keeps in vector registers (wider ones, without
+  // instructions for them, it puts together byte by byte: four times as slow).
+  using Block = std::uint8_t __attribute__((vector_size(16)));
   const std::size_t bytes = static_cast<std::size_t>(end - first) * width_;
   std::uint8_t* to = row(first);
   const std::uint8_t* from = layer.row(first);

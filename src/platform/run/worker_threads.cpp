@@ -48,6 +48,10 @@ WorkerThreads::WorkerThreads(int wanted, ThreadUse use) : budgeted_(use == Threa
   }
 }
 
+int WorkerThreads::Unspent() {
+  return std::max(0, Budget() - taken.load(std::memory_order_relaxed));
+}
+
 WorkerThreads::~WorkerThreads() {
   for (std::thread& thread : threads_) thread.join();
   Release();

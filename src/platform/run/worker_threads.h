@@ -42,6 +42,9 @@ class WorkerThreads {
 
   // The threads the budget gave; at most `wanted`, 0 on one processor.
   int granted() const { return granted_; }
+  // The threads of the budget not given to any crew now, for a mechanism that shares them out
+  // between crews of its own.
+  static int Unspent();
   // Starts the threads granted, the i-th calling `work(i)`; those the system refuses are given
   // back. The number started, which the owner must not wait for more than.
   int Start(std::function<void(int)> work);
