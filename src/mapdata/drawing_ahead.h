@@ -81,17 +81,19 @@ class DrawingAhead {
   void Finish();
 
  private:
+  // 12 bytes: a batch of tiny features holds tens of thousands.
   struct Feature {
     // Of its first point block in the file (binary), or of its first point in the batch's
-    // values (text).
-    std::size_t offset;
+    // values (text), from the batch's base.
+    std::uint32_t offset;
     std::int32_t count;
-    std::int32_t colour;
+    std::uint8_t colour;
     bool close;
   };
   enum class Stage : std::uint8_t { kFilling, kQueued, kDrawing, kDone };
   struct Batch {
     std::vector<Feature> features;
+    std::uint64_t base = 0;  // the offset the features' offsets count from (text: 0)
     std::int64_t points = 0;
     std::uint64_t number = 0;  // in the order of the file, from 0
     Stage stage = Stage::kFilling;
