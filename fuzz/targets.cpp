@@ -135,13 +135,16 @@ void RunFiles(const char* target, const Files& files, Picture* picture = nullptr
   for (const auto& [name, bytes] : files.root) WriteFile(root / name, bytes);
 
   // Each input is run every way a long map may be drawn, which must end alike: on other
-  // threads (forced: any map is drawn ahead, on screens this small), feature by feature, and
-  // feature by feature with every feature read record by record.
+  // threads (forced: any map is drawn ahead on layers, or behind the reader by one thread, on
+  // screens this small), feature by feature, and feature by feature with every feature read
+  // record by record.
   const int width = picture != nullptr ? 96 : 64;
   const int height = picture != nullptr ? 72 : 48;
-  Picture ahead, oneByOne, plain;
+  Picture ahead, behind, oneByOne, plain;
   const Outcome aheadOutcome =
       RunOnce(files, work, root, width, height, DrawingMode::kAhead, false, ahead);
+  const Outcome behindOutcome =
+      RunOnce(files, work, root, width, height, DrawingMode::kBehind, false, behind);
   const Outcome oneByOneOutcome =
       RunOnce(files, work, root, width, height, DrawingMode::kFeatureByFeature, false, oneByOne);
   const Outcome outcome =
@@ -149,6 +152,7 @@ void RunFiles(const char* target, const Files& files, Picture* picture = nullptr
   lastOutcome = outcome;
   for (const auto& [run, picked, way] :
        {std::tuple{&aheadOutcome, &ahead, "drawn ahead"},
+        std::tuple{&behindOutcome, &behind, "drawn behind the reader"},
         std::tuple{&oneByOneOutcome, &oneByOne, "plain features read in one go"}}) {
     if (run->status != outcome.status || run->out != outcome.out || run->err != outcome.err ||
         picked->mirror != plain.mirror || picked->pixels != plain.pixels) {

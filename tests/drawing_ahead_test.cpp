@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mapdata/drawing_ahead.h"
+#include "mapdata/drawing_behind.h"
 #include "mapdata/point_lines.h"
 #include "platform/run/worker_threads.h"
 #include "support/in_process.h"
@@ -100,6 +101,7 @@ bool ProcessorsToDrawAhead(bool text) {
 struct Ending {
   RunResult result;
   std::int64_t ahead = -1;
+  std::int64_t behind = -1;
 };
 
 Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem::path& root = {},
@@ -117,7 +119,10 @@ Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem:
   setup.width = 320;
   setup.height = 240;
   setup.failHook = failHook;
-  setup.atEnd = [&](const GraphicsSession&) { ending.ahead = FeaturesDrawnAhead(); };
+  setup.atEnd = [&](const GraphicsSession&) {
+    ending.ahead = FeaturesDrawnAhead();
+    ending.behind = FeaturesDrawnBehind();
+  };
   ending.result = RunInProcess(setup);
   return ending;
 }
@@ -202,27 +207,41 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
     }
     const std::filesystem::path rootDir = c.text ? root.path() : std::filesystem::path();
     const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, rootDir);
-    const Ending ahead = RunMap(folder, DrawingMode::kAhead, rootDir);
     EXPECT_EQ(plain.ahead, 0);
-    EXPECT_GT(ahead.ahead, 100);
-    // Chosen by the run: ahead where there are processors to spare.
+    EXPECT_EQ(plain.behind, 0);
+    // Chosen by the run: ahead where there are processors to spare; behind the reader where
+    // one thread alone can be had (as on two processors), for a binary map.
     EXPECT_EQ(RunMap(folder, DrawingMode::kChosen, rootDir).ahead > 0,
               ProcessorsToDrawAhead(c.text));
-    EXPECT_EQ(ahead.result.status, c.status) << ahead.result.err;
-    EXPECT_EQ(ahead.result.status, plain.result.status);
-    EXPECT_EQ(ahead.result.out, plain.result.out);
-    EXPECT_EQ(ahead.result.err, plain.result.err);
-    EXPECT_EQ(ahead.result.mirror, plain.result.mirror);
-    EXPECT_NE(ahead.result.mirror.find("a point is outside"), std::string::npos);
-    ASSERT_EQ(ahead.result.pixels.size(), plain.result.pixels.size());
-    EXPECT_TRUE(ahead.result.pixels == plain.result.pixels);
+    if (!c.text && ProcessorsToRunOn() > 1) {
+      ThreadBudgetLimit one(1);
+      const Ending chosen = RunMap(folder, DrawingMode::kChosen, rootDir);
+      EXPECT_EQ(chosen.ahead, 0);
+      EXPECT_GT(chosen.behind, 100);
+    }
+    for (const DrawingMode mode : {DrawingMode::kAhead, DrawingMode::kBehind}) {
+      if (c.text && mode == DrawingMode::kBehind) continue;  // binary maps only
+      const bool behind = mode == DrawingMode::kBehind;
+      SCOPED_TRACE(behind ? "drawn behind the reader" : "drawn ahead");
+      const Ending run = RunMap(folder, mode, rootDir);
+      EXPECT_GT(behind ? run.behind : run.ahead, 100);
+      EXPECT_EQ(run.result.status, c.status) << run.result.err;
+      EXPECT_EQ(run.result.status, plain.result.status);
+      EXPECT_EQ(run.result.out, plain.result.out);
+      EXPECT_EQ(run.result.err, plain.result.err);
+      EXPECT_EQ(run.result.mirror, plain.result.mirror);
+      EXPECT_NE(run.result.mirror.find("a point is outside"), std::string::npos);
+      ASSERT_EQ(run.result.pixels.size(), plain.result.pixels.size());
+      EXPECT_TRUE(run.result.pixels == plain.result.pixels);
+    }
   }
 }
 
-// A trace and a fail hook watch the drawing ahead as they watch the drawing feature by feature:
-// the same calls in the same order, the hook asked each once (here one that counts them), and
-// the run ends the same, also when its call fails in the middle of a batch. Without threads the
-// batches are drawn on the calling thread, the same way.
+// A trace and a fail hook watch the drawing ahead on layers, and behind the reader on one
+// thread, as they watch the drawing feature by feature: the same calls in the same order, the
+// hook asked each once (here one that counts them), and the run ends the same, also when its
+// call fails in the middle of a batch. Without threads the batches are drawn on the calling
+// thread, the same way.
 TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
   TempFolder folder;
   testing::WriteTestFonts(folder.path());
@@ -232,20 +251,23 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
   const FixedRecordLayout search = FixedSearchFileBytes({area});
   folder.Write("korvep.dat", search.bytes);
   folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
-  for (const int threads : {6, 0}) {
+  for (const auto& [mode, threads] :
+       {std::pair{DrawingMode::kAhead, 6}, std::pair{DrawingMode::kAhead, 0},
+        std::pair{DrawingMode::kBehind, 1}, std::pair{DrawingMode::kBehind, 0}}) {
     ThreadBudgetLimit limit(threads);
+    const bool behind = mode == DrawingMode::kBehind;
     for (const long failing : {-1L, 1L, 20000L, 70000L}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, failing lineto_w " +
-                   std::to_string(failing));
+      SCOPED_TRACE(std::string(behind ? "behind, " : "ahead, ") + std::to_string(threads) +
+                   " threads, failing lineto_w " + std::to_string(failing));
       auto hookFailing = [failing] {
         return [failing, asked = 0L](std::string_view call) mutable {
           return call == "lineto_w" && ++asked == failing;
         };
       };
       const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, {}, true, hookFailing());
-      const Ending ahead = RunMap(folder, DrawingMode::kAhead, {}, true, hookFailing());
+      const Ending ahead = RunMap(folder, mode, {}, true, hookFailing());
       if (failing == -1) {
-        EXPECT_GT(ahead.ahead, 0);
+        EXPECT_GT(behind ? ahead.behind : ahead.ahead, 0);
       }
       EXPECT_EQ(ahead.result.status, plain.result.status);
       EXPECT_EQ(ahead.result.status, failing == -1 ? 0 : 1);

@@ -9,6 +9,8 @@
 
 #include "draw/feature.h"
 #include "draw/messages.h"
+#include "mapdata/drawing_behind.h"
+#include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
 #include "mapdata/point_lines.h"
 #include "mapdata/text_map_file.h"
@@ -78,30 +80,6 @@ class PointBuffer {
 
 namespace {
 
-// A text map's points, kept with the batch as the pass read them.
-class KeptPoints final : public PointSource {
- public:
-  KeptPoints(const float* latitudes, const float* longitudes)
-      : latitudes_(latitudes), longitudes_(longitudes) {}
-
-  void ReadPoint(bool, float& latitude, float& longitude) override {
-    latitude = *latitudes_++;
-    longitude = *longitudes_++;
-  }
-  std::int32_t ReadPoints(bool, float* latitudes, float* longitudes, std::int32_t count) override {
-    const auto n = static_cast<std::size_t>(count);
-    std::copy_n(latitudes_, n, latitudes);
-    std::copy_n(longitudes_, n, longitudes);
-    latitudes_ += n;
-    longitudes_ += n;
-    return count;
-  }
-
- private:
-  const float* latitudes_;
-  const float* longitudes_;
-};
-
 class BufferedPoints final : public PointSource {
  public:
   BufferedPoints(PointBuffer& buffer, std::size_t offset) : buffer_(buffer), offset_(offset) {}
@@ -152,6 +130,10 @@ DrawingAhead::DrawingAhead(TextMapFile& file, const std::vector<std::int32_t>& c
 void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& colours) {
   const DrawingMode mode = Context().drawing;
   if (mode == DrawingMode::kFeatureByFeature || !LayersPossible() || left == 0) return;
+  if (mode == DrawingMode::kBehind) {
+    if (framed_ != nullptr) behind_ = DrawingBehind::Make(*framed_, left, true);
+    return;
+  }
   const bool forced = mode == DrawingMode::kAhead;
   // A window is shown as the batches go onto the screen, every so many features taken.
   shown_ = DrawingShown();
@@ -178,6 +160,7 @@ void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& col
   const int threads = crew_->granted();
   if (threads < 2 && !forced) {
     crew_.reset();
+    if (threads == 1 && framed_ != nullptr) behind_ = DrawingBehind::Make(*framed_, left, false);
     return;
   }
   clear_ = DrawingLayer::UnusedColour(colours);
@@ -237,6 +220,7 @@ DrawingAhead::~DrawingAhead() {
 }
 
 bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
+  if (behind_ != nullptr) return behind_->TakeOrFinish(pointCount, colour, closeOutline);
   if (shown_ && !batches_.empty()) ShowAsDrawn(screenStill_);
   const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
@@ -282,6 +266,7 @@ bool DrawingAhead::TakePoints(std::int32_t count, std::size_t& offset) {
 }
 
 void DrawingAhead::Finish() {
+  if (behind_ != nullptr) behind_->Finish();
   if (batches_.empty() || broken_) return;
   if (!batches_[filling_].features.empty()) Submit();
   while (outstanding_ > 0) PutOldest();

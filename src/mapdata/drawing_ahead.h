@@ -23,6 +23,7 @@
 
 namespace korvep {
 
+class DrawingBehind;
 class DrawingLayer;
 class PointBuffer;
 class TextMapFile;
@@ -69,7 +70,7 @@ class DrawingAhead {
   DrawingAhead& operator=(const DrawingAhead&) = delete;
 
   // False when the run draws nothing ahead: TakeOrFinish declines every feature.
-  bool Takes() const { return !batches_.empty(); }
+  bool Takes() const { return !batches_.empty() || behind_ != nullptr; }
 
   // Takes the next feature (its points next in the file, at least one read, as DrawFeature
   // reads them) to be drawn in `colour`: true when the file's reader has passed its points;
@@ -157,6 +158,8 @@ class DrawingAhead {
   bool drawHere_ = false;
   std::unique_ptr<PointBuffer> buffer_;
   std::unique_ptr<WorkerThreads> crew_;  // stopped first when the drawing ends
+  // Where one thread alone can be had: it draws behind the reader, on the screen (no layers).
+  std::unique_ptr<DrawingBehind> behind_;
 };
 
 }  // namespace korvep

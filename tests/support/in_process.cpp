@@ -54,12 +54,15 @@ RunResult RunBothWays(const RunSetup& setup) {
   both.drawing = DrawingMode::kAhead;
   both.plainReading = false;
   const RunResult ahead = RunInProcess(both);
+  both.drawing = DrawingMode::kBehind;
+  const RunResult behind = RunInProcess(both);
   both.drawing = DrawingMode::kFeatureByFeature;
   const RunResult oneByOne = RunInProcess(both);
   both.plainReading = true;
   RunResult plain = RunInProcess(both);
   for (const auto& [run, way] :
-       {std::pair{&ahead, "drawn ahead"}, std::pair{&oneByOne, "plain features read in one go"}}) {
+       {std::pair{&ahead, "drawn ahead"}, std::pair{&behind, "drawn behind the reader"},
+        std::pair{&oneByOne, "plain features read in one go"}}) {
     EXPECT_EQ(run->status, plain.status) << way << ": " << run->err;
     EXPECT_EQ(run->out, plain.out) << way;
     EXPECT_EQ(run->err, plain.err) << way;

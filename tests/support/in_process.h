@@ -39,10 +39,10 @@ struct RunSetup {
 
 RunResult RunInProcess(const RunSetup& setup);
 
-// Runs `setup` each way a long map may be drawn: ahead, feature by feature, and feature by
-// feature with every feature read record by record (its `drawing` and `plainReading` are not
-// heeded), and expects the first two runs to end as the last: status, outputs, reports, screen
-// texts, trace and every pixel. The result of the last run.
+// Runs `setup` each way a long map may be drawn: ahead on layers, behind the reader, feature by
+// feature, and feature by feature with every feature read record by record (its `drawing` and
+// `plainReading` are not heeded), and expects the first three runs to end as the last: status,
+// outputs, reports, screen texts, trace and every pixel. The result of the last run.
 RunResult RunBothWays(const RunSetup& setup);
 
 // A korvep.cfg: the ten fields, then the colour table on one line.

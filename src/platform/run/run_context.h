@@ -39,9 +39,9 @@ struct WorldChoice {
 
 // How a long binary map is drawn: as the run chooses from the map and the machine (on other
 // processors as it is read, where that pays and nothing shows the picture as it is drawn), or,
-// for tests, always feature by feature or always ahead (on the calling thread when no other can
-// be had).
-enum class DrawingMode { kChosen, kFeatureByFeature, kAhead };
+// for tests, always feature by feature, always ahead on layers, or always behind the reader by
+// one thread straight onto the screen (both on the calling thread when no other can be had).
+enum class DrawingMode { kChosen, kFeatureByFeature, kAhead, kBehind };
 
 struct RunContext {
   std::filesystem::path workDir;  // the current folder of the run: korvep.cfg, the map files
