@@ -71,7 +71,9 @@ TEST(AreaNames, ReadsTheNamesFileOrSaysOnceWhyNotAndUsesNone) {
 // What a typed line means: two numbers as the keyboard reads them, else the one area a name or
 // its beginning fits (case, accents and blanks aside), else it stays with the reason.
 TEST(AreaNames, ATypedLineIsACodeOrTheNameOfOneArea) {
-  const AreaNames names(std::string(kGood) + "6 178 Congo\n6 180 Congo\n", "korvep.names");
+  const AreaNames names(
+      std::string(kGood) + "6 178 Congo\n6 180 Congo\n7 1 Ter\x1b]0;x\x07ra\n7 2 Ter\x1b[2Jrb\n",
+      "korvep.names");
   ASSERT_EQ(names.problem(), "");
   struct Case {
     const char* typed;  // Latin-1 cell codes, as typed in the window
@@ -93,6 +95,9 @@ TEST(AreaNames, ATypedLineIsACodeOrTheNameOfOneArea) {
       {"mali", true, "6 466"},
       {"congo", false, "congo is more than one area: 6 178 Congo, 6 180 Congo"},
       {"spain", false, "not an area code: spain"},
+      // What a name or the typing holds that would act on a terminal is shown escaped.
+      {"ter", false, "ter is more than one area: 7 1 Ter\\x1b]0;x\\x07ra, 7 2 Ter\\x1b[2Jrb"},
+      {"3 \x1b[2J", false, "not an area code: \\x1b[2J"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -106,6 +111,7 @@ TEST(AreaNames, ATypedLineIsACodeOrTheNameOfOneArea) {
   EXPECT_EQ(why, "not an area code: italy");
   EXPECT_EQ(CodeText(names, 3, 380), "3 380 Italy");
   EXPECT_EQ(CodeText(names, 9, 999), "9 999");
+  EXPECT_EQ(CodeText(names, 7, 1), "7 1 Ter\\x1b]0;x\\x07ra");
 }
 
 }  // namespace

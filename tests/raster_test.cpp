@@ -184,7 +184,8 @@ TEST(Raster, EllipsesAreSymmetricAndReachEveryEdgeOfTheirBox) {
 
 TEST(Raster, EllipsesFromKeptShapesAreTheWorkedOutOnes) {
   // Sizes taken in turns, more of them than are kept, each beside one as wide and taller, at
-  // places on and partly off the screen, filled and framed; and one box too tall to be kept.
+  // places on and partly off the screen, filled and framed; one wide box wholly on the screen
+  // (rows of more than 16 pixels); and one box too tall to be kept.
   struct Box {
     int x0, y0, x1, y1;
   };
@@ -197,6 +198,7 @@ TEST(Raster, EllipsesFromKeptShapesAreTheWorkedOutOnes) {
       boxes.push_back({x + 3, y + 2, x + 3 + size + round, y + 4 + size + round});  // as wide
     }
   }
+  boxes.push_back({2, 3, 41, 24});
   boxes.push_back({-3, -700, 30, 1400});
   // Each box filled on one screen and framed on another, one right after the other.
   Screen kept[2] = {Screen(48, 28), Screen(48, 28)};

@@ -135,9 +135,8 @@ TEST(Surroundings, TheLogIsOnlyEverTheLog) {
 }
 
 // Another process cuts a file short while the run reads it: here the graphics hook does, at the
-// first line drawn (of the map, or of the search when `duringSearch`). A map of some megabytes
-// has its pages mapped ahead of the reading by a thread of their own, which may be the first to
-// find a page cut off, whether it had mapped that page before the cut or not.
+// first line drawn (of the map, or of the search when `duringSearch`); a map of some megabytes
+// near its start and two thirds in.
 TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
   // The binary map is read ahead of the drawing: whether the reading finds the zeros behind
   // the cut (in a point or a header), or had passed there before the cut and the file is found
@@ -159,10 +158,8 @@ TEST(Surroundings, AFileCutShortWhileReadEndsTheRunAsAFileThatEndsEarly) {
       {"the binary map, cut in half", false, "korvep.map", false, 150000, mapReadings},
       {"the binary map, cut to nothing", false, "korvep.map", false, 0, mapReadings},
       {"the binary map, cut inside its last page", false, "korvep.map", false, 0, mapReadings},
-      {"a map of 6 MB, cut inside the pages mapped ahead", false, "korvep.map", false, 300000,
-       mapReadings, 140},
-      {"a map of 6 MB, cut behind the pages mapped ahead", false, "korvep.map", false, 4000000,
-       mapReadings, 140},
+      {"a map of 6 MB, cut near its start", false, "korvep.map", false, 300000, mapReadings, 140},
+      {"a map of 6 MB, cut two thirds in", false, "korvep.map", false, 4000000, mapReadings, 140},
       {"the search file, during a search",
        false,
        "korvep.dat",

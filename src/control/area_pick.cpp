@@ -7,6 +7,7 @@
 #include "control/screen_views.h"
 #include "platform/devices/typed_lines.h"
 #include "platform/files/free_format.h"
+#include "platform/run/error_report.h"
 #include "platform/run/run_context.h"
 
 namespace korvep {
@@ -34,7 +35,7 @@ std::string PlaceText(double lon, double lat) {
 
 std::string CodeText(const AreaNames& names, std::int32_t firstNumber, std::int32_t secondNumber) {
   std::string text = std::to_string(firstNumber) + " " + std::to_string(secondNumber);
-  if (const AreaName* area = names.Of(firstNumber, secondNumber)) text += " " + area->name;
+  if (const AreaName* area = names.Of(firstNumber, secondNumber)) text += " " + Escaped(area->name);
   return text;
 }
 
@@ -48,10 +49,10 @@ bool TakesAsAnswer(const AreaNames& names, std::string& line, std::string& why) 
     return true;
   }
   if (areas.empty()) {
-    why = "not an area code: " + TypedLines::Utf8(refused);
+    why = "not an area code: " + Escaped(TypedLines::Utf8(refused));
     return false;
   }
-  why = AreaNames::Folded(typed) + " is more than one area:";
+  why = Escaped(AreaNames::Folded(typed)) + " is more than one area:";
   for (std::size_t i = 0; i < areas.size() && i < 4; ++i) {
     why += (i == 0 ? " " : ", ") + CodeText(names, areas[i]->firstNumber, areas[i]->secondNumber);
   }
@@ -86,9 +87,7 @@ PointerAnswer AreaPickAnswers::At(double wx, double wy, double pixelX, double pi
   }
   const AreaFound found = picker_.At(wx, wy, pixelX, pixelY);
   if (!picker_.problem().empty()) {
-    std::string_view problem = picker_.problem();
-    if (problem.starts_with("korvep: ")) problem.remove_prefix(8);
-    answer.title += " - no pick: " + std::string(problem) + ViewTitle();
+    answer.title += " - no pick: " + BareReport(picker_.problem()) + ViewTitle();
     return answer;
   }
   if (found.found) {

@@ -53,13 +53,6 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-// A report as the names' problem says it: without the program's name and the line end.
-std::string Bare(std::string report) {
-  if (report.starts_with("korvep: ")) report.erase(0, std::string_view("korvep: ").size());
-  if (report.ends_with('\n')) report.pop_back();
-  return report;
-}
-
 std::int64_t Key(std::int32_t first, std::int32_t second) {
   return static_cast<std::int64_t>(first) << 32 | static_cast<std::uint32_t>(second);
 }
@@ -95,7 +88,7 @@ AreaNames::AreaNames(std::string_view text, std::string_view fileName) {
 void AreaNames::Parse(std::string_view text, std::string_view fileName) {
   long long number = 0;
   auto fail = [&](const std::string& what) {
-    problem_ = Bare(ReportLine(fileName, LineWhere(number), what, ""));
+    problem_ = BareReport(ReportLine(fileName, LineWhere(number), what, ""));
     names_.clear();
     folded_.clear();
     byCode_.clear();
@@ -144,7 +137,7 @@ AreaNames AreaNames::Read(std::string_view name) {
     return AreaNames(input.text(), input.name());
   } catch (const RunEnd& end) {
     AreaNames broken;
-    broken.problem_ = Bare(Explained(end).err);
+    broken.problem_ = BareReport(Explained(end).err);
     return broken;
   }
 }

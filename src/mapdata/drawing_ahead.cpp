@@ -31,7 +31,7 @@ constexpr int kBands = 8;
 constexpr std::int64_t kLayerBytes = std::int64_t{8} << 20;
 // Features to a batch at most: a map of tiny features would otherwise hold tens of thousands
 // of them in each batch of the ring.
-constexpr std::size_t kMostBatchFeatures = 8192;
+constexpr std::size_t kMostBatchFeatures = 32768;
 // The fewest bytes a text map's point line is reckoned at, to tell how many points are left.
 constexpr std::int64_t kTextLineBytes = 24;
 
@@ -247,8 +247,16 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
     Finish();  // the feature is drawn next, on the screen
     return false;
   }
+  // A binary batch's features lie within 4 GB of the file from its first (a long skipped
+  // stretch between two ends the batch); a text batch's points are its own.
+  if (framed_ != nullptr && !batches_[filling_].features.empty() &&
+      offset - batches_[filling_].base > UINT32_MAX) {
+    Submit();
+  }
   Batch& batch = batches_[filling_];
-  batch.features.push_back({offset, pointCount, colour, closeOutline});
+  if (batch.features.empty()) batch.base = offset;
+  batch.features.push_back({static_cast<std::uint32_t>(offset - batch.base), pointCount,
+                            static_cast<std::uint8_t>(colour), closeOutline});
   batch.points += read;
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
   return true;
@@ -471,16 +479,17 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer* buffer, Batch& batch) 
 void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batch& batch,
                                 PointBuffer* buffer) {
   for (const Feature& feature : features) {
+    const std::int32_t colour = feature.colour;
+    const std::uint64_t offset = batch.base + feature.offset;
     if (text_ != nullptr) {
-      KeptPoints points(batch.latitudes.get() + feature.offset,
-                        batch.longitudes.get() + feature.offset);
-      DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
+      KeptPoints points(batch.latitudes.get() + offset, batch.longitudes.get() + offset);
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     } else if (buffer != nullptr) {
-      BufferedPoints points(*buffer, feature.offset);
-      DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
+      BufferedPoints points(*buffer, offset);
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     } else {
-      PointBlocks points(framed_->bytes() + feature.offset);
-      DrawFeatureFrom(points, feature.colour, feature.count, true, feature.close);
+      PointBlocks points(framed_->bytes() + offset);
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     }
   }
 }

@@ -48,10 +48,10 @@ class DrawingAhead {
   // run, when it pays: two threads to be had at least (WorkerThreads; one alone would only draw
   // what the pass draws itself), a few batches of the file left, and a session whose drawing
   // may go to layers (LayersPossible; a device that shows the drawing, a window, is handed the
-  // screen every so many features taken, ShowAsDrawn); a thread for each batch beyond the first,
-  // six at most, and fewer on a big screen (each has a layer the size of the screen). Forced ahead,
-  // on any session that may use layers, on the calling thread when no other can be had. Otherwise
-  // TakeOrFinish always declines.
+  // screen when a showing is due, asked every so many features taken, ShowAsDrawn); a thread for
+  // each batch beyond the first, six at most, and fewer on a big screen (each has a layer the size
+  // of the screen). Forced ahead, on any session that may use layers, on the calling thread when no
+  // other can be had. Otherwise TakeOrFinish always declines.
   //
   // A trace or a fail hook of the session watches the layers' calls as the session's own: the
   // lines of each batch go into the trace when the batch is put on the screen, in the order of
@@ -81,17 +81,19 @@ class DrawingAhead {
   void Finish();
 
  private:
+  // 12 bytes: a batch of tiny features holds tens of thousands.
   struct Feature {
     // Of its first point block in the file (binary), or of its first point in the batch's
-    // values (text).
-    std::size_t offset;
+    // values (text), from the batch's base.
+    std::uint32_t offset;
     std::int32_t count;
-    std::int32_t colour;
+    std::uint8_t colour;
     bool close;
   };
   enum class Stage : std::uint8_t { kFilling, kQueued, kDrawing, kDone };
   struct Batch {
     std::vector<Feature> features;
+    std::uint64_t base = 0;  // the offset the features' offsets count from (text: 0)
     std::int64_t points = 0;
     std::uint64_t number = 0;  // in the order of the file, from 0
     Stage stage = Stage::kFilling;

@@ -49,6 +49,54 @@ struct SdlDestroy {
 template <typename T>
 using SdlOwned = std::unique_ptr<T, SdlDestroy>;
 
+// A window closed by the run, hidden at once: taking it and SDL down takes a few round trips to
+// the display server (3 to 9 ms at the end of a run on Xvfb) that nobody sees, and the end of the
+// process does it as well. It is taken down when another window is made in the same process.
+struct LeftOver {
+  SdlOwned<SDL_Texture> texture;
+  SdlOwned<SDL_Renderer> renderer;
+  SdlOwned<SDL_Window> window;
+  Display* x11 = nullptr;
+  bool held = false;
+};
+
+// Made with the first window, never freed: the process's end frees it.
+LeftOver& Left() {
+  static LeftOver* left = new LeftOver;
+  return *left;
+}
+
+int ProtocolErrorPassed(Display*, XErrorEvent*);
+
+void TakeDownLeftOver() {
+  LeftOver& left = Left();
+  if (!left.held) return;
+  left.held = false;
+  left.texture.reset();
+  left.renderer.reset();
+  left.window.reset();
+  // The server's answers to the last requests (some about the window just gone) are taken
+  // while the run's handler is in place, not Xlib's, which would end the process.
+  if (left.x11 != nullptr) {
+    XSetErrorHandler(ProtocolErrorPassed);
+    XSync(left.x11, False);
+  }
+  left.x11 = nullptr;
+  // All of SDL, so that what it set up beside the video (its D-Bus connection) goes too.
+  SDL_Quit();
+}
+
+void LeaveForTheEnd(SdlOwned<SDL_Texture> texture, SdlOwned<SDL_Renderer> renderer,
+                    SdlOwned<SDL_Window> window, Display* x11) {
+  TakeDownLeftOver();
+  LeftOver& left = Left();
+  left.texture = std::move(texture);
+  left.renderer = std::move(renderer);
+  left.window = std::move(window);
+  left.x11 = x11;
+  left.held = true;
+}
+
 // Some 40 showings a second while drawing goes on.
 constexpr std::uint64_t kShowingInterval = 25'000;
 
@@ -370,6 +418,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   }
 
   bool ShowsDrawing() const override { return !redrawing_; }
+  bool ShowDue() const override { return window_ != nullptr && schedule_.Due(); }
 
   bool Close() override {
     Shut();
@@ -1016,27 +1065,21 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     SDL_RenderCopy(renderer_.get(), card.get(), nullptr, &to);
   }
 
+  // The window goes from the desktop at once; what is left of it and of SDL is taken down when
+  // the next window is made in the process, or goes with the process (LeftOver).
   void Shut() {
     stdin_.reset();
     if (window_ == nullptr) return;
     SetKeyboardLines(nullptr);
     SDL_StopTextInput();
+    SDL_HideWindow(window_.get());
     SDL_SysWMinfo system;
     SDL_VERSION(&system.version);
     Display* x11 = SDL_GetWindowWMInfo(window_.get(), &system) && system.subsystem == SDL_SYSWM_X11
                        ? system.info.x11.display
                        : nullptr;
-    texture_.reset();
-    renderer_.reset();
-    window_.reset();
-    // The server's answers to the last requests (some about the window just gone) are taken
-    // while the run's handler is in place, not Xlib's, which would end the process.
-    if (x11 != nullptr) {
-      XSetErrorHandler(ProtocolErrorPassed);
-      XSync(x11, False);
-    }
-    // All of SDL, so that what it set up beside the video (its D-Bus connection) goes too.
-    SDL_Quit();
+    if (x11 != nullptr) XFlush(x11);
+    LeaveForTheEnd(std::move(texture_), std::move(renderer_), std::move(window_), x11);
   }
 
   SdlOwned<SDL_Window> window_;
@@ -1120,6 +1163,7 @@ int DisplayLost(Display* display) {
 
 extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_device(
     const ScreenOptions& options, bool demanded, std::string& problem) {
+  TakeDownLeftOver();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A window is on a desktop, not a console's framebuffer: X11, and Wayland where its display
   // is named (else its library complains on standard error). SDL_VIDEODRIVER still rules.
@@ -1162,6 +1206,18 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
                    : nullptr);
       if (texture != nullptr) {
         SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+        // The first showing's memory is touched here, where the window is made (beside the run
+        // when it is opened so): the texture's pages, and those of the window's surface, which
+        // the picture is copied onto (some 7 of the first showing's 9 ms).
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) == 0) {
+          std::memset(pixels, 0,
+                      static_cast<std::size_t>(pitch) * static_cast<std::size_t>(options.height));
+          SDL_UnlockTexture(texture.get());
+        }
+        SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
+        SDL_RenderFlush(renderer.get());
         if (driver == "x11") {
           XSetIOErrorHandler(DisplayLost);
           XSetErrorHandler(ProtocolErrorPassed);

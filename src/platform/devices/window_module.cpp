@@ -135,6 +135,10 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
     if (Had(false)) device_->Present(screen);
   }
   bool ShowsDrawing() const override { return device_ == nullptr || device_->ShowsDrawing(); }
+  // Once the window is there, the next call opens it.
+  bool ShowDue() const override {
+    return device_ != nullptr ? device_->ShowDue() : done_.load(std::memory_order_acquire);
+  }
   bool Close() override {
     Had(true);
     return device_->Close();

@@ -659,6 +659,10 @@ void ShowAsDrawn(std::shared_mutex& still) {
     --s.untilShown;
     return;
   }
+  if (s.device != nullptr && !s.device->ShowDue()) {
+    s.untilShown = kCallsPerShowing;
+    return;
+  }
   std::unique_lock hold(still);
   ShowNow(s);
 }

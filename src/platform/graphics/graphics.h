@@ -119,8 +119,9 @@ bool LayersPossible();
 // on layers would show later.
 bool DrawingShown();
 // For drawing that goes onto the screen from layers: one drawing call's share of the showing, as
-// the calls it stands for would have (every so many, the device is handed the screen). `still`
-// is held while the device has the screen, so that no layer is put on it meanwhile. The device
+// the calls it stands for would have (every so many, the device is asked whether a showing is
+// due, and then handed the screen). `still` is held while the device has the screen, so that no
+// layer is put on it meanwhile, and only then. The device
 // may end the run or give the drawing up from here, as from any drawing call.
 void ShowAsDrawn(std::shared_mutex& still);
 

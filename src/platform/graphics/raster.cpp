@@ -101,18 +101,70 @@ void EllipseSpans(Screen& screen, int y, long long centre2, long long from, long
 struct ShapeRow {
   int first, firstEnd, second, secondEnd;
 };
-// The same pixels as spans, row by row: for a box wholly on the screen.
-struct ShapeSpan {
-  int row, first;
-  std::size_t count;
+// The same pixels as the stores that fill them on a screen of one pitch, for a box wholly on
+// it: offsets from the box's top left pixel, by the stores each span takes (as FillSpan fills
+// it). The spans do not overlap, so the order of the stores makes no difference.
+struct ShapeStores {
+  std::ptrdiff_t pitch = 0;            // 0: not made yet
+  std::vector<std::ptrdiff_t> eights;  // 8 to 16 pixels: 8 bytes at each of two offsets
+  std::vector<std::ptrdiff_t> fours;   // 4 to 7: likewise, 4 bytes each
+  std::vector<std::ptrdiff_t> ones;    // 1 to 3: the first, the middle and the last byte
+  std::vector<std::pair<std::ptrdiff_t, std::size_t>> longer;  // more than 16
 };
 struct EllipseShape {
   long long width = 0;
   long long height = 0;
   bool fill = false;
   std::vector<ShapeRow> rows;
-  std::vector<ShapeSpan> spans;
+  ShapeStores stores;
 };
+
+void MakeStores(EllipseShape& shape, std::ptrdiff_t pitch) {
+  ShapeStores& stores = shape.stores;
+  stores = {};
+  stores.pitch = pitch;
+  auto add = [&](std::ptrdiff_t at, int first, int end) {
+    if (first > end) return;
+    const auto count = static_cast<std::ptrdiff_t>(end - first + 1);
+    at += first;
+    if (count > 16) {
+      stores.longer.emplace_back(at, static_cast<std::size_t>(count));
+    } else if (count >= 8) {
+      stores.eights.insert(stores.eights.end(), {at, at + count - 8});
+    } else if (count >= 4) {
+      stores.fours.insert(stores.fours.end(), {at, at + count - 4});
+    } else {
+      stores.ones.insert(stores.ones.end(), {at, at + count / 2, at + count - 1});
+    }
+  };
+  std::ptrdiff_t rowAt = 0;
+  for (const ShapeRow& row : shape.rows) {
+    add(rowAt, row.first, row.firstEnd);
+    add(rowAt, row.second, row.secondEnd);
+    rowAt += pitch;
+  }
+}
+
+void FillStores(std::uint8_t* at, const ShapeStores& stores, std::uint8_t colour) {
+  const std::uint64_t eight = 0x0101010101010101ull * colour;
+  const std::ptrdiff_t* offset = stores.eights.data();
+  for (const std::ptrdiff_t* end = offset + stores.eights.size(); offset != end; offset += 2) {
+    std::memcpy(at + offset[0], &eight, 8);
+    std::memcpy(at + offset[1], &eight, 8);
+  }
+  offset = stores.fours.data();
+  for (const std::ptrdiff_t* end = offset + stores.fours.size(); offset != end; offset += 2) {
+    std::memcpy(at + offset[0], &eight, 4);
+    std::memcpy(at + offset[1], &eight, 4);
+  }
+  offset = stores.ones.data();
+  for (const std::ptrdiff_t* end = offset + stores.ones.size(); offset != end; offset += 3) {
+    at[offset[0]] = colour;
+    at[offset[1]] = colour;
+    at[offset[2]] = colour;
+  }
+  for (const auto& [from, count] : stores.longer) std::memset(at + from, colour, count);
+}
 
 // Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
 // the screen's rows only.
@@ -130,13 +182,13 @@ std::pair<long long, long long> EllipseRow(long long width, long long height, lo
   return {from, span};
 }
 
-const EllipseShape& KeptShape(long long width, long long height, bool fill) {
+EllipseShape& KeptShape(long long width, long long height, bool fill) {
   constexpr std::size_t kKept = 4;
   thread_local EllipseShape kept[kKept];
   thread_local std::size_t next = 0;
-  thread_local const EllipseShape* last = &kept[0];  // the size asked for last: asked again next
+  thread_local EllipseShape* last = &kept[0];  // the size asked for last: asked again next
   if (last->width == width && last->height == height && last->fill == fill) return *last;
-  for (const EllipseShape& shape : kept) {
+  for (EllipseShape& shape : kept) {
     if (shape.width == width && shape.height == height && shape.fill == fill) {
       last = &shape;
       return shape;
@@ -149,7 +201,7 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
   shape.height = height;
   shape.fill = fill;
   shape.rows.resize(static_cast<std::size_t>(height));
-  shape.spans.clear();
+  shape.stores = {};
   for (long long r = 0; r < height; ++r) {
     const auto [from, to] = EllipseRow(width, height, 2 * r - (height - 1), fill);
     // Doubled offsets about the centre have the parity of width - 1: the halves are exact.
@@ -161,15 +213,6 @@ const EllipseShape& KeptShape(long long width, long long height, bool fill) {
       row = {column(-to), column(to), 0, -1};
     } else {
       row = {column(-to), column(-from), column(from), column(to)};
-    }
-    const auto rowIndex = static_cast<int>(r);
-    if (row.first <= row.firstEnd) {
-      shape.spans.push_back(
-          {rowIndex, row.first, static_cast<std::size_t>(row.firstEnd - row.first + 1)});
-    }
-    if (row.second <= row.secondEnd) {
-      shape.spans.push_back(
-          {rowIndex, row.second, static_cast<std::size_t>(row.secondEnd - row.second + 1)});
     }
   }
   return shape;
@@ -188,14 +231,11 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
   long long height = static_cast<long long>(y1) - y0 + 1;
   long long centreX2 = static_cast<long long>(x0) + x1;
   if (keptShape && height <= kKeptShapeRows) {
-    const EllipseShape& shape = KeptShape(width, height, fill);
+    EllipseShape& shape = KeptShape(width, height, fill);
     if (x0 >= 0 && x1 < screen.width() && y0 == top && y1 == bottom) {
       // Wholly on the screen (a dot nearly always is): its rows need no clipping.
-      std::uint8_t* const at = screen.row(y0) + x0;
-      const std::ptrdiff_t pitch = screen.pitch();
-      for (const ShapeSpan& span : shape.spans) {
-        FillSpan(at + span.row * pitch + span.first, span.count, colour);
-      }
+      if (shape.stores.pitch != screen.pitch()) MakeStores(shape, screen.pitch());
+      FillStores(screen.row(y0) + x0, shape.stores, colour);
       return;
     }
     for (int y = top; y <= bottom; ++y) {

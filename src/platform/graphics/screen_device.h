@@ -31,6 +31,9 @@ class ScreenDevice {
   virtual void Present(const Screen& screen) = 0;
   // True when the device shows the picture while it is drawn (Present matters).
   virtual bool ShowsDrawing() const { return true; }
+  // False when Present would show nothing now (a window shows the drawing some 40 times a
+  // second): drawing on other threads then need not be held still for it.
+  virtual bool ShowDue() const { return true; }
   // Back to the text mode; false when that fails.
   virtual bool Close() = 0;
   // What the program tells the operator beside the screen, never on it (a window's title and

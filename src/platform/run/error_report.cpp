@@ -100,6 +100,12 @@ void ReportError(std::string_view what, std::string_view operation) {
   ReportError("", "", what, operation);
 }
 
+std::string BareReport(std::string_view report) {
+  if (report.starts_with("korvep: ")) report.remove_prefix(std::string_view("korvep: ").size());
+  if (report.ends_with('\n')) report.remove_suffix(1);
+  return std::string(report);
+}
+
 std::string LineWhere(long long line) {
   return "line " + std::to_string(line);
 }

@@ -21,6 +21,10 @@ namespace korvep {
 std::string ReportLine(std::string_view file, std::string_view where, std::string_view what,
                        std::string_view operation);
 
+// A report as a part of another line gives it (a title, a note): without the program's name and
+// the line end.
+std::string BareReport(std::string_view report);
+
 // "line 4", "byte 4127", "record 17"
 std::string LineWhere(long long line);
 std::string ByteWhere(long long offset);
