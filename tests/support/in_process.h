@@ -34,13 +34,13 @@ struct RunSetup {
   std::filesystem::path screenshot;
   WorldChoice world;
   DrawingMode drawing = DrawingMode::kChosen;
-  bool plainReading = false;  // RunContext::plainReading
+  bool plainFeatures = false;  // RunContext::plainFeatures
 };
 
 RunResult RunInProcess(const RunSetup& setup);
 
 // Runs `setup` each way a long map may be drawn: ahead, feature by feature, and feature by
-// feature with every feature read record by record (its `drawing` and `plainReading` are not
+// feature with every feature read record by record (its `drawing` and `plainFeatures` are not
 // heeded), and expects the first two runs to end as the last: status, outputs, reports, screen
 // texts, trace and every pixel. The result of the last run.
 RunResult RunBothWays(const RunSetup& setup);
