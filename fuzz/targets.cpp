@@ -90,9 +90,9 @@ struct Picture {
 };
 
 // One run of the program on the files written, drawn as `drawing` has it, with every feature
-// read record by record when `plainReading`.
+// read record by record when `plainFeatures`.
 Outcome RunOnce(const Files& files, const fs::path& work, const fs::path& root, int width,
-                int height, DrawingMode drawing, bool plainReading, Picture& picture) {
+                int height, DrawingMode drawing, bool plainFeatures, Picture& picture) {
   std::istringstream keyboard(files.keyboard);
   std::ostringstream out, err, mirror;
   RunContext context;
@@ -104,7 +104,7 @@ Outcome RunOnce(const Files& files, const fs::path& work, const fs::path& root, 
   context.screen.width = width;
   context.screen.height = height;
   context.drawing = drawing;
-  context.plainReading = plainReading;
+  context.plainFeatures = plainFeatures;
   context.atEnd = [&picture](const GraphicsSession& session) {
     const Screen& screen = session.screen();
     picture.pixels.assign(reinterpret_cast<const char*>(screen.pixels()),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draw/shared_records.h"
+#include "platform/graphics/screen.h"
 #include "support/draw_session.h"
 
 namespace korvep {
@@ -184,6 +185,48 @@ TEST_F(FeatureTest, FailedCallsStopTheRunWithTheirMessage) {
       EXPECT_EQ(end.status, kStatusStopped);
       EXPECT_EQ(end.out, std::string(c.message) + "\nStop - Program terminated.\n");
     }
+  }
+}
+
+// Where nothing watches the session, a dot's three calls are made in one go (DrawDot): the
+// pixels, the notice, the pen, the position and the ending are those of the calls one by one.
+TEST_F(FeatureTest, ADotInOneGoIsItsCallsOneByOne) {
+  struct Case {
+    const char* name;
+    float latitude, longitude;
+    std::int32_t colour;
+  } cases[] = {
+      {"inside", 45.0f, 5.0f, 6},
+      {"partly off the screen", 40.1f, 0.1f, 6},
+      {"outside the window", 45.0f, 11.1f, 6},
+      {"a colour out of range", 45.0f, 5.0f, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pictures[2];
+    RunEnd ends[2];
+    for (bool plain : {false, true}) {
+      DrawSession session;
+      session.graphics().trace = nullptr;
+      session.graphics().plainCalls = plain;
+      // Longitudes 0 to 10 and latitudes 40 to 50 on the screen; the world window wider.
+      WorldWindow = {39.0f, 51.0f, -1.0f, 11.0f};
+      ASSERT_NE(setvideomode(kHighestResolutionMode), 0);
+      ASSERT_NE(setwindow(1, 0.0, 50.0, 10.0, 40.0), 0);
+      points = TestPoints();
+      points.points = {{c.latitude, c.longitude}};
+      CurrentColour = c.colour;
+      ends[plain] = testing::EndOf([] {
+        DrawFeatureFrom(points, CurrentColour, 1, true, false);
+        lineto_w(5.0, 48.0);  // from where the dot left the pen, in its colour
+      });
+      const Screen& screen = session.screen();
+      pictures[plain].assign(screen.pixels(), screen.pixels() + screen.pitch() * screen.height());
+    }
+    EXPECT_EQ(ends[0].status, ends[1].status);
+    EXPECT_EQ(ends[0].out, ends[1].out);
+    EXPECT_EQ(ends[0].err, ends[1].err);
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "the pixels differ";
   }
 }
 

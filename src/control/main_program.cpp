@@ -247,6 +247,7 @@ int RunKorvep(const RunContext& context, std::ostream& out, std::ostream& err) {
                                                      context.screen.width, context.screen.height);
         graphics->failHook = context.graphicsFailHook;
         graphics->trace = context.graphicsTrace;
+        graphics->plainCalls = context.plainFeatures;
         MainProgram();
       } catch (const std::bad_alloc&) {
         ReportError("not enough memory", "running the program");

@@ -31,4 +31,25 @@ std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const
   return kLeftOut;
 }
 
+void DrawClippedDot(std::int16_t colour, float x, float y) {
+  const float x1 = x - DotRadius;
+  const float y1 = y - DotRadius;
+  const float x2 = x + DotRadius;
+  const float y2 = y + DotRadius;
+  const bool inside = InRange(x1, WorldWindow.LonMin, WorldWindow.LonMax) &&
+                      InRange(x2, WorldWindow.LonMin, WorldWindow.LonMax) &&
+                      InRange(y1, WorldWindow.LatMin, WorldWindow.LatMax) &&
+                      InRange(y2, WorldWindow.LatMin, WorldWindow.LatMax);
+  const double box[4] = {x1, y1, x2, y2};
+  switch (DrawDot(colour, x, y, inside ? box : nullptr)) {
+    case DotCalls::kColourFailed:
+      FatalStop("setcolor failed");
+    case DotCalls::kShapeFailed:
+      FatalStop("ellipse failed");
+    case DotCalls::kMade:
+      break;
+  }
+  if (!inside) ShowMessage(kOutside);
+}
+
 }  // namespace korvep

@@ -12,5 +12,9 @@ inline bool InRange(const float& value, const float& lower, const float& upper) 
 }
 std::int32_t ClippedLineTo(const float& x, const float& y);
 std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const float& y2);
+// A dot at (x, y) in `colour`: setcolor, setpos_w, and ClippedDot of the box DotRadius about
+// it, in one go (DrawDot). A failed call ends the run with its message, as the feature drawing
+// ends it.
+void DrawClippedDot(std::int16_t colour, float x, float y);
 
 }  // namespace korvep

@@ -79,12 +79,12 @@ void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32
   // The first point is read even for a count below 1: such a feature is drawn as a dot there.
   float firstLatitude = 0.0f, firstLongitude = 0.0f;
   source.ReadPoint(numberedPoints, firstLatitude, firstLongitude);
-  if (setcolor(Narrow16(colour, "setting the feature colour")) == -1) {
-    FatalStop("setcolor failed");
-  }
-  // Not tested against the window: the pen may start outside it.
-  setpos_w(firstLongitude, firstLatitude);
   if (pointCount > 1) {
+    if (setcolor(Narrow16(colour, "setting the feature colour")) == -1) {
+      FatalStop("setcolor failed");
+    }
+    // Not tested against the window: the pen may start outside it.
+    setpos_w(firstLongitude, firstLatitude);
     float latitude = 0.0f, longitude = 0.0f;
     PointDrawing drawing;
     for (std::int32_t pointsRead = 1; pointsRead < pointCount;) {
@@ -99,11 +99,8 @@ void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32
       FatalStop("lineto_w 2 failed");
     }
   } else {
-    const float x1 = firstLongitude - DotRadius;
-    const float y1 = firstLatitude - DotRadius;
-    const float x2 = firstLongitude + DotRadius;
-    const float y2 = firstLatitude + DotRadius;
-    if (ClippedDot(x1, y1, x2, y2) == 0) FatalStop("ellipse failed");
+    // setcolor, setpos_w and ClippedDot of the box about the point.
+    DrawClippedDot(Narrow16(colour, "setting the feature colour"), firstLongitude, firstLatitude);
   }
 }
 

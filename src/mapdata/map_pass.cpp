@@ -42,7 +42,7 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   FramedSequentialFile* plain = nullptr;
   if (auto* framed = std::get_if<FramedSequentialFile>(&OpenMapFile())) {
     ahead.emplace(*framed, colours);
-    if (!Context().plainReading) plain = framed;
+    if (!Context().plainFeatures) plain = framed;
   } else if (auto* text = std::get_if<TextMapFile>(&OpenMapFile())) {
     ahead.emplace(*text, colours);
   }

@@ -29,7 +29,7 @@ RunResult RunInProcess(const RunSetup& setup) {
   context.screen.screenshot = setup.screenshot;
   context.world = setup.world;
   context.drawing = setup.drawing;
-  context.plainReading = setup.plainReading;
+  context.plainFeatures = setup.plainFeatures;
   context.graphicsFailHook = setup.failHook;
   if (setup.traceGraphics) context.graphicsTrace = &result.trace;
   context.atEnd = [&](const GraphicsSession& graphics) {
@@ -52,13 +52,13 @@ RunResult RunBothWays(const RunSetup& setup) {
   RunSetup both = setup;
   both.keepPixels = true;
   both.drawing = DrawingMode::kAhead;
-  both.plainReading = false;
+  both.plainFeatures = false;
   const RunResult ahead = RunInProcess(both);
   both.drawing = DrawingMode::kBehind;
   const RunResult behind = RunInProcess(both);
   both.drawing = DrawingMode::kFeatureByFeature;
   const RunResult oneByOne = RunInProcess(both);
-  both.plainReading = true;
+  both.plainFeatures = true;
   RunResult plain = RunInProcess(both);
   for (const auto& [run, way] :
        {std::pair{&ahead, "drawn ahead"}, std::pair{&behind, "drawn behind the reader"},

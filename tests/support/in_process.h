@@ -34,14 +34,14 @@ struct RunSetup {
   std::filesystem::path screenshot;
   WorldChoice world;
   DrawingMode drawing = DrawingMode::kChosen;
-  bool plainReading = false;  // RunContext::plainReading
+  bool plainFeatures = false;  // RunContext::plainFeatures
 };
 
 RunResult RunInProcess(const RunSetup& setup);
 
 // Runs `setup` each way a long map may be drawn: ahead on layers, behind the reader, feature by
 // feature, and feature by feature with every feature read record by record (its `drawing` and
-// `plainReading` are not heeded), and expects the first three runs to end as the last: status,
+// `plainFeatures` are not heeded), and expects the first three runs to end as the last: status,
 // outputs, reports, screen texts, trace and every pixel. The result of the last run.
 RunResult RunBothWays(const RunSetup& setup);
 

@@ -615,6 +615,32 @@ std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, doub
   return DrawShape("ellipse", FillEllipse, DrawEllipse, fill, wx1, wy1, wx2, wy2);
 }
 
+DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box) {
+  GraphicsSession& g = Graphics();
+  if (Watched(g) || g.plainCalls) {
+    if (setcolor(colour) == -1) return DotCalls::kColourFailed;
+    setpos_w(wx, wy);
+    if (box != nullptr && ellipse(kFillInterior, box[0], box[1], box[2], box[3]) == 0) {
+      return DotCalls::kShapeFailed;
+    }
+    return DotCalls::kMade;
+  }
+  // setcolor, setpos_w and ellipse as they draw when unwatched.
+  GraphicsSession::State& s = g.state();
+  if (colour < 0 || colour > 255) return DotCalls::kColourFailed;
+  Tick(s);
+  s.pen = ColourByte(colour);
+  Tick(s);
+  s.MoveTo(wx, wy);
+  if (box == nullptr) return DotCalls::kMade;
+  Tick(s);
+  int pixels[4];
+  if (PixelBox(s, box[0], box[1], box[2], box[3], pixels)) {
+    FillEllipse(s.screen, pixels[0], pixels[1], pixels[2], pixels[3], s.pen);
+  }
+  return DotCalls::kMade;
+}
+
 std::int16_t loadfonts(std::string_view pattern) {
   GraphicsSession& g = Graphics();
   if (Watch(g, "loadfonts", [&] { return "loadfonts " + std::string(pattern); })) return -1;
@@ -677,13 +703,14 @@ struct DrawingLayer::Start {
   double worldX, worldY;
   int width, height;
   const ShortLines* lines;  // the session's, never written after it is made
+  bool plainCalls;
 };
 
 DrawingLayer::DrawingLayer(std::uint8_t clear, int textRows) : clear_(clear), textRows_(textRows) {
   const GraphicsSession::State& s = Graphics().state();
-  start_ =
-      std::make_unique<Start>(Start{s.map, s.pen, s.textColour, s.textRow, s.textColumn, s.worldX,
-                                    s.worldY, s.screen.width(), s.screen.height(), &s.shortLines});
+  start_ = std::make_unique<Start>(Start{s.map, s.pen, s.textColour, s.textRow, s.textColumn,
+                                         s.worldX, s.worldY, s.screen.width(), s.screen.height(),
+                                         &s.shortLines, Graphics().plainCalls});
 }
 
 DrawingLayer::~DrawingLayer() = default;
@@ -703,6 +730,7 @@ void DrawingLayer::Reset() {
     layer_.reset(new GraphicsSession(
         GraphicsSession::Detached{},
         std::make_unique<GraphicsSession::State>(start_->width, start_->height, *start_->lines)));
+    layer_->plainCalls = start_->plainCalls;
   }
   GraphicsSession::State& s = layer_->state();
   s.screen.Fill(clear_);

@@ -55,6 +55,12 @@ LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count, fl
                         float xMax, float yMin, float yMax);
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
+// A dot's calls: setcolor(colour), setpos_w(wx, wy) and, when `box` (x1, y1, x2, y2) is given,
+// ellipse(kFillInterior, box...), one after another up to the first that fails, as those calls
+// make them; in one go where nothing watches the session (and it has no plainCalls). Which
+// call failed, if any.
+enum class DotCalls : std::uint8_t { kMade, kColourFailed, kShapeFailed };
+DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box);
 std::int16_t loadfonts(std::string_view pattern);   // faces registered; negative when none
 std::int16_t selectfont(std::string_view options);  // negative on failure
 void putfonttext(std::string_view text);            // selected font, pen colour, transparent
@@ -98,6 +104,9 @@ class GraphicsSession {
   // polygon number?       " (the text position, then the text as given, blanks and all).
   // Calls that fail through the hook are traced too.
   std::vector<std::string>* trace = nullptr;
+
+  // Tests make DrawDot make its three calls one by one, as when the session is watched.
+  bool plainCalls = false;
 
   struct State;
   State& state() { return *state_; }

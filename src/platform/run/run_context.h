@@ -55,8 +55,9 @@ struct RunContext {
   WorldChoice world;
   DrawingMode drawing = DrawingMode::kChosen;
   // For tests: the map pass reads every feature as any record is read, its header record by
-  // record and its points through the open file, never the plain features in one go.
-  bool plainReading = false;
+  // record and its points through the open file, never the plain features in one go; and a
+  // dot is drawn by its three calls one by one, never in one go (DrawDot).
+  bool plainFeatures = false;
 
   // For tests: handed to the graphics session of the run (see GraphicsSession), and called with
   // the session as the run ends, before the screen goes away.
