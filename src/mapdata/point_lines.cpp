@@ -278,13 +278,14 @@ class PointLinesAhead {
         readerSegment_ = segment;
         reader_.store(segment, std::memory_order_seq_cst);
         // The threads that wait for room asked to be woken once half the ring is free; until
-        // then the reader makes no call to the system for them.
+        // then the reader makes no call to the system for them. It wakes one, which wakes the
+        // next (a wake of each is some microseconds of the reader's time).
         if (segment >= wakeAt_.load(std::memory_order_seq_cst)) {
           {
             std::lock_guard lock(roomMutex_);
             wakeAt_.store(kNoWake, std::memory_order_relaxed);
           }
-          room_.notify_all();
+          room_.notify_one();
         }
       }
       const Slot& slot = slots_[segment % kSlots];
@@ -421,14 +422,20 @@ class PointLinesAhead {
         // made again after each wake, which may have been for an earlier wish.
         const std::uint64_t room = segment + kWakeStep - kSlots;
         std::unique_lock lock(roomMutex_);
+        bool slept = false;
         while (reader_.load(std::memory_order_seq_cst) < room &&
                !stop_.load(std::memory_order_relaxed)) {
           if (room < wakeAt_.load(std::memory_order_relaxed)) {
             wakeAt_.store(room, std::memory_order_seq_cst);
             continue;
           }
+          ++sleeping_;
           room_.wait(lock);
+          --sleeping_;
+          slept = true;
         }
+        // Woken with room: the next one, whose wish the reader met too.
+        if (slept && sleeping_ > 0) room_.notify_one();
         continue;
       }
       if (!next_.compare_exchange_weak(next, segment + 1, std::memory_order_relaxed)) continue;
@@ -457,6 +464,7 @@ class PointLinesAhead {
   alignas(64) std::atomic<std::uint64_t> wakeAt_{kNoWake};
   std::mutex roomMutex_;
   std::condition_variable room_;
+  int sleeping_ = 0;                 // threads waiting for room, under roomMutex_
   std::uint64_t readerSegment_ = 0;  // the reader's own
   std::size_t hint_ = 0;             // where in its slot the reader's next line may be
   const char* const from_;
