@@ -15,6 +15,27 @@ struct AreaCodeFault {
   std::string_view what;
 };
 
+// Decodes a field of digits, blanks and underscores only, the code of nearly every header, as
+// DecodeAreaCode decodes it: false, nothing decoded, for any other (DecodeAreaCode's to read or
+// refuse). Without a branch a character: the digits and blanks of codes vary from one to the
+// next.
+inline bool DecodePlainAreaCode(const char* field, std::int32_t& firstNumber,
+                                std::int32_t& secondNumber) {
+  std::int32_t numbers[2] = {0, 0};
+  unsigned others = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(field[i]) - '0');
+    const bool isDigit = digit <= 9;
+    others |= static_cast<unsigned>(!isDigit && field[i] != ' ' && field[i] != '_');
+    std::int32_t& number = numbers[i / 3];
+    number = isDigit ? number * 10 + static_cast<std::int32_t>(digit) : number;
+  }
+  if (others != 0) return false;
+  firstNumber = numbers[0];
+  secondNumber = numbers[1];
+  return true;
+}
+
 // Decodes `field` (6 characters); false with `fault` set when it holds anything but digits, a
 // sign before the digits, blanks and underscores.
 bool DecodeAreaCode(std::string_view field, std::int32_t& firstNumber, std::int32_t& secondNumber,

@@ -133,23 +133,19 @@ bool ReadHeaderOf(FramedSequentialFile& framed, Header& header, std::int32_t&,
 
 bool ReadSoundHeader(FramedSequentialFile& file, std::int32_t& firstNumber,
                      std::int32_t& secondNumber, std::int32_t& pointCount, std::int32_t& markFlag) {
-  std::uint8_t code[6];
-  std::uint8_t values[3][4];
-  if (!file.PeekPlainHeader(code, values)) return false;
+  const std::uint8_t* at = file.PlainHeader();
+  if (at == nullptr) return false;
   std::int32_t first = 0;
   std::int32_t second = 0;
-  AreaCodeFault fault;
-  if (!DecodeAreaCode(std::string_view(reinterpret_cast<const char*>(code), sizeof code), first,
-                      second, fault)) {
-    return false;
-  }
-  const std::int32_t count = LoadInt32(values[2]);
+  if (!DecodePlainAreaCode(reinterpret_cast<const char*>(at + 1), first, second)) return false;
+  const std::int32_t count = LoadInt32(at + 21);
   if (count < 1) return false;
-  file.PassPlainHeader();
   firstNumber = first;
   secondNumber = second;
-  markFlag = LoadInt32(values[0]);
+  markFlag = LoadInt32(at + 9);
   pointCount = count;
+  // Last: passing the header may give its page back, which a read after would map again.
+  file.PassPlainHeader();
   return true;
 }
 

@@ -77,14 +77,21 @@ class FramedSequentialFile {
   }
   // The same, the header left next in the file (PassPlainHeader passes it).
   bool PeekPlainHeader(std::uint8_t (&code)[6], std::uint8_t (&values)[3][4]) const {
-    const std::uint8_t* at = data_ + position_;
-    if (!started_ || position_ + kHeaderBytes > size_ || at[0] != 6 || at[7] != 6) return false;
-    for (std::size_t v = 0; v < 3; ++v) {
-      if (at[8 + 6 * v] != 4 || at[13 + 6 * v] != 4) return false;
-    }
+    const std::uint8_t* at = PlainHeader();
+    if (at == nullptr) return false;
     std::memcpy(code, at + 1, sizeof code);
     for (std::size_t v = 0; v < 3; ++v) std::memcpy(values[v], at + 9 + 6 * v, 4);
     return true;
+  }
+  // The bytes of the next record when it starts a plain header (kHeaderBytes of them, the code
+  // from byte 1, the values from bytes 9, 15 and 21); null otherwise.
+  const std::uint8_t* PlainHeader() const {
+    const std::uint8_t* at = data_ + position_;
+    if (!started_ || position_ + kHeaderBytes > size_ || at[0] != 6 || at[7] != 6) return nullptr;
+    for (std::size_t v = 0; v < 3; ++v) {
+      if (at[8 + 6 * v] != 4 || at[13 + 6 * v] != 4) return nullptr;
+    }
+    return at;
   }
   void PassPlainHeader() {
     position_ += kHeaderBytes;
