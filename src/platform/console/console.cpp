@@ -33,9 +33,13 @@ class StreamLines final : public LineSource {
   bool Next(std::string_view& line) override {
     if (LineSource* window = State().Get<KeyboardLines>().lines) {
       from_.clear();
-      if (!window->Next(line)) return false;
-      window->LastFrom(from_, fromLine_);
-      return true;
+      const bool got = window->Next(line);
+      // A source that gave itself up while asked (a window that could not be had after all)
+      // leaves the line to the run's input.
+      if (got || State().Get<KeyboardLines>().lines == window) {
+        if (got) window->LastFrom(from_, fromLine_);
+        return got;
+      }
     }
     from_.clear();
     line_.text().clear();

@@ -45,6 +45,7 @@ class HeadlessDevice final : public ScreenDevice {
 
   void Present(const Screen&) override {}
   bool ShowsDrawing() const override { return false; }
+  bool ShowDue() const override { return false; }
   bool Close() override { return true; }
 
  private:
@@ -59,6 +60,10 @@ class HeadlessDevice final : public ScreenDevice {
 };
 
 }  // namespace
+
+std::unique_ptr<ScreenDevice> MakeHeadlessDevice() {
+  return std::make_unique<HeadlessDevice>();
+}
 
 std::unique_ptr<ScreenDevice> MakeScreenDevice(const ScreenOptions& options) {
   if (options.device != DeviceKind::kHeadless) {

@@ -23,9 +23,9 @@
 // only when a window is wanted, so that a headless run never loads them. It is looked for
 // beside the program (the build folder), then in the installed library folder relative to the
 // program's own (../lib/korvep from bin). The module uses the program's own functions (the
-// graphics calls, the keyboard, the run's context), which the program exports to it. A window
-// asked for (`demanded`, a display named) is loaded and opened on a thread of the budget while
-// the run goes on, and shows the screen from the first drawing call after that.
+// graphics calls, the keyboard, the run's context), which the program exports to it. Where a
+// display is named, the window is loaded and opened on a thread of the budget while the run goes
+// on, and shows the screen from the first drawing call after that.
 
 #include <memory>
 #include <string>
@@ -39,6 +39,9 @@ namespace korvep {
 // be loaded: nullptr if the window is only wanted (`demanded` false), else the run ends with a
 // usage report naming the reason (SDL's, or the loader's).
 std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, bool demanded);
+
+// The headless device (where a window wanted cannot be had).
+std::unique_ptr<ScreenDevice> MakeHeadlessDevice();
 
 // The module's entry point, looked up by this name: a new window device, or nullptr with
 // `problem` set to the reason none can be had.

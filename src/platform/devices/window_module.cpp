@@ -100,36 +100,47 @@ RunEnd NoWindow(const Opened& opened) {
                 "korvep: " + opened.display + "cannot open a window: " + opened.problem + "\n"};
 }
 
-// A window asked for (--window) is opened on a thread of the budget while the run goes on: its
-// libraries, the display's set-up and the window take some 40 ms, in which the map pass draws.
-// Until it is had the device takes the screen and shows nothing (the window is not there yet);
-// the first call after it is had opens it on the screen as it stands, and from then on every
-// call goes to it, on the run's thread alone. The prompt, the run's end and the window's notes
-// wait for it. A window that cannot be had ends the run with its report at the next call, or at
-// the run's end (Settle), which then has no screenshot: as when the making failed at once.
+// A window is opened on a thread of the budget while the run goes on: its libraries, the
+// display's set-up and the window take some 40 ms, in which the map pass draws. Until it is had
+// the device takes the screen and shows nothing (the window is not there yet); the first call
+// after it is had opens it on the screen as it stands, and from then on every call goes to it,
+// on the run's thread alone (the window appears, blank, on the thread that made it where the run
+// had opened the device by then: ScreenDevice::Appear). The prompt, the run's end and the window's
+// notes wait for it. A window asked for (`demanded`) that cannot be had ends the run with its
+// report at the next call, or at the run's end (Settle), which then has no screenshot; one only
+// wanted leaves the run headless, the texts written meanwhile mirrored then, in their order: as
+// when the making failed at once.
 class OpeningWindow final : public ScreenDevice, public LineSource {
  public:
-  explicit OpeningWindow(const ScreenOptions& options)
-      : options_(options), crew_(std::make_unique<WorkerThreads>(1)) {}
+  OpeningWindow(const ScreenOptions& options, bool demanded)
+      : options_(options), demanded_(demanded), crew_(std::make_unique<WorkerThreads>(1)) {}
   ~OpeningWindow() override { crew_.reset(); }
 
   // False when no thread could be had: the window is then opened at once, on the run's thread.
   bool Start() {
     if (crew_->granted() < 1) return false;
     return crew_->Start([this](int) {
-      opened_ = OpenWindow(options_, true);
+      opened_ = OpenWindow(options_, demanded_);
+      if (opened_.device && openedByRun_.load(std::memory_order_acquire)) {
+        opened_.device->Appear();
+      }
       done_.store(true, std::memory_order_release);
     }) == 1;
   }
 
   bool Open(const Screen& screen) override {
     screen_ = &screen;
+    openedByRun_.store(true, std::memory_order_release);
     if (Had(false)) return device_->Open(screen);
     SetKeyboardLines(this);  // the prompt waits for the window
     return true;
   }
   void Text(int row, int column, std::string_view text) override {
-    if (Had(false)) device_->Text(row, column, text);
+    if (Had(false)) {
+      device_->Text(row, column, text);
+    } else {
+      written_.push_back({row, column, std::string(text)});
+    }
   }
   void Present(const Screen& screen) override {
     if (Had(false)) device_->Present(screen);
@@ -157,6 +168,8 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
   }
   void Settle() override { Had(true); }
 
+  // Without a window (headless after all) the keyboard goes back to its own input, which it
+  // reads once this source is no longer set.
   bool Next(std::string_view& line) override {
     Had(true);
     return lines_ != nullptr && lines_->Next(line);
@@ -176,21 +189,37 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
       crew_.reset();
       failed_ = opened_.device == nullptr;
     }
-    if (failed_) throw NoWindow(opened_);
-    device_ = std::move(opened_.device);
-    lines_ = dynamic_cast<LineSource*>(device_.get());
+    if (failed_ && demanded_) throw NoWindow(opened_);
+    if (failed_) {
+      device_ = MakeHeadlessDevice();
+      SetKeyboardLines(nullptr);
+    } else {
+      device_ = std::move(opened_.device);
+      lines_ = dynamic_cast<LineSource*>(device_.get());
+    }
     if (screen_ != nullptr) device_->Open(*screen_);
+    for (const Written& text : written_) device_->Text(text.row, text.column, text.text);
+    written_.clear();
     return true;
   }
 
+  struct Written {
+    int row;
+    int column;
+    std::string text;
+  };
+
   ScreenOptions options_;
+  bool demanded_;
   std::unique_ptr<WorkerThreads> crew_;
   Opened opened_;  // the thread's, read once it is done
   std::atomic<bool> done_{false};
+  std::atomic<bool> openedByRun_{false};  // the run has opened the device
   bool failed_ = false;
   std::unique_ptr<ScreenDevice> device_;
   LineSource* lines_ = nullptr;  // the window's typing and standard input
   const Screen* screen_ = nullptr;
+  std::vector<Written> written_;  // the texts written while the window was being opened
 };
 
 }  // namespace
@@ -200,8 +229,8 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
   // to open: it is headless without loading anything.
   const bool named = Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("SDL_VIDEODRIVER");
   if (!demanded && !named) return nullptr;
-  if (demanded && named) {
-    auto opening = std::make_unique<OpeningWindow>(options);
+  if (named) {
+    auto opening = std::make_unique<OpeningWindow>(options, demanded);
     if (opening->Start()) return opening;
   }
   Opened opened = OpenWindow(options, demanded);

@@ -250,27 +250,31 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
 }
 
 // A box of world corners in pixels; false when a corner is not a finite point.
+// PixelBox's corners where one lies beyond the rasteriser's range in double.
+[[gnu::noinline]] bool WidePixelBox(const GraphicsSession::State& s, double wx1, double wy1,
+                                    double wx2, double wy2, int box[4]) {
+  long double corners[4] = {s.map.WideX(wx1), s.map.WideY(wy1), s.map.WideX(wx2), s.map.WideY(wy2)};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(corners[i])) return false;
+    box[i] = PixelOf(corners[i]);
+  }
+  return true;
+}
+
 bool PixelBox(const GraphicsSession::State& s, double wx1, double wy1, double wx2, double wy2,
               int box[4]) {
   // Most boxes lie within the rasteriser's range in double already: PixelOf's rounding, without
   // the wide path.
   const double near[4] = {s.map.X(wx1), s.map.Y(wy1), s.map.X(wx2), s.map.Y(wy2)};
   constexpr double kLimit = kRasterLimit;
-  bool inRange = true;
-  for (double p : near) inRange &= p > -kLimit && p <= kLimit;
-  if (inRange) {
-    // floor(p + 0.5) of a p within the range: the truncation, one less where it rounded up.
-    for (int i = 0; i < 4; ++i) {
-      const double half = near[i] + 0.5;
-      const int truncated = static_cast<int>(half);
-      box[i] = truncated - static_cast<int>(static_cast<double>(truncated) > half);
-    }
-    return true;
-  }
-  long double corners[4] = {s.map.WideX(wx1), s.map.WideY(wy1), s.map.WideX(wx2), s.map.WideY(wy2)};
+  unsigned inRange = 1;
+  for (double p : near) inRange &= static_cast<unsigned>(p > -kLimit) & (p <= kLimit);
+  if (inRange == 0) return WidePixelBox(s, wx1, wy1, wx2, wy2, box);
+  // floor(p + 0.5) of a p within the range: the truncation, one less where it rounded up.
   for (int i = 0; i < 4; ++i) {
-    if (!std::isfinite(corners[i])) return false;
-    box[i] = PixelOf(corners[i]);
+    const double half = near[i] + 0.5;
+    const int truncated = static_cast<int>(half);
+    box[i] = truncated - static_cast<int>(static_cast<double>(truncated) > half);
   }
   return true;
 }

@@ -182,21 +182,9 @@ std::pair<long long, long long> EllipseRow(long long width, long long height, lo
   return {from, span};
 }
 
-EllipseShape& KeptShape(long long width, long long height, bool fill) {
-  constexpr std::size_t kKept = 4;
-  thread_local EllipseShape kept[kKept];
-  thread_local std::size_t next = 0;
-  thread_local EllipseShape* last = &kept[0];  // the size asked for last: asked again next
-  if (last->width == width && last->height == height && last->fill == fill) return *last;
-  for (EllipseShape& shape : kept) {
-    if (shape.width == width && shape.height == height && shape.fill == fill) {
-      last = &shape;
-      return shape;
-    }
-  }
-  EllipseShape& shape = kept[next];
-  last = &shape;
-  next = (next + 1) % kKept;
+// Works the shape of a box size out into `shape`.
+[[gnu::noinline]] void MakeShape(EllipseShape& shape, long long width, long long height,
+                                 bool fill) {
   shape.width = width;
   shape.height = height;
   shape.fill = fill;
@@ -215,29 +203,35 @@ EllipseShape& KeptShape(long long width, long long height, bool fill) {
       row = {column(-to), column(-from), column(from), column(to)};
     }
   }
+}
+
+EllipseShape& KeptShape(long long width, long long height, bool fill) {
+  constexpr std::size_t kKept = 4;
+  thread_local EllipseShape kept[kKept];
+  thread_local std::size_t next = 0;
+  thread_local EllipseShape* last = &kept[0];  // the size asked for last: asked again next
+  if (last->width == width && last->height == height && last->fill == fill) return *last;
+  for (EllipseShape& shape : kept) {
+    if (shape.width == width && shape.height == height && shape.fill == fill) {
+      last = &shape;
+      return shape;
+    }
+  }
+  EllipseShape& shape = kept[next];
+  last = &shape;
+  next = (next + 1) % kKept;
+  MakeShape(shape, width, height, fill);
   return shape;
 }
 
-void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour, bool fill,
-             bool keptShape) {
-  Order(x0, x1);
-  Order(y0, y1);
-  assert(x0 >= -kRasterLimit && x1 <= kRasterLimit && y0 >= -kRasterLimit && y1 <= kRasterLimit);
-  int top = std::max(y0, 0);
-  int bottom = std::min(y1, screen.height() - 1);
-  if (top > bottom || x1 < 0 || x0 >= screen.width()) return;
-  screen.Touch(std::max(x0, 0), top, std::min(x1, screen.width() - 1), bottom);
+// The rows of an ellipse box not wholly on the screen, or not kept, clipped to the screen.
+[[gnu::noinline]] void EllipseRows(Screen& screen, int x0, int y0, int x1, int y1, int top,
+                                   int bottom, std::uint8_t colour, bool fill, bool keptShape) {
   long long width = static_cast<long long>(x1) - x0 + 1;
   long long height = static_cast<long long>(y1) - y0 + 1;
   long long centreX2 = static_cast<long long>(x0) + x1;
   if (keptShape && height <= kKeptShapeRows) {
-    EllipseShape& shape = KeptShape(width, height, fill);
-    if (x0 >= 0 && x1 < screen.width() && y0 == top && y1 == bottom) {
-      // Wholly on the screen (a dot nearly always is): its rows need no clipping.
-      if (shape.stores.pitch != screen.pitch()) MakeStores(shape, screen.pitch());
-      FillStores(screen.row(y0) + x0, shape.stores, colour);
-      return;
-    }
+    const EllipseShape& shape = KeptShape(width, height, fill);
     for (int y = top; y <= bottom; ++y) {
       const ShapeRow& row = shape.rows[static_cast<std::size_t>(y - y0)];
       if (row.first <= row.firstEnd) FillRow(screen, y, x0 + row.first, x0 + row.firstEnd, colour);
@@ -252,6 +246,27 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
     const auto [from, to] = EllipseRow(width, height, 2LL * y - centreY2, fill);
     EllipseSpans(screen, y, centreX2, from, to, colour);
   }
+}
+
+void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour, bool fill,
+             bool keptShape) {
+  Order(x0, x1);
+  Order(y0, y1);
+  assert(x0 >= -kRasterLimit && x1 <= kRasterLimit && y0 >= -kRasterLimit && y1 <= kRasterLimit);
+  int top = std::max(y0, 0);
+  int bottom = std::min(y1, screen.height() - 1);
+  if (top > bottom || x1 < 0 || x0 >= screen.width()) return;
+  screen.Touch(std::max(x0, 0), top, std::min(x1, screen.width() - 1), bottom);
+  const long long height = static_cast<long long>(y1) - y0 + 1;
+  if (keptShape && height <= kKeptShapeRows && x0 >= 0 && x1 < screen.width() && y0 == top &&
+      y1 == bottom) {
+    // Wholly on the screen (a dot nearly always is): its rows need no clipping.
+    EllipseShape& shape = KeptShape(static_cast<long long>(x1) - x0 + 1, height, fill);
+    if (shape.stores.pitch != screen.pitch()) MakeStores(shape, screen.pitch());
+    FillStores(screen.row(y0) + x0, shape.stores, colour);
+    return;
+  }
+  EllipseRows(screen, x0, y0, x1, y1, top, bottom, colour, fill, keptShape);
 }
 
 }  // namespace
