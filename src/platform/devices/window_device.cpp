@@ -390,6 +390,13 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
 
   void Text(int, int, std::string_view) override {}
 
+  void Appear() override {
+    SDL_ShowWindow(window_.get());
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderPresent(renderer_.get());
+  }
+
   void Present(const Screen& screen) override {
     // Drawing layers put on the screen by other threads are shown by the next showing here.
     if (std::this_thread::get_id() != thread_) return;

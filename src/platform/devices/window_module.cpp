@@ -104,11 +104,12 @@ RunEnd NoWindow(const Opened& opened) {
 // display's set-up and the window take some 40 ms, in which the map pass draws. Until it is had
 // the device takes the screen and shows nothing (the window is not there yet); the first call
 // after it is had opens it on the screen as it stands, and from then on every call goes to it,
-// on the run's thread alone. The prompt, the run's end and the window's notes wait for it. A
-// window asked for (`demanded`) that cannot be had ends the run with its report at the next
-// call, or at the run's end (Settle), which then has no screenshot; one only wanted leaves the
-// run headless, the texts written meanwhile mirrored then, in their order: as when the making
-// failed at once.
+// on the run's thread alone (the window appears, blank, on the thread that made it where the run
+// had opened the device by then: ScreenDevice::Appear). The prompt, the run's end and the window's
+// notes wait for it. A window asked for (`demanded`) that cannot be had ends the run with its
+// report at the next call, or at the run's end (Settle), which then has no screenshot; one only
+// wanted leaves the run headless, the texts written meanwhile mirrored then, in their order: as
+// when the making failed at once.
 class OpeningWindow final : public ScreenDevice, public LineSource {
  public:
   OpeningWindow(const ScreenOptions& options, bool demanded)
@@ -120,12 +121,16 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
     if (crew_->granted() < 1) return false;
     return crew_->Start([this](int) {
       opened_ = OpenWindow(options_, demanded_);
+      if (opened_.device && openedByRun_.load(std::memory_order_acquire)) {
+        opened_.device->Appear();
+      }
       done_.store(true, std::memory_order_release);
     }) == 1;
   }
 
   bool Open(const Screen& screen) override {
     screen_ = &screen;
+    openedByRun_.store(true, std::memory_order_release);
     if (Had(false)) return device_->Open(screen);
     SetKeyboardLines(this);  // the prompt waits for the window
     return true;
@@ -209,6 +214,7 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
   std::unique_ptr<WorkerThreads> crew_;
   Opened opened_;  // the thread's, read once it is done
   std::atomic<bool> done_{false};
+  std::atomic<bool> openedByRun_{false};  // the run has opened the device
   bool failed_ = false;
   std::unique_ptr<ScreenDevice> device_;
   LineSource* lines_ = nullptr;  // the window's typing and standard input

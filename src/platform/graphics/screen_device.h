@@ -46,6 +46,10 @@ class ScreenDevice {
   // window); one that cannot be had ends the run from here with its report (a RunEnd), as its
   // making would have.
   virtual void Settle() {}
+  // For a device being made beside the run, on the thread that makes it, when the run has opened
+  // it meanwhile: a window appears on the desktop now, blank until the run's first showing, so
+  // that the run does not wait for the desktop to map it nor for the display's first picture.
+  virtual void Appear() {}
 };
 
 // The device the options ask for. A window that cannot be had ends the run with a usage report.
