@@ -122,6 +122,30 @@ Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem:
   return ending;
 }
 
+// The map files of a run in `folder`, with the search file of the area 1 5; for a text map the
+// sibling configuration in `root`, which names its files: the root folder of the run, or empty.
+std::filesystem::path WriteMap(const TempFolder& folder, const TempFolder& root,
+                               const std::string& settings, const std::string& map, bool text) {
+  testing::WriteTestFonts(folder.path());
+  folder.Write("korvep.cfg", settings);
+  const WrittenFeature area = MakeFeature(1, 5, {{50, 10, 0}, {50, 70, 1}, {55, 20, 2}});
+  if (!text) {
+    folder.Write("korvep.map", map);
+    const FixedRecordLayout search = FixedSearchFileBytes({area});
+    folder.Write("korvep.dat", search.bytes);
+    folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
+    return {};
+  }
+  folder.Write("map.txt", map);
+  folder.Write("search.txt", TextMapFileBytes({area}, false));
+  std::string sibling;
+  for (int line = 1; line <= 19; ++line) {
+    sibling += line == 16 ? "search.txt\n" : line == 18 ? "map.txt\n" : "x\n";
+  }
+  root.Write("vasko.cfg", sibling);
+  return root.path();
+}
+
 // The text of a map with its `n`-th point line (from `start` on) changed by `change`.
 std::string WithPointLine(std::string text, std::size_t start, int n,
                           const std::function<void(std::string&)>& change) {
@@ -182,25 +206,7 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
       continue;
     }
     TempFolder folder, root;
-    testing::WriteTestFonts(folder.path());
-    folder.Write("korvep.cfg", c.settings);
-    const WrittenFeature area = MakeFeature(1, 5, {{50, 10, 0}, {50, 70, 1}, {55, 20, 2}});
-    if (c.text) {
-      // The sibling configuration names the text variant's files.
-      folder.Write("map.txt", c.bytes);
-      folder.Write("search.txt", TextMapFileBytes({area}, false));
-      std::string sibling;
-      for (int line = 1; line <= 19; ++line) {
-        sibling += line == 16 ? "search.txt\n" : line == 18 ? "map.txt\n" : "x\n";
-      }
-      root.Write("vasko.cfg", sibling);
-    } else {
-      folder.Write("korvep.map", c.bytes);
-      const FixedRecordLayout search = FixedSearchFileBytes({area});
-      folder.Write("korvep.dat", search.bytes);
-      folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
-    }
-    const std::filesystem::path rootDir = c.text ? root.path() : std::filesystem::path();
+    const std::filesystem::path rootDir = WriteMap(folder, root, c.settings, c.bytes, c.text);
     const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, rootDir);
     const Ending ahead = RunMap(folder, DrawingMode::kAhead, rootDir);
     EXPECT_EQ(plain.ahead, 0);
@@ -224,37 +230,40 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
 // the run ends the same, also when its call fails in the middle of a batch. Without threads the
 // batches are drawn on the calling thread, the same way.
 TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
-  TempFolder folder;
-  testing::WriteTestFonts(folder.path());
-  folder.Write("korvep.cfg", testing::DefaultSettings());
-  folder.Write("korvep.map", MakeBusyMap(120000).bytes);
-  const WrittenFeature area = MakeFeature(1, 5, {{50, 10, 0}, {50, 70, 1}, {55, 20, 2}});
-  const FixedRecordLayout search = FixedSearchFileBytes({area});
-  folder.Write("korvep.dat", search.bytes);
-  folder.Write("korvep.ndx", IndexFileBytes(IndexOfSearchFile({area}, search.headerRecords)));
-  for (const int threads : {6, 0}) {
-    ThreadBudgetLimit limit(threads);
-    for (const long failing : {-1L, 1L, 20000L, 70000L}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, failing lineto_w " +
-                   std::to_string(failing));
-      auto hookFailing = [failing] {
-        return [failing, asked = 0L](std::string_view call) mutable {
-          return call == "lineto_w" && ++asked == failing;
+  const BusyMap map = MakeBusyMap(120000);
+  for (const bool text : {false, true}) {
+    if (text && !PointLinesReadManyAtOnce()) {
+      GTEST_LOG_(INFO) << "the text map skipped: this processor has no AVX2 for the quick reading";
+      continue;
+    }
+    TempFolder folder, root;
+    const std::filesystem::path rootDir =
+        WriteMap(folder, root, testing::DefaultSettings(), text ? map.text : map.bytes, text);
+    for (const int threads : {6, 0}) {
+      ThreadBudgetLimit limit(threads);
+      for (const long failing : {-1L, 1L, 20000L, 70000L}) {
+        SCOPED_TRACE(std::string(text ? "text, " : "binary, ") + std::to_string(threads) +
+                     " threads, failing lineto_w " + std::to_string(failing));
+        auto hookFailing = [failing] {
+          return [failing, asked = 0L](std::string_view call) mutable {
+            return call == "lineto_w" && ++asked == failing;
+          };
         };
-      };
-      const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, {}, true, hookFailing());
-      const Ending ahead = RunMap(folder, DrawingMode::kAhead, {}, true, hookFailing());
-      if (failing == -1) {
-        EXPECT_GT(ahead.ahead, 0);
+        const Ending plain =
+            RunMap(folder, DrawingMode::kFeatureByFeature, rootDir, true, hookFailing());
+        const Ending ahead = RunMap(folder, DrawingMode::kAhead, rootDir, true, hookFailing());
+        if (failing == -1) {
+          EXPECT_GT(ahead.ahead, 0);
+        }
+        EXPECT_EQ(ahead.result.status, plain.result.status);
+        EXPECT_EQ(ahead.result.status, failing == -1 ? 0 : 1);
+        EXPECT_EQ(ahead.result.err, plain.result.err);
+        EXPECT_EQ(ahead.result.mirror, plain.result.mirror);
+        EXPECT_TRUE(ahead.result.trace == plain.result.trace)
+            << ahead.result.trace.size() << " calls traced, " << plain.result.trace.size()
+            << " expected";
+        EXPECT_TRUE(ahead.result.pixels == plain.result.pixels);
       }
-      EXPECT_EQ(ahead.result.status, plain.result.status);
-      EXPECT_EQ(ahead.result.status, failing == -1 ? 0 : 1);
-      EXPECT_EQ(ahead.result.err, plain.result.err);
-      EXPECT_EQ(ahead.result.mirror, plain.result.mirror);
-      EXPECT_TRUE(ahead.result.trace == plain.result.trace)
-          << ahead.result.trace.size() << " calls traced, " << plain.result.trace.size()
-          << " expected";
-      EXPECT_TRUE(ahead.result.pixels == plain.result.pixels);
     }
   }
 }
