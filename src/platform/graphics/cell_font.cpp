@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/freetype_library.h"
 #include "platform/graphics/screen.h"
 #include "platform/run/error_report.h"
 
@@ -48,24 +49,24 @@ void PlaceGlyph(const FT_Bitmap& bitmap, int left, int top, int ascender,
 
 GlyphTable LoadCellFont() {
   GlyphTable table{};
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) Fail("FreeType cannot start");
-  const std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> libraryOwner(
-      library, &FT_Done_FreeType);
+  const OwnedFreeType library = NewFreeType();
+  if (library == nullptr) Fail("FreeType cannot start");
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(library, kCellFontData, static_cast<FT_Long>(kCellFontSize), 0, &face) !=
-      0) {
+  if (OutOfMemoryThrown(FT_New_Memory_Face(library.get(), kCellFontData,
+                                           static_cast<FT_Long>(kCellFontSize), 0, &face)) != 0) {
     Fail("FreeType cannot read it");
   }
   const std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> faceOwner(face, &FT_Done_Face);
-  if (face->num_fixed_sizes > 0) FT_Select_Size(face, 0);
+  if (face->num_fixed_sizes > 0) OutOfMemoryThrown(FT_Select_Size(face, 0));
   if (face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
   int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
   if (ascender <= 0 || ascender > kCellHeight) ascender = kCellHeight - 4;
   for (unsigned code = 0; code < 256; ++code) {
     FT_UInt index = FT_Get_Char_Index(face, code);
     if (index == 0) continue;
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) continue;
+    if (OutOfMemoryThrown(FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) != 0) {
+      continue;
+    }
     FT_GlyphSlot slot = face->glyph;
     if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) continue;
     PlaceGlyph(slot->bitmap, slot->bitmap_left, slot->bitmap_top, ascender, table[code]);

@@ -23,6 +23,7 @@
 
 #include "platform/files/descriptor.h"
 #include "platform/files/input_file.h"
+#include "platform/graphics/freetype_library.h"
 #include "platform/graphics/screen.h"
 
 namespace korvep {
@@ -59,13 +60,9 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-struct LibraryCloser {
-  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-};
 struct FaceCloser {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
-using OwnedLibrary = std::unique_ptr<FT_LibraryRec_, LibraryCloser>;
 using OwnedFace = std::unique_ptr<FT_FaceRec_, FaceCloser>;
 
 struct FaceEntry {
@@ -187,16 +184,11 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 struct FontRegistry::Impl {
   // Declared in this order so that the faces go first, then the buffers they read, then the
   // library that made them.
-  OwnedLibrary library;
+  OwnedFreeType library = NewFreeType();
   // FreeType reads the faces from these buffers for as long as the faces live.
   std::vector<std::unique_ptr<std::string>> files;
   std::vector<FaceEntry> faces;
   int selected = -1;
-
-  Impl() {
-    FT_Library made = nullptr;
-    if (FT_Init_FreeType(&made) == 0) library.reset(made);
-  }
 
   // Takes the face; it is freed with the entry whether or not it can be described.
   bool Describe(FT_Face face, FaceEntry& entry) {
@@ -211,14 +203,15 @@ struct FontRegistry::Impl {
       entry.metrics.width = header.avg_width;
       entry.ascent = header.ascent;
       // FNT faces come with a charmap that FreeType does not make the current one.
-      if (face->num_charmaps < 1 || FT_Set_Charmap(face, face->charmaps[0]) != 0) return false;
+      if (face->num_charmaps < 1 || OutOfMemoryThrown(FT_Set_Charmap(face, face->charmaps[0])) != 0)
+        return false;
     } else if (!entry.scalable) {
       if (face->num_fixed_sizes < 1) return false;
       const FT_Bitmap_Size& size = face->available_sizes[0];
       entry.metrics.height = size.height;
       entry.metrics.width = size.width;
     }
-    if (!entry.scalable && FT_Select_Size(face, 0) != 0) return false;
+    if (!entry.scalable && OutOfMemoryThrown(FT_Select_Size(face, 0)) != 0) return false;
     if (!entry.fnt && !entry.scalable) {
       entry.ascent = static_cast<int>(face->size->metrics.ascender >> 6);
     }
@@ -233,7 +226,7 @@ struct FontRegistry::Impl {
     const auto* data = reinterpret_cast<const FT_Byte*>(file->data());
     const auto size = static_cast<FT_Long>(file->size());
     FT_Face probe = nullptr;
-    if (FT_New_Memory_Face(library.get(), data, size, -1, &probe) != 0) return 0;
+    if (OutOfMemoryThrown(FT_New_Memory_Face(library.get(), data, size, -1, &probe)) != 0) return 0;
     const FT_Long count = OwnedFace(probe)->num_faces;
 
     std::vector<FaceEntry> found;
@@ -241,7 +234,7 @@ struct FontRegistry::Impl {
     for (FT_Long index = 0; readable && index < count; ++index) {
       FT_Face face = nullptr;
       FaceEntry entry;
-      if (FT_New_Memory_Face(library.get(), data, size, index, &face) != 0) {
+      if (OutOfMemoryThrown(FT_New_Memory_Face(library.get(), data, size, index, &face)) != 0) {
         readable = false;
       } else if (!Describe(face, entry)) {
         readable = false;
@@ -362,8 +355,9 @@ int FontRegistry::Draw(Screen& screen, int x, int y, std::string_view text, std:
     const int baseline = y0 + entry.ascent;
     int penX = x0;
     for (char c : text) {
-      if (FT_Load_Char(face, static_cast<unsigned char>(c),
-                       FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0) {
+      if (OutOfMemoryThrown(
+              FT_Load_Char(face, static_cast<unsigned char>(c),
+                           FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO)) != 0) {
         continue;
       }
       const FT_GlyphSlot slot = face->glyph;

@@ -201,6 +201,19 @@ bool Watch(GraphicsSession& g, std::string_view call, MakeLine makeLine) {
   return Watched(g) && WatchCall(g, call, makeLine);
 }
 
+// The trace lines of the calls a dot makes (DrawDot makes them too).
+std::string SetColourLine(std::int16_t colour) {
+  return "setcolor " + std::to_string(colour);
+}
+std::string SetPosLine(double wx, double wy) {
+  return "setpos_w " + Number(wx) + " " + Number(wy);
+}
+std::string ShapeLine(std::string_view name, std::int16_t fill, double wx1, double wy1, double wx2,
+                      double wy2) {
+  return std::string(name) + " " + std::to_string(fill) + " " + Number(wx1) + " " + Number(wy1) +
+         " " + Number(wx2) + " " + Number(wy2);
+}
+
 // lineto_w's trace line and fail hook, out of the drawing's way.
 [[gnu::noinline]] bool WatchLine(GraphicsSession& g, double wx, double wy) {
   return WatchCall(g, "lineto_w", [&] { return "lineto_w " + Number(wx) + " " + Number(wy); });
@@ -373,7 +386,7 @@ std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2, 
 std::int16_t setcolor(std::int16_t colour) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Watch(g, "setcolor", [&] { return "setcolor " + std::to_string(colour); })) return -1;
+  if (Watch(g, "setcolor", [&] { return SetColourLine(colour); })) return -1;
   if (colour < 0 || colour > 255) return -1;
   Tick(s);
   std::int16_t previous = s.pen;
@@ -460,9 +473,7 @@ void puttext(std::string_view text) {
 
 void setpos_w(double wx, double wy) {
   GraphicsSession& g = Graphics();
-  if (Watch(g, "setpos_w", [&] { return "setpos_w " + Number(wx) + " " + Number(wy); })) {
-    return;
-  }
+  if (Watch(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) return;
   Tick(g.state());
   g.state().MoveTo(wx, wy);
 }
@@ -595,12 +606,7 @@ std::int16_t DrawShape(std::string_view name, ShapeRaster filled, ShapeRaster bo
                        std::int16_t fill, double wx1, double wy1, double wx2, double wy2) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (Watch(g, name, [&] {
-        return std::string(name) + " " + std::to_string(fill) + " " + Number(wx1) + " " +
-               Number(wy1) + " " + Number(wx2) + " " + Number(wy2);
-      })) {
-    return 0;
-  }
+  if (Watch(g, name, [&] { return ShapeLine(name, fill, wx1, wy1, wx2, wy2); })) return 0;
   if (fill != kFillInterior && fill != kBorderOnly) return 0;
   Tick(s);
   int box[4];
@@ -621,7 +627,7 @@ std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, doub
 
 DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box) {
   GraphicsSession& g = Graphics();
-  if (Watched(g) || g.plainCalls) {
+  if (g.plainCalls) {
     if (setcolor(colour) == -1) return DotCalls::kColourFailed;
     setpos_w(wx, wy);
     if (box != nullptr && ellipse(kFillInterior, box[0], box[1], box[2], box[3]) == 0) {
@@ -629,14 +635,21 @@ DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box) {
     }
     return DotCalls::kMade;
   }
-  // setcolor, setpos_w and ellipse as they draw when unwatched.
+  // setcolor, setpos_w and ellipse as they draw, each watched as it is.
   GraphicsSession::State& s = g.state();
+  if (Watch(g, "setcolor", [&] { return SetColourLine(colour); })) return DotCalls::kColourFailed;
   if (colour < 0 || colour > 255) return DotCalls::kColourFailed;
   Tick(s);
   s.pen = ColourByte(colour);
-  Tick(s);
-  s.MoveTo(wx, wy);
+  if (!Watch(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) {
+    Tick(s);
+    s.MoveTo(wx, wy);
+  }
   if (box == nullptr) return DotCalls::kMade;
+  if (Watch(g, "ellipse",
+            [&] { return ShapeLine("ellipse", kFillInterior, box[0], box[1], box[2], box[3]); })) {
+    return DotCalls::kShapeFailed;
+  }
   Tick(s);
   int pixels[4];
   if (PixelBox(s, box[0], box[1], box[2], box[3], pixels)) {

@@ -57,8 +57,8 @@ std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, do
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 // A dot's calls: setcolor(colour), setpos_w(wx, wy) and, when `box` (x1, y1, x2, y2) is given,
 // ellipse(kFillInterior, box...), one after another up to the first that fails, as those calls
-// make them; in one go where nothing watches the session (and it has no plainCalls). Which
-// call failed, if any.
+// make them, traced and asked of the fail hook as they are; in one go unless the session has
+// plainCalls. Which call failed, if any.
 enum class DotCalls : std::uint8_t { kMade, kColourFailed, kShapeFailed };
 DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box);
 std::int16_t loadfonts(std::string_view pattern);   // faces registered; negative when none
@@ -105,7 +105,7 @@ class GraphicsSession {
   // Calls that fail through the hook are traced too.
   std::vector<std::string>* trace = nullptr;
 
-  // Tests make DrawDot make its three calls one by one, as when the session is watched.
+  // Tests make DrawDot make its three calls one by one, the plain twin of making them in one go.
   bool plainCalls = false;
 
   struct State;
