@@ -168,9 +168,11 @@ void DrawingBehind::Work() {
 }
 
 void DrawingBehind::Draw(const Batch& batch) {
+  const float* latitudes = batch.latitudes.get();
+  const float* longitudes = batch.longitudes.get();
   std::size_t at = 0;
   for (const Feature& feature : batch.features) {
-    KeptPoints points(batch.latitudes.get() + at, batch.longitudes.get() + at);
+    KeptPoints points(latitudes + at, longitudes + at);
     const std::int32_t colour = feature.colour;
     DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     at += static_cast<std::size_t>(std::max(feature.count, 1));

@@ -62,7 +62,9 @@ class DrawingBehind {
     std::uint8_t colour;
     bool close;
   };
-  struct Batch {
+  // A cache line each: the reader writes the one it fills at every feature, and the thread
+  // reads the one it draws (a map of dots has a feature a point).
+  struct alignas(64) Batch {
     std::vector<Feature> features;
     std::int32_t points = 0;
     std::unique_ptr<float[]> latitudes, longitudes;

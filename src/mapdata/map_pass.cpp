@@ -74,7 +74,9 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         AssignNoted(CurrentColour, colour);
         colourFrom = &colour;
       }
-      CurrentColour = colour;
+      // Written only when it changes: a thread drawing behind the pass reads the cache line it
+      // lies in (the run's state) at every drawing call.
+      if (CurrentColour != colour) CurrentColour = colour;
       if (turn == FeatureTurn::kDraw) {
         if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         std::size_t offset = 0;
