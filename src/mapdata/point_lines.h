@@ -39,7 +39,9 @@ class PointLines {
   static constexpr std::size_t kAheadAtLeast = std::size_t{1} << 20;
   // Each thread reads about as fast as the reader takes lines and draws them; with four the
   // reader seldom meets a line not read yet (bench/HISTORY.md, "Text pass at binary speed").
-  static constexpr int kThreadsAhead = 4;
+  // Where the map is drawn on other threads the reader only takes the lines, and six keep up
+  // with it better ("The text map drawn ahead").
+  static constexpr int kThreadsAhead = 6;
   // Lines ReadMany took from those threads (for the tests).
   std::size_t linesReadAhead() const { return linesReadAhead_; }
 
