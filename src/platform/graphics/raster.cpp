@@ -338,8 +338,10 @@ void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colou
                       2 * minor, 2 * major, colour);
 }
 
-void DrawFarLineInside(Screen& screen, const ShortLines& lines, int x0, int y0, int x1, int y1,
-                       std::uint8_t colour) {
+// Aligned, so that its pixel walk lies where it lands whatever comes before it in the program
+// (placed 16 bytes further on, it cost a third more: bench/HISTORY.md, "Lines across the screen").
+[[gnu::aligned(64)]] void DrawFarLineInside(Screen& screen, const ShortLines& lines, int x0, int y0,
+                                            int x1, int y1, std::uint8_t colour) {
   const int dx = x1 - x0;
   const int dy = y1 - y0;
   if (!ShortLines::Covers(dx, dy)) {
