@@ -38,7 +38,9 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   const std::vector<std::int32_t> colours{MapSettings.AreaColour, MapSettings.LineColour,
                                           MapSettings.MarkedColour};
   // A plain feature of a binary map (its header and points each one block, as nearly every one
-  // is) is read in one go: the header where it lies, the points drawn from the file's bytes.
+  // is) is read in one go: the header where it lies, the points drawn from the file's bytes, up
+  // to a megabyte of them (the pages behind the reader go back at the next header).
+  constexpr std::int32_t kPointsDrawnWhole = (1 << 20) / FramedSequentialFile::kPointBlock;
   FramedSequentialFile* plain = nullptr;
   if (auto* framed = std::get_if<FramedSequentialFile>(&OpenMapFile())) {
     ahead.emplace(*framed, colours);
@@ -80,7 +82,9 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
       if (turn == FeatureTurn::kDraw) {
         if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         std::size_t offset = 0;
-        if (plain != nullptr && plain->TakeNumberedPoints(std::max(pointCount, 1), offset)) {
+        // A longer feature is read run by run, its pages given back as it goes.
+        if (plain != nullptr && pointCount <= kPointsDrawnWhole &&
+            plain->TakeNumberedPoints(std::max(pointCount, 1), offset)) {
           PointBlocks points(plain->bytes() + offset);
           DrawFeatureFrom(points, CurrentColour, pointCount, numberedPoints, closeOutline);
           continue;
