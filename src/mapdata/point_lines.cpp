@@ -236,8 +236,8 @@ bool WideLinesAvailable() {
 class PointLinesAhead {
  public:
   // With a `descriptor` (`begin`, the file's first byte, at offset 0), the threads read the
-  // bytes of a segment by offset into buffers of their own instead of through the text: only
-  // the reader maps pages of the text, and so only pages it gives back as it passes them.
+  // bytes of a segment by offset into buffers of their own instead of through the text, and
+  // only map its pages ahead of the reader, which gives them back as it passes them.
   // The threads are those `crew` was granted.
   PointLinesAhead(const char* from, const char* end, bool labelled, int descriptor,
                   const char* begin, std::unique_ptr<WorkerThreads> crew)
@@ -313,6 +313,7 @@ class PointLinesAhead {
 
  private:
   static constexpr std::size_t kSegment = std::size_t{16} << 10;
+  static constexpr std::size_t kPage = 4096;   // the smallest page of the systems built for
   static constexpr std::uint64_t kSlots = 64;  // a megabyte of text ahead at most
   // A thread that finds the ring full sleeps until half of it is free: woken at every free
   // slot (or every eighth of the ring), the threads slept and woke thousands of times in a
@@ -358,6 +359,16 @@ class PointLinesAhead {
     return feed != nullptr ? static_cast<const char*>(feed) + 1 : nullptr;
   }
 
+  // Maps the pages of the text's bytes the reader is about to pass (it reads a feature's
+  // header and finds its lines' ends there), so that it does not stop at each of them for the
+  // system to map it: the pages are in memory once the thread has read them by offset. Ahead of
+  // the reader by the ring at most, they are given back as it passes them.
+  static void TouchPages(const char* at, std::size_t length) {
+    for (std::size_t page = 0; page < length; page += kPage) {
+      (void)*static_cast<const volatile char*>(at + page);
+    }
+  }
+
   // Whether the reader has gone on past the segment: its lines are no longer wanted.
   bool Passed(std::uint64_t segment) const {
     return reader_.load(std::memory_order_relaxed) > segment;
@@ -381,6 +392,7 @@ class PointLinesAhead {
       const ::ssize_t got = ::pread(descriptor_, buffer, bytes, low - begin_);
       if (got < 0 || static_cast<std::size_t>(got) != bytes) return;  // left to the reader
       low = buffer;
+      if (!Passed(segment)) TouchPages(from_ + offset, length);
     }
     const char* const base = low + kBefore;
     const char* const until = base + length;
