@@ -72,13 +72,12 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
       const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
                                    : closeOutline ? MapSettings.AreaColour
                                                   : MapSettings.LineColour;
+      // Written only when it changes: a thread drawing behind the pass reads the cache line it
+      // lies in (the run's state) at every drawing call.
       if (&colour != colourFrom) {
         AssignNoted(CurrentColour, colour);
         colourFrom = &colour;
       }
-      // Written only when it changes: a thread drawing behind the pass reads the cache line it
-      // lies in (the run's state) at every drawing call.
-      if (CurrentColour != colour) CurrentColour = colour;
       if (turn == FeatureTurn::kDraw) {
         if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         std::size_t offset = 0;
@@ -103,12 +102,9 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
 }
 
 FeatureTurn TurnOf(std::int32_t firstNumber, std::int32_t markFlag, std::string_view operation) {
-  if (firstNumber >= FirstLineNumber) {
-    std::int32_t either = 0;
-    if (__builtin_add_overflow(MapSettings.LinesOn, MapSettings.MarkedOn, &either)) {
-      CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, operation);  // reports it
-    }
-    if (either == 0) return FeatureTurn::kEnd;
+  if (firstNumber >= FirstLineNumber &&
+      CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, operation) == 0) {
+    return FeatureTurn::kEnd;
   }
   const bool drawn = markFlag == 0 ? firstNumber < FirstLineNumber || MapSettings.LinesOn != 0
                                    : MapSettings.MarkedOn != 0;

@@ -77,15 +77,11 @@ void AssignNoted(std::int32_t& to, const std::int32_t& from) {
   copied.emplace_back(&to, &from);
 }
 
-std::int32_t CheckedAdd(const std::int32_t& a, const std::int32_t& b, std::string_view operation) {
-  std::int32_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    Overflow({&a, &b},
-             "integer overflow: " + std::to_string(a) + " + " + std::to_string(b) +
-                 " leaves the 32-bit range",
-             operation);
-  }
-  return sum;
+void ReportAdd(const std::int32_t& a, const std::int32_t& b, std::string_view operation) {
+  Overflow({&a, &b},
+           "integer overflow: " + std::to_string(a) + " + " + std::to_string(b) +
+               " leaves the 32-bit range",
+           operation);
 }
 
 std::int32_t CheckedMul(const std::int32_t& a, const std::int32_t& b, std::string_view operation) {

@@ -12,7 +12,15 @@
 
 namespace korvep {
 
-std::int32_t CheckedAdd(const std::int32_t& a, const std::int32_t& b, std::string_view operation);
+[[noreturn]] void ReportAdd(const std::int32_t& a, const std::int32_t& b,
+                            std::string_view operation);
+inline std::int32_t CheckedAdd(const std::int32_t& a, const std::int32_t& b,
+                               std::string_view operation) {
+  std::int32_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) [[unlikely]]
+    ReportAdd(a, b, operation);
+  return sum;
+}
 std::int32_t CheckedMul(const std::int32_t& a, const std::int32_t& b, std::string_view operation);
 
 // A colour handed to the graphics library as a 16-bit value.
