@@ -9,6 +9,14 @@ namespace {
 // Any status but 0: leaving a point out is not a failure of the drawing.
 constexpr std::int32_t kLeftOut = 1;
 constexpr std::string_view kOutside = "a point is outside";
+
+// True when both corners of the box lie in the world window.
+bool BoxInWindow(const float& x1, const float& y1, const float& x2, const float& y2) {
+  return InRange(x1, WorldWindow.LonMin, WorldWindow.LonMax) &&
+         InRange(x2, WorldWindow.LonMin, WorldWindow.LonMax) &&
+         InRange(y1, WorldWindow.LatMin, WorldWindow.LatMax) &&
+         InRange(y2, WorldWindow.LatMin, WorldWindow.LatMax);
+}
 }  // namespace
 
 std::int32_t ClippedLineTo(const float& x, const float& y) {
@@ -21,10 +29,7 @@ std::int32_t ClippedLineTo(const float& x, const float& y) {
 }
 
 std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const float& y2) {
-  if (InRange(x1, WorldWindow.LonMin, WorldWindow.LonMax) &&
-      InRange(x2, WorldWindow.LonMin, WorldWindow.LonMax) &&
-      InRange(y1, WorldWindow.LatMin, WorldWindow.LatMax) &&
-      InRange(y2, WorldWindow.LatMin, WorldWindow.LatMax)) {
+  if (BoxInWindow(x1, y1, x2, y2)) {
     return ellipse(kFillInterior, x1, y1, x2, y2);
   }
   ShowMessage(kOutside);
@@ -36,10 +41,7 @@ void DrawClippedDot(std::int16_t colour, float x, float y) {
   const float y1 = y - DotRadius;
   const float x2 = x + DotRadius;
   const float y2 = y + DotRadius;
-  const bool inside = InRange(x1, WorldWindow.LonMin, WorldWindow.LonMax) &&
-                      InRange(x2, WorldWindow.LonMin, WorldWindow.LonMax) &&
-                      InRange(y1, WorldWindow.LatMin, WorldWindow.LatMax) &&
-                      InRange(y2, WorldWindow.LatMin, WorldWindow.LatMax);
+  const bool inside = BoxInWindow(x1, y1, x2, y2);
   const double box[4] = {x1, y1, x2, y2};
   switch (DrawDot(colour, x, y, inside ? box : nullptr)) {
     case DotCalls::kColourFailed:
