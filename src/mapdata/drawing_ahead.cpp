@@ -9,6 +9,7 @@
 
 #include "draw/feature.h"
 #include "draw/messages.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/drawing_behind.h"
 #include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
@@ -240,8 +241,35 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
   Batch& batch = batches_[filling_];
   if (batch.features.empty()) batch.base = offset;
   batch.features.push_back({static_cast<std::uint32_t>(offset - batch.base), pointCount,
-                            static_cast<std::uint8_t>(colour), closeOutline});
+                            static_cast<std::uint8_t>(colour), closeOutline, false});
   batch.points += read;
+  if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
+  return true;
+}
+
+bool DrawingAhead::TakeDotsOrFinish(std::int32_t colour) {
+  if (behind_ != nullptr) return behind_->TakeDotsOrFinish(colour);
+  if (shown_ && !batches_.empty()) ShowAsDrawn(screenStill_);
+  std::size_t offset = 0;
+  // The batch filling has room for a point at least (a full one is handed over at once).
+  const std::int64_t room = batches_.empty() ? 0 : batchPoints_ - batches_[filling_].points;
+  const std::int32_t dots =
+      framed_ == nullptr || broken_ || colour < 0 || colour > 255 || colour == clear_
+          ? 0
+          : TakeDots(*framed_, static_cast<std::int32_t>(std::min<std::int64_t>(room, INT32_MAX)),
+                     offset);
+  if (dots == 0) {
+    Finish();
+    return false;
+  }
+  if (!batches_[filling_].features.empty() && offset - batches_[filling_].base > UINT32_MAX) {
+    Submit();
+  }
+  Batch& batch = batches_[filling_];
+  if (batch.features.empty()) batch.base = offset;
+  batch.features.push_back({static_cast<std::uint32_t>(offset - batch.base), dots,
+                            static_cast<std::uint8_t>(colour), false, true});
+  batch.points += dots;
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
   return true;
 }
@@ -326,7 +354,8 @@ void DrawingAhead::PutOldest() {
     }
     for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) PassBand(b, number);
   } else {
-    State().Get<AheadCount>().features += static_cast<std::int64_t>(features.size());
+    std::int64_t& drawn = State().Get<AheadCount>().features;
+    for (const Feature& feature : features) drawn += feature.dots ? feature.count : 1;
     if (trace_ != nullptr) {
       trace_->insert(trace_->end(), std::make_move_iterator(batch.trace.begin()),
                      std::make_move_iterator(batch.trace.end()));
@@ -466,7 +495,15 @@ void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batc
   for (const Feature& feature : features) {
     const std::int32_t colour = feature.colour;
     const std::uint64_t offset = batch.base + feature.offset;
-    if (text_ != nullptr) {
+    if (feature.dots) {
+      for (std::int32_t done = 0; done < feature.count; done += kDotsDrawnAtOnce) {
+        const std::int32_t dots = std::min(kDotsDrawnAtOnce, feature.count - done);
+        const std::size_t at = offset + kDotBytes * static_cast<std::size_t>(done);
+        const std::size_t bytes =
+            kDotBytes * static_cast<std::size_t>(dots - 1) + FramedSequentialFile::kPointBlock;
+        DrawDots(buffer != nullptr ? buffer->At(at, bytes) : framed_->bytes() + at, dots, colour);
+      }
+    } else if (text_ != nullptr) {
       KeptPoints points(batch.latitudes.get() + offset, batch.longitudes.get() + offset);
       DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     } else if (buffer != nullptr) {

@@ -4,10 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "draw/clipped.h"
 #include "draw/feature.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
 #include "platform/graphics/graphics.h"
+#include "platform/run/checked.h"
 #include "platform/run/run_context.h"
 #include "platform/run/worker_threads.h"
 
@@ -83,8 +86,31 @@ bool DrawingBehind::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, b
   const auto at = static_cast<std::size_t>(batch->points);
   PointBlocks(file_.bytes() + offset)
       .ReadPoints(true, batch->latitudes.get() + at, batch->longitudes.get() + at, read);
-  batch->features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline});
+  batch->features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline, false});
   batch->points += read;
+  return true;
+}
+
+bool DrawingBehind::TakeDotsOrFinish(std::int32_t colour) {
+  if (broken_ || colour < 0 || colour > 255) {
+    Finish();
+    return false;
+  }
+  Batch* batch = &batches_[submitted_ % kBatches];
+  if (batch->points == kBatchPoints) {
+    Submit();
+    batch = &batches_[submitted_ % kBatches];
+  }
+  std::size_t offset = 0;
+  const std::int32_t dots = TakeDots(file_, kBatchPoints - batch->points, offset);
+  if (dots == 0) {
+    Finish();
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(batch->points);
+  ReadDots(file_.bytes() + offset, dots, batch->latitudes.get() + at, batch->longitudes.get() + at);
+  batch->features.push_back({dots, static_cast<std::uint8_t>(colour), false, true});
+  batch->points += dots;
   return true;
 }
 
@@ -96,7 +122,8 @@ void DrawingBehind::Finish() {
 
 void DrawingBehind::Submit() {
   Batch& batch = batches_[submitted_ % kBatches];
-  State().Get<BehindCount>().features += static_cast<std::int64_t>(batch.features.size());
+  std::int64_t& drawn = State().Get<BehindCount>().features;
+  for (const Feature& feature : batch.features) drawn += feature.dots ? feature.count : 1;
   ++submitted_;
   if (drawHere_) {
     try {
@@ -172,9 +199,14 @@ void DrawingBehind::Draw(const Batch& batch) {
   const float* longitudes = batch.longitudes.get();
   std::size_t at = 0;
   for (const Feature& feature : batch.features) {
-    KeptPoints points(latitudes + at, longitudes + at);
     const std::int32_t colour = feature.colour;
-    DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    if (feature.dots) {
+      DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes + at,
+                      latitudes + at, feature.count);
+    } else {
+      KeptPoints points(latitudes + at, longitudes + at);
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    }
     at += static_cast<std::size_t>(std::max(feature.count, 1));
   }
 }

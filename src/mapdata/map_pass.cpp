@@ -9,6 +9,7 @@
 
 #include "draw/feature.h"
 #include "draw/shared_records.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/draw_feature.h"
 #include "mapdata/drawing_ahead.h"
 #include "mapdata/feature_header.h"
@@ -49,6 +50,13 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
     ahead.emplace(*text, colours);
   }
   if (ahead && !ahead->Takes()) ahead.reset();
+  // A run of marked sites of a binary map is taken in one go (mapdata/dot_runs.h) where every
+  // marked feature is drawn, in the marked colour, whatever its code.
+  std::int32_t linesOrMarked = 0;
+  const bool dotRuns =
+      plain != nullptr && MapSettings.MarkedOn != 0 &&
+      !__builtin_add_overflow(MapSettings.LinesOn, MapSettings.MarkedOn, &linesOrMarked) &&
+      linesOrMarked != 0;
   // Where the feature colour was last taken from: the same place again changes nothing.
   const std::int32_t* colourFrom = nullptr;
   try {
@@ -79,8 +87,12 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         colourFrom = &colour;
       }
       if (turn == FeatureTurn::kDraw) {
-        if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         std::size_t offset = 0;
+        if (dotRuns && markFlag != 0 && pointCount == 1) {
+          if (ahead && ahead->TakeDotsOrFinish(CurrentColour)) continue;
+          if (TakeAndDrawDots(*plain, CurrentColour) > 0) continue;
+        }
+        if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         // A longer feature is read run by run, its pages given back as it goes.
         if (plain != nullptr && pointCount <= kPointsDrawnWhole &&
             plain->TakeNumberedPoints(std::max(pointCount, 1), offset)) {
