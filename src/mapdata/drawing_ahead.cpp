@@ -10,7 +10,6 @@
 #include "draw/feature.h"
 #include "draw/messages.h"
 #include "mapdata/drawing_behind.h"
-#include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
 #include "mapdata/point_lines.h"
 #include "mapdata/text_map_file.h"
@@ -466,14 +465,17 @@ void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batc
   for (const Feature& feature : features) {
     const std::int32_t colour = feature.colour;
     const std::uint64_t offset = batch.base + feature.offset;
+    const std::int32_t count = std::max(feature.count, 1);
+    const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
     if (text_ != nullptr) {
-      KeptPoints points(batch.latitudes.get() + offset, batch.longitudes.get() + offset);
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
-    } else if (buffer != nullptr) {
-      BufferedPoints points(*buffer, offset);
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+      DrawFeatureAt(PointsAt(batch.longitudes.get() + offset, batch.latitudes.get() + offset),
+                    colour, feature.count, feature.close);
+    } else if (buffer == nullptr) {
+      DrawFeatureOfBlocks(framed_->bytes() + offset, colour, feature.count, feature.close);
+    } else if (bytes <= PointBuffer::kBytes) {
+      DrawFeatureOfBlocks(buffer->At(offset, bytes), colour, feature.count, feature.close);
     } else {
-      PointBlocks points(framed_->bytes() + offset);
+      BufferedPoints points(*buffer, offset);
       DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     }
   }

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "draw/feature.h"
-#include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
 #include "platform/graphics/graphics.h"
 #include "platform/run/run_context.h"
@@ -172,9 +171,8 @@ void DrawingBehind::Draw(const Batch& batch) {
   const float* longitudes = batch.longitudes.get();
   std::size_t at = 0;
   for (const Feature& feature : batch.features) {
-    KeptPoints points(latitudes + at, longitudes + at);
     const std::int32_t colour = feature.colour;
-    DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    DrawFeatureAt(PointsAt(longitudes + at, latitudes + at), colour, feature.count, feature.close);
     at += static_cast<std::size_t>(std::max(feature.count, 1));
   }
 }

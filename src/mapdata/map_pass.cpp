@@ -84,8 +84,7 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         // A longer feature is read run by run, its pages given back as it goes.
         if (plain != nullptr && pointCount <= kPointsDrawnWhole &&
             plain->TakeNumberedPoints(std::max(pointCount, 1), offset)) {
-          PointBlocks points(plain->bytes() + offset);
-          DrawFeatureFrom(points, CurrentColour, pointCount, numberedPoints, closeOutline);
+          DrawFeatureOfBlocks(plain->bytes() + offset, CurrentColour, pointCount, closeOutline);
           continue;
         }
         DrawFeature(scope, pointCount, numberedPoints, binaryVariant, closeOutline);
