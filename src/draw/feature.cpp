@@ -119,15 +119,15 @@ void DrawFeatureAt(const PointsAt& points, const std::int32_t& colour, std::int3
   if (pointCount > 1) {
     // setcolor, setpos_w at the first point (not tested against the window: the pen may start
     // outside it) and the short lines after it, in one go.
-    const LineStart start =
+    const std::int32_t taken =
         StartLine(Narrow16(colour, "setting the feature colour"), points, pointCount,
                   WorldWindow.LonMin, WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
-    if (start.colourFailed) FatalStop("setcolor failed");
-    if (start.lines.failed) FatalStop("lineto_w 1 failed");
-    const std::int32_t drawn = 1 + start.lines.points;
+    if (taken == kColourFailed) FatalStop("setcolor failed");
+    if (taken == kLineFailed) FatalStop("lineto_w 1 failed");
+    const std::int32_t drawn = 1 + taken;
     if (drawn < pointCount) {
       PointDrawing drawing;
-      drawing.Points(points.From(drawn), pointCount - drawn, start.lines.points == 0);
+      drawing.Points(points.From(drawn), pointCount - drawn, taken == 0);
     }
     if (closeOutline && ClippedLineTo(firstLongitude, firstLatitude) == 0) {
       FatalStop("lineto_w 2 failed");

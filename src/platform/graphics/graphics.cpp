@@ -619,27 +619,30 @@ LinesTaken Lines(GraphicsSession& g, const PointsAt& points, std::int32_t count,
   return Lines(Graphics(), points, count, xMin, xMax, yMin, yMax);
 }
 
-LineStart StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
-                    float xMax, float yMin, float yMax) {
+std::int32_t StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
+                       float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();
   const double wx = points.X(0);
   const double wy = points.Y(0);
+  LinesTaken lines;
   if (g.plainCalls) {
-    if (setcolor(colour) == -1) return {true, {}};
+    if (setcolor(colour) == -1) return kColourFailed;
     setpos_w(wx, wy);
-    return {false, LinesThrough(points.From(1), count - 1, xMin, xMax, yMin, yMax)};
-  }
-  // setcolor, setpos_w and LinesThrough as they draw, each watched as it is.
-  GraphicsSession::State& s = g.state();
-  if (Watch(g, "setcolor", [&] { return SetColourLine(colour); })) return {true, {}};
-  if (colour < 0 || colour > 255) return {true, {}};
-  Tick(s);
-  s.pen = ColourByte(colour);
-  if (!Watch(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) {
+    lines = LinesThrough(points.From(1), count - 1, xMin, xMax, yMin, yMax);
+  } else {
+    // setcolor, setpos_w and LinesThrough as they draw, each watched as it is.
+    GraphicsSession::State& s = g.state();
+    if (Watch(g, "setcolor", [&] { return SetColourLine(colour); })) return kColourFailed;
+    if (colour < 0 || colour > 255) return kColourFailed;
     Tick(s);
-    s.MoveTo(wx, wy);
+    s.pen = ColourByte(colour);
+    if (!Watch(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) {
+      Tick(s);
+      s.MoveTo(wx, wy);
+    }
+    lines = Lines(g, points.From(1), count - 1, xMin, xMax, yMin, yMax);
   }
-  return {false, Lines(g, points.From(1), count - 1, xMin, xMax, yMin, yMax)};
+  return lines.failed ? kLineFailed : lines.points;
 }
 
 namespace {

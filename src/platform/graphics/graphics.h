@@ -60,14 +60,13 @@ inline LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t co
 }
 // A line's first calls: setcolor(colour), setpos_w at the first of the `count` points, then
 // LinesThrough the points after it, as those calls make them, traced and asked of the fail hook
-// as they are; in one go unless the session has plainCalls. `colourFailed` when setcolor failed
-// (nothing else is called); `lines` what LinesThrough took.
-struct LineStart {
-  bool colourFailed = false;
-  LinesTaken lines;
-};
-LineStart StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
-                    float xMax, float yMin, float yMax);
+// as they are; in one go unless the session has plainCalls. The number of points LinesThrough
+// took, or kColourFailed when setcolor failed (nothing else is called), kLineFailed when the
+// fail hook failed a lineto_w.
+inline constexpr std::int32_t kColourFailed = -1;
+inline constexpr std::int32_t kLineFailed = -2;
+std::int32_t StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
+                       float xMax, float yMin, float yMax);
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 // A dot's calls: setcolor(colour), setpos_w(wx, wy) and, when `box` (x1, y1, x2, y2) is given,
