@@ -64,27 +64,40 @@ DrawingBehind::~DrawingBehind() {
 }
 
 bool DrawingBehind::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
-  const std::int32_t read = std::max(pointCount, 1);
-  if (broken_ || colour < 0 || colour > 255 || read > kBatchPoints) {
-    Finish();
-    return false;
-  }
-  Batch* batch = &batches_[submitted_ % kBatches];
-  if (batch->points + read > kBatchPoints) {
-    Submit();
-    batch = &batches_[submitted_ % kBatches];
-  }
   std::size_t offset = 0;
-  if (!file_.TakeNumberedPoints(read, offset)) {
+  if (!Admits(pointCount, colour) || !file_.TakeNumberedPoints(std::max(pointCount, 1), offset)) {
     Finish();
     return false;
   }
-  const auto at = static_cast<std::size_t>(batch->points);
-  PointBlocks(file_.bytes() + offset)
-      .ReadPoints(true, batch->latitudes.get() + at, batch->longitudes.get() + at, read);
-  batch->features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline});
-  batch->points += read;
+  Add(offset, pointCount, colour, closeOutline);
   return true;
+}
+
+bool DrawingBehind::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount,
+                                      std::int32_t colour, bool closeOutline) {
+  if (!Admits(pointCount, colour)) {
+    Finish();
+    return false;
+  }
+  Add(offset, pointCount, colour, closeOutline);
+  return true;
+}
+
+bool DrawingBehind::Admits(std::int32_t pointCount, std::int32_t colour) {
+  if (broken_ || colour < 0 || colour > 255 || std::max(pointCount, 1) > kBatchPoints) return false;
+  if (batches_[submitted_ % kBatches].points + std::max(pointCount, 1) > kBatchPoints) Submit();
+  return true;
+}
+
+void DrawingBehind::Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                        bool closeOutline) {
+  const std::int32_t read = std::max(pointCount, 1);
+  Batch& batch = batches_[submitted_ % kBatches];
+  const auto at = static_cast<std::size_t>(batch.points);
+  PointBlocks(file_.bytes() + offset)
+      .ReadPoints(true, batch.latitudes.get() + at, batch.longitudes.get() + at, read);
+  batch.features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline});
+  batch.points += read;
 }
 
 void DrawingBehind::Finish() {

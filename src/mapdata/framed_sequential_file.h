@@ -151,18 +151,27 @@ class FramedSequentialFile {
   // block's (kPointBlock bytes each, as in the file); false, and nothing taken, otherwise.
   static constexpr std::size_t kPointBlock = 14;
   bool TakeNumberedPoints(std::int32_t count, std::size_t& offset) {
-    if (!started_ || count < 0 ||
-        static_cast<std::size_t>(count) > (size_ - position_) / kPointBlock) {
+    if (!started_ || !NumberedPointsAt(position_, count)) return false;
+    offset = position_;
+    PassNumberedPoints(count);
+    return true;
+  }
+  // True when the `count` records from byte `offset` (the next record's, or one behind it) are
+  // each one block of a numbered point; PassNumberedPoints then passes them as the next records.
+  bool NumberedPointsAt(std::size_t offset, std::int32_t count) const {
+    if (count < 0 || offset > size_ ||
+        static_cast<std::size_t>(count) > (size_ - offset) / kPointBlock) {
       return false;
     }
-    const std::uint8_t* at = data_ + position_;
+    const std::uint8_t* at = data_ + offset;
     for (std::int32_t i = 0; i < count; ++i, at += kPointBlock) {
       if (at[0] != 12 || at[kPointBlock - 1] != 12) return false;
     }
-    offset = position_;
+    return true;
+  }
+  void PassNumberedPoints(std::int32_t count) {
     position_ += static_cast<std::size_t>(count) * kPointBlock;
     recordsRead_ += count;
-    return true;
   }
   // The open file (-1 for bytes in memory) and its bytes, for reading taken records.
   int descriptor() const { return file_.descriptor(); }
