@@ -163,14 +163,14 @@ TEST(DotRuns, AreWatchedAsDotsDrawnOneByOne) {
   const Sites sites = MakeSites(6000);
   for (const auto& [call, failing] :
        {std::pair{"", -1}, std::pair{"ellipse", 3000}, std::pair{"setcolor", 4500},
-        std::pair{"setpos_w", 2000}, std::pair{"ellipse", 1}}) {
+        std::pair{"setpos_w", 2000}, std::pair{"ellipse", 2}}) {
     SCOPED_TRACE(std::string(call) + " " + std::to_string(failing));
     const std::string_view failed = call;
     const SitesRun run = RunOn(testing::DefaultSettings(), sites.bytes, true,
                                [failed, failing, asked = 0](std::string_view name) mutable {
                                  return name == failed && ++asked == failing;
                                });
-    EXPECT_GT(run.result.trace.size(), failing == 1 ? 5u : 5000u);
+    EXPECT_GT(run.result.trace.size(), failing == 2 ? 5u : 5000u);
     EXPECT_EQ(run.result.status, failing == -1 || failed == "setpos_w" ? 0 : 1) << run.result.out;
     ASSERT_EQ(run.dotsInRuns.size(), 4u);
     EXPECT_GT(run.dotsInRuns[2], 0);

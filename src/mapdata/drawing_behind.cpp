@@ -7,7 +7,6 @@
 #include "draw/clipped.h"
 #include "draw/feature.h"
 #include "mapdata/dot_runs.h"
-#include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
 #include "platform/graphics/graphics.h"
 #include "platform/run/checked.h"
@@ -68,50 +67,59 @@ DrawingBehind::~DrawingBehind() {
 }
 
 bool DrawingBehind::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
-  const std::int32_t read = std::max(pointCount, 1);
-  if (broken_ || colour < 0 || colour > 255 || read > kBatchPoints) {
-    Finish();
-    return false;
-  }
-  Batch* batch = &batches_[submitted_ % kBatches];
-  if (batch->points + read > kBatchPoints) {
-    Submit();
-    batch = &batches_[submitted_ % kBatches];
-  }
   std::size_t offset = 0;
-  if (!file_.TakeNumberedPoints(read, offset)) {
+  if (!Admits(pointCount, colour) || !file_.TakeNumberedPoints(std::max(pointCount, 1), offset)) {
     Finish();
     return false;
   }
-  const auto at = static_cast<std::size_t>(batch->points);
-  PointBlocks(file_.bytes() + offset)
-      .ReadPoints(true, batch->latitudes.get() + at, batch->longitudes.get() + at, read);
-  batch->features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline, false});
-  batch->points += read;
+  Add(offset, pointCount, colour, closeOutline);
+  return true;
+}
+
+bool DrawingBehind::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount,
+                                      std::int32_t colour, bool closeOutline) {
+  if (!Admits(pointCount, colour)) {
+    Finish();
+    return false;
+  }
+  Add(offset, pointCount, colour, closeOutline);
   return true;
 }
 
 bool DrawingBehind::TakeDotsOrFinish(std::int32_t colour) {
-  if (broken_ || colour < 0 || colour > 255) {
-    Finish();
-    return false;
-  }
-  Batch* batch = &batches_[submitted_ % kBatches];
-  if (batch->points == kBatchPoints) {
-    Submit();
-    batch = &batches_[submitted_ % kBatches];
-  }
   std::size_t offset = 0;
-  const std::int32_t dots = TakeDots(file_, kBatchPoints - batch->points, offset);
+  std::int32_t dots = 0;
+  if (Admits(1, colour)) {  // the batch filling has room for a point at least
+    Batch& filling = batches_[submitted_ % kBatches];
+    const auto at = static_cast<std::size_t>(filling.points);
+    dots = TakeDots(file_, kBatchPoints - filling.points, offset, filling.latitudes.get() + at,
+                    filling.longitudes.get() + at);
+  }
   if (dots == 0) {
     Finish();
     return false;
   }
-  const auto at = static_cast<std::size_t>(batch->points);
-  ReadDots(file_.bytes() + offset, dots, batch->latitudes.get() + at, batch->longitudes.get() + at);
-  batch->features.push_back({dots, static_cast<std::uint8_t>(colour), false, true});
-  batch->points += dots;
+  Batch& filled = batches_[submitted_ % kBatches];
+  filled.features.push_back({dots, static_cast<std::uint8_t>(colour), false, true});
+  filled.points += dots;
   return true;
+}
+
+bool DrawingBehind::Admits(std::int32_t pointCount, std::int32_t colour) {
+  if (broken_ || colour < 0 || colour > 255 || std::max(pointCount, 1) > kBatchPoints) return false;
+  if (batches_[submitted_ % kBatches].points + std::max(pointCount, 1) > kBatchPoints) Submit();
+  return true;
+}
+
+void DrawingBehind::Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                        bool closeOutline) {
+  const std::int32_t read = std::max(pointCount, 1);
+  Batch& batch = batches_[submitted_ % kBatches];
+  const auto at = static_cast<std::size_t>(batch.points);
+  PointBlocks(file_.bytes() + offset)
+      .ReadPoints(true, batch.latitudes.get() + at, batch.longitudes.get() + at, read);
+  batch.features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline, false});
+  batch.points += read;
 }
 
 void DrawingBehind::Finish() {
@@ -204,8 +212,8 @@ void DrawingBehind::Draw(const Batch& batch) {
       DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes + at,
                       latitudes + at, feature.count);
     } else {
-      KeptPoints points(latitudes + at, longitudes + at);
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+      DrawFeatureAt(PointsAt(longitudes + at, latitudes + at), colour, feature.count,
+                    feature.close);
     }
     at += static_cast<std::size_t>(std::max(feature.count, 1));
   }

@@ -55,6 +55,10 @@ class DrawingBehind {
   bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   // As DrawingAhead::TakeDotsOrFinish.
   bool TakeDotsOrFinish(std::int32_t colour);
+  // The same for a feature whose points the pass has taken from the file already (the first
+  // block at `offset`).
+  bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                         bool closeOutline);
   // Waits until every feature taken is on the screen; throws what a failed drawing threw.
   void Finish();
 
@@ -74,6 +78,8 @@ class DrawingBehind {
   };
 
   explicit DrawingBehind(FramedSequentialFile& file);
+  bool Admits(std::int32_t pointCount, std::int32_t colour);
+  void Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   void Submit();
   void Work();
   static void Draw(const Batch& batch);
