@@ -82,7 +82,6 @@ class FilledEllipses {
   Kept kept_[16];
 };
 
-// The shape's pixels with their top left pixel at `at`.
 // Stores of `kBytes` bytes of `value` at the offsets from `at`, a group at a time.
 template <std::size_t kBytes>
 inline void StoreGroups(std::uint8_t* at, const std::vector<std::ptrdiff_t>& offsets,
@@ -96,6 +95,7 @@ inline void StoreGroups(std::uint8_t* at, const std::vector<std::ptrdiff_t>& off
   }
 }
 
+// The shape's pixels with their top left pixel at `at`.
 inline void FillStores(std::uint8_t* at, const ShapeStores& stores, std::uint8_t colour) {
   const std::uint64_t eight = 0x0101010101010101ull * colour;
   StoreGroups<8>(at, stores.eights, eight);
