@@ -183,11 +183,13 @@ void DrawingBehind::Draw(const Batch& batch) {
   const float* latitudes = batch.latitudes.get();
   const float* longitudes = batch.longitudes.get();
   std::size_t at = 0;
+  FewFeatures few;
   for (const Feature& feature : batch.features) {
-    const std::int32_t colour = feature.colour;
-    DrawFeatureAt(PointsAt(longitudes + at, latitudes + at), colour, feature.count, feature.close);
+    few.Add(PointsAt(longitudes + at, latitudes + at), feature.colour, feature.count,
+            feature.close);
     at += static_cast<std::size_t>(std::max(feature.count, 1));
   }
+  few.Draw();
 }
 
 }  // namespace korvep

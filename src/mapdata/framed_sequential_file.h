@@ -100,6 +100,8 @@ class FramedSequentialFile {
     for (int i = 7; i >= 0; --i) word = word << 8 | at[i];
     return word;
   }
+  // True when passing the next plain header would give pages back (InputFile::Passed).
+  bool PassingReleases() const { return file_.ReleaseDue(position_ + kHeaderBytes); }
   void PassPlainHeader() {
     position_ += kHeaderBytes;
     recordsRead_ += 4;
