@@ -9,6 +9,7 @@
 
 #include "draw/feature.h"
 #include "draw/shared_records.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/draw_feature.h"
 #include "mapdata/drawing_ahead.h"
 #include "mapdata/feature_header.h"
@@ -63,8 +64,6 @@ void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Tu
       }
       if (!few.empty() && file.PassingReleases()) few.Draw();
       file.PassPlainHeader();
-      const std::size_t offset = file.nextOffset();
-      file.PassNumberedPoints(pointCount);
       const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
                                    : closeOutline ? MapSettings.AreaColour
                                                   : MapSettings.LineColour;
@@ -72,6 +71,17 @@ void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Tu
         AssignNoted(CurrentColour, colour);
         colourFrom = &colour;
       }
+      // A marked site, and the sites right after it, in one go (mapdata/dot_runs.h): each is
+      // drawn, in the marked colour, whatever its code, where no feature ends the pass.
+      if (markFlag != 0 && pointCount == 1 && !turns.leaveLines) {
+        few.Draw();
+        if (ahead == nullptr || !ahead->TakeDotsOrFinish(CurrentColour)) {
+          TakeAndDrawDots(file, CurrentColour);
+        }
+        continue;
+      }
+      const std::size_t offset = file.nextOffset();
+      file.PassNumberedPoints(pointCount);
       if (ahead == nullptr) {
         few.AddBlocks(file.bytes() + offset, CurrentColour, pointCount, closeOutline);
       } else if (!ahead->TakeTakenOrFinish(offset, pointCount, CurrentColour, closeOutline)) {
