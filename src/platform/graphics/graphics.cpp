@@ -952,12 +952,19 @@ inline bool NoneOf(CornerTest test) {
   return (test[0] | test[1] | test[2] | test[3]) == 0;
 #endif
 }
-// True when both lanes of the test hold.
-inline bool BothOf(PixelTest test) {
+// True when both lanes of both pixels lie from 0 up to below `size`.
+inline bool OnScreen(Pixel first, Pixel second, Pixel size) {
 #if defined(__SSE2__)
-  return _mm_movemask_pd(std::bit_cast<__m128d>(test)) == 3;
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d high = std::bit_cast<__m128d>(size);
+  const __m128d a = std::bit_cast<__m128d>(first);
+  const __m128d b = std::bit_cast<__m128d>(second);
+  const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(a, zero), _mm_cmplt_pd(a, high)),
+                                _mm_and_pd(_mm_cmpge_pd(b, zero), _mm_cmplt_pd(b, high)));
+  return _mm_movemask_pd(in) == 3;
 #else
-  return (test[0] & test[1]) != 0;
+  const PixelTest in = (first >= 0.0) & (first < size) & (second >= 0.0) & (second < size);
+  return (in[0] & in[1]) != 0;
 #endif
 }
 
@@ -991,9 +998,7 @@ class DotRun {
     // truncation, and the pixel lies on the screen.
     const Pixel first = (Pixel{box[0], box[1]} - origin_) * scale_ + 0.5;
     const Pixel second = (Pixel{box[2], box[3]} - origin_) * scale_ + 0.5;
-    if (!BothOf((first >= 0.0) & (first < size_) & (second >= 0.0) & (second < size_))) {
-      return false;
-    }
+    if (!OnScreen(first, second, size_)) return false;
     const int x1 = static_cast<int>(first[0]);
     const int y1 = static_cast<int>(first[1]);
     const int x2 = static_cast<int>(second[0]);
