@@ -217,6 +217,8 @@ class ShortLines {
 // line is drawn: with that said (restrict), each offset is read right before its store.
 inline void DrawNearLine(std::uint8_t* __restrict start,
                          const ShortLines::NearLine& __restrict line, std::uint8_t colour) {
+  // Unrolled even where it is inlined into a large loop: eight loads and stores, no counter.
+#pragma GCC unroll 8
   for (int i = 0; i < ShortLines::kNearPixels; ++i) start[line.pixels[i]] = colour;
 }
 
