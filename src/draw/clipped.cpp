@@ -19,12 +19,16 @@ bool BoxInWindow(const float& x1, const float& y1, const float& x2, const float&
 }
 }  // namespace
 
+void ShowOutsideNotice() {
+  ShowMessage(kOutside);
+}
+
 std::int32_t ClippedLineTo(const float& x, const float& y) {
   if (InRange(x, WorldWindow.LonMin, WorldWindow.LonMax) &&
       InRange(y, WorldWindow.LatMin, WorldWindow.LatMax)) {
     return lineto_w(x, y);
   }
-  ShowMessage(kOutside);
+  ShowOutsideNotice();
   return kLeftOut;
 }
 
@@ -32,7 +36,7 @@ std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const
   if (BoxInWindow(x1, y1, x2, y2)) {
     return ellipse(kFillInterior, x1, y1, x2, y2);
   }
-  ShowMessage(kOutside);
+  ShowOutsideNotice();
   return kLeftOut;
 }
 
@@ -51,7 +55,7 @@ void DrawClippedDot(std::int16_t colour, float x, float y) {
     case DotCalls::kMade:
       break;
   }
-  if (!inside) ShowMessage(kOutside);
+  if (!inside) ShowOutsideNotice();
 }
 
 }  // namespace korvep

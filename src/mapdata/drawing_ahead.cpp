@@ -1,7 +1,5 @@
 #include "mapdata/drawing_ahead.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -9,9 +7,11 @@
 
 #include "draw/feature.h"
 #include "draw/messages.h"
+#include "mapdata/drawing_bands.h"
 #include "mapdata/drawing_behind.h"
 #include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
+#include "mapdata/point_buffer.h"
 #include "mapdata/point_lines.h"
 #include "mapdata/text_map_file.h"
 #include "platform/graphics/graphics.h"
@@ -39,68 +39,7 @@ constexpr std::int64_t kTextLineBytes = 24;
 
 }  // namespace
 
-// The same points read from the open file into a buffer of a thread's own: the file's pages are
-// then mapped by the pass's reader alone, which gives them back as it goes. Where the file
-// cannot be read so (an error, a file cut short), the bytes come from the mapping, as the
-// reader would find them.
-class PointBuffer {
- public:
-  static constexpr std::size_t kBytes = std::size_t{1} << 17;
-
-  explicit PointBuffer(const FramedSequentialFile& file) : file_(file), bytes_(kBytes) {}
-
-  // The `length` bytes from `offset` (at most kBytes).
-  const std::uint8_t* At(std::size_t offset, std::size_t length) {
-    if (offset >= start_ && offset + length <= start_ + held_)
-      return bytes_.data() + (offset - start_);
-    const std::size_t want = std::min(kBytes, file_.size() - offset);
-    if (file_.descriptor() < 0 || want < length) return file_.bytes() + offset;
-    std::size_t got = 0;
-    while (got < want) {
-      const ssize_t read = ::pread(file_.descriptor(), bytes_.data() + got, want - got,
-                                   static_cast<off_t>(offset + got));
-      if (read <= 0) break;
-      got += static_cast<std::size_t>(read);
-    }
-    if (got < length) {
-      held_ = 0;
-      return file_.bytes() + offset;
-    }
-    start_ = offset;
-    held_ = got;
-    return bytes_.data();
-  }
-
- private:
-  const FramedSequentialFile& file_;
-  std::vector<std::uint8_t> bytes_;
-  std::size_t start_ = 0;
-  std::size_t held_ = 0;
-};
-
 namespace {
-
-class BufferedPoints final : public PointSource {
- public:
-  BufferedPoints(PointBuffer& buffer, std::size_t offset) : buffer_(buffer), offset_(offset) {}
-
-  void ReadPoint(bool numbered, float& latitude, float& longitude) override {
-    PointBlocks(buffer_.At(offset_, FramedSequentialFile::kPointBlock))
-        .ReadPoint(numbered, latitude, longitude);
-    offset_ += FramedSequentialFile::kPointBlock;
-  }
-  std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes,
-                          std::int32_t count) override {
-    const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
-    PointBlocks(buffer_.At(offset_, bytes)).ReadPoints(numbered, latitudes, longitudes, count);
-    offset_ += bytes;
-    return count;
-  }
-
- private:
-  PointBuffer& buffer_;
-  std::size_t offset_;
-};
 
 struct AheadCount {
   std::int64_t features = 0;
@@ -134,13 +73,24 @@ void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& col
     if (framed_ != nullptr) behind_ = DrawingBehind::Make(*framed_, left, true);
     return;
   }
-  const bool forced = mode == DrawingMode::kAhead;
+  const bool forced = mode == DrawingMode::kAhead || mode == DrawingMode::kBands;
   // A window is shown as the batches go onto the screen, every so many features taken.
   shown_ = DrawingShown();
   const Screen& screen = Graphics().screen();
   const std::int64_t pixels = std::int64_t{screen.width()} * screen.height();
   const std::int64_t most =
       std::min<std::int64_t>(kMostThreads, std::max<std::int64_t>(2, kLayerBytes / pixels));
+  // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
+  // of cells that are watched (and in the rows of text the bands leave to the session).
+  textRows_ = std::max<int>((screen.textBottom() + kCellHeight - 1) / kCellHeight, kMessageRow);
+  // Where the layers of all the threads do not fit, a binary map is drawn in bands of the
+  // screen, on the screen itself, by as many threads as on a small screen.
+  if (framed_ != nullptr && !shown_ &&
+      (mode == DrawingMode::kBands || (mode == DrawingMode::kChosen && most < kMostThreads))) {
+    bands_ =
+        DrawingInBands::Make(*framed_, left, kMostThreads, textRows_, mode == DrawingMode::kBands);
+    if (bands_ != nullptr || mode == DrawingMode::kBands) return;
+  }
   // A third of the pixels to a batch, or less where the screen is large for the map, so that
   // the map still makes a few batches for each thread.
   batchPoints_ =
@@ -164,9 +114,6 @@ void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& col
     return;
   }
   clear_ = DrawingLayer::UnusedColour(colours);
-  // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
-  // of cells that are watched.
-  textRows_ = std::max<int>((screen.textBottom() + kCellHeight - 1) / kCellHeight, kMessageRow);
   const int height = screen.height();
   const int textHeight = std::min(height, textRows_ * kCellHeight);
   bandRows_.push_back(0);
@@ -221,6 +168,11 @@ DrawingAhead::~DrawingAhead() {
 
 bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
   if (behind_ != nullptr) return behind_->TakeOrFinish(pointCount, colour, closeOutline);
+  if (bands_ != nullptr) {
+    if (!bands_->TakeOrFinish(pointCount, colour, closeOutline)) return false;
+    ++State().Get<AheadCount>().features;
+    return true;
+  }
   if (shown_ && !batches_.empty()) ShowAsDrawn(screenStill_);
   const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
@@ -267,6 +219,7 @@ bool DrawingAhead::TakePoints(std::int32_t count, std::size_t& offset) {
 
 void DrawingAhead::Finish() {
   if (behind_ != nullptr) behind_->Finish();
+  if (bands_ != nullptr) bands_->Finish();
   if (batches_.empty() || broken_) return;
   if (!batches_[filling_].features.empty()) Submit();
   while (outstanding_ > 0) PutOldest();

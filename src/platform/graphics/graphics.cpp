@@ -155,6 +155,21 @@ struct GraphicsSession::State {
   // A state of the same size with the tables of `lines` (made for the same pitch), no device.
   State(int width, int height, const ShortLines& lines)
       : screen(width, height), highX(width - 0.5), highY(height - 0.5), shortLines(lines) {}
+  // A state over the pixels of `of`, with the tables of `lines` made for them, no device.
+  State(Screen& of, const ShortLines& lines)
+      : screen(of, 0, of.height()),
+        highX(of.width() - 0.5),
+        highY(of.height() - 0.5),
+        shortLines(lines) {}
+
+  // Draws from here on only in the rows from `first` up to `end`: a position outside them is
+  // off the screen for the drawing calls, which clip to them.
+  void LimitRows(int first, int end) {
+    screen.LimitRows(first, end);
+    lowY = screen.top() - 0.5;
+    highY = screen.bottom() - 0.5;
+    MoveTo(worldX, worldY);
+  }
 
   void MoveTo(double wx, double wy) {
     worldX = wx;
@@ -236,6 +251,31 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
 // current position moves there in any case.
 [[gnu::noinline]] std::int16_t LineOffScreen(GraphicsSession::State& s, double wx, double wy) {
   Tick(s);
+  // Both ends above the rows drawn, or both below: their rows, and those of every pixel
+  // between, lie there.
+  const double py = s.map.Y(wy);
+  if ((py < s.lowY && s.pixelY < s.lowY) || (py >= s.highY && s.pixelY >= s.highY)) {
+    s.MoveTo(wx, wy);
+    return 1;
+  }
+  Screen& screen = s.screen;
+  if (screen.top() > 0 || screen.bottom() < screen.height()) {
+    // Both ends on the screen, clear of its text, and the rows drawn limited: the line from a
+    // band of the screen into another, its pixels in the band's rows.
+    const double px = s.map.X(wx);
+    const double lowX = -0.5, highX = screen.width() - 0.5;
+    const double lowY = -0.5, highY = screen.height() - 0.5;
+    if (px >= lowX && px < highX && py >= lowY && py < highY && s.pixelX >= lowX &&
+        s.pixelX < highX && s.pixelY >= lowY && s.pixelY < highY) {
+      const int x0 = static_cast<int>(s.pixelX + 0.5), y0 = static_cast<int>(s.pixelY + 0.5);
+      const int x1 = static_cast<int>(px + 0.5), y1 = static_cast<int>(py + 0.5);
+      if (y0 >= screen.textBottom() && y1 >= screen.textBottom()) {
+        DrawLineInRows(screen, x0, y0, x1, y1, s.pen);
+        s.MoveTo(wx, wy);
+        return 1;
+      }
+    }
+  }
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
@@ -426,7 +466,9 @@ void PutText(GraphicsSession::State& s, std::string_view text) {
   Screen& screen = s.screen;
   const int nextColumn = static_cast<int>(std::min<long long>(
       static_cast<long long>(column) + static_cast<long long>(text.size()), 1 << 30));
-  if (row <= screen.rows()) {
+  // Cells are written only in rows drawn (a band of the screen writes none).
+  if (row <= screen.rows() && (row - 1) * kCellHeight >= screen.top() &&
+      row * kCellHeight <= screen.bottom()) {
     GraphicsSession::State::WrittenText& last = s.lastText;
     if (last.cellChanges == screen.cellChanges() && last.row == row && last.column == column &&
         last.colour == s.textColour && last.text == text) {
@@ -508,8 +550,9 @@ void TextPosition(int& row, int& column) {
 
 namespace {
 
-// The near lines through the points from the current position, while each point lies in the
-// box, maps onto the screen, is a near line away and is clear of text. With `kMapTest` off the
+// The lines through the points from the current position, while each point lies in the box,
+// maps onto the screen and is clear of text: a near line drawn here from its entry, a longer
+// one as lineto_w draws it. With `kMapTest` off the
 // box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
 // point in the box maps between the corners' pixels.
 template <bool kMapTest>
@@ -526,7 +569,8 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys
   const ShortLines::NearLine* const near = s.shortLines.NearTable();
   int x = s.x;
   int y = s.y;
-  std::uint8_t* at = s.screen.pixels() + y * s.screen.pitch() + x;  // the pixel at (x, y)
+  const std::ptrdiff_t pitch = s.screen.pitch();
+  std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
   const float* const end = xs + count;
   const float* next = xs;
   bool failed = false;
@@ -544,7 +588,24 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys
     const int nextY = static_cast<int>(py + 0.5);
     const int dx = nextX - x;
     const int dy = nextY - y;
-    if (!ShortLines::Near(dx, dy)) break;
+    if (!ShortLines::Near(dx, dy)) [[unlikely]] {
+      // A longer line, as lineto_w draws it; by the rows of text only within the table's reach
+      // (its ends then lie at most one cell row apart).
+      if (y < textBottom || nextY < textBottom) {
+        if (!ShortLines::Covers(dx, dy) || !screen.ClearOfText(std::min(x, nextX), y, nextY)) {
+          break;
+        }
+      }
+      if (watched && WatchLine(g, wx, wy)) [[unlikely]] {
+        failed = true;
+        break;
+      }
+      DrawFarLineInside(s.screen, s.shortLines, x, y, nextX, nextY, pen);
+      at += dy * pitch + dx;
+      x = nextX;
+      y = nextY;
+      continue;
+    }
     if (y < textBottom || nextY < textBottom) [[unlikely]] {
       if (!screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
     }
@@ -572,6 +633,34 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys
   return {taken, failed};
 }
 
+// The lines through the points from the current position while each point lies in the box
+// and maps, as the current position does, above the rows drawn or below them: lines that draw
+// nothing, where a band of the screen is drawn, or the screen itself is left.
+LinesTaken LinesBesideRows(GraphicsSession& g, const float* xs, const float* ys, std::int32_t count,
+                           float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession::State& s = g.state();
+  const bool above = s.pixelY < s.lowY;
+  if (!above && !(s.pixelY >= s.highY)) return {};
+  const bool watched = Watched(g);
+  const WorldMapping map = s.map;
+  const double lowY = s.lowY, highY = s.highY;
+  std::int32_t taken = 0;
+  bool failed = false;
+  for (; taken < count; ++taken) {
+    const float wx = xs[taken];
+    const float wy = ys[taken];
+    if (!(wx >= xMin && wx <= xMax && wy >= yMin && wy <= yMax)) break;
+    const double py = map.Y(wy);
+    if (above ? !(py < lowY) : !(py >= highY)) break;
+    if (watched && WatchLine(g, wx, wy)) [[unlikely]] {
+      failed = true;
+      break;
+    }
+  }
+  if (taken > 0) s.MoveTo(xs[taken - 1], ys[taken - 1]);
+  return {taken, failed};
+}
+
 // True when every point of the box maps onto the screen (both corners do).
 bool MapsOntoScreen(const GraphicsSession::State& s, float xMin, float xMax, float yMin,
                     float yMax) {
@@ -588,7 +677,11 @@ bool MapsOntoScreen(const GraphicsSession::State& s, float xMin, float xMax, flo
                                           float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();
   GraphicsSession::State& s = g.state();
-  if (!s.onScreen || !s.shortLines.hasNear()) return {};
+  if (!s.onScreen) {
+    Tick(s);
+    return LinesBesideRows(g, xs, ys, count, xMin, xMax, yMin, yMax);
+  }
+  if (!s.shortLines.hasNear()) return {};
   Tick(s);
   if (MapsOntoScreen(s, xMin, xMax, yMin, yMax)) {
     return NearLinesThrough<false>(g, xs, ys, count, xMin, xMax, yMin, yMax);
@@ -802,6 +895,53 @@ void DrawingLayer::PutRows(int first, int end) {
 LayerDrawing::LayerDrawing(DrawingLayer& layer) : previous_(threadLayer) {
   if (layer.layer_ == nullptr) layer.Reset();
   threadLayer = layer.layer_.get();
+}
+
+LayerDrawing::LayerDrawing(ScreenBand& band) : previous_(threadLayer) {
+  threadLayer = band.band_.get();
+}
+
+ScreenBand::ScreenBand() {
+  GraphicsSession::State& s = Graphics().state();
+  band_.reset(
+      new GraphicsSession(GraphicsSession::Detached{},
+                          std::make_unique<GraphicsSession::State>(s.screen, s.shortLines)));
+  Follow();
+}
+
+ScreenBand::~ScreenBand() = default;
+
+void ScreenBand::Follow() {
+  const GraphicsSession& session = Graphics();
+  const GraphicsSession::State& from = *session.state_;
+  GraphicsSession::State& s = band_->state();
+  s.graphics = true;
+  s.map = from.map;
+  s.pen = from.pen;
+  s.textColour = from.textColour;
+  s.textRow = from.textRow;
+  s.textColumn = from.textColumn;
+  s.lastText = {};
+  s.MoveTo(from.worldX, from.worldY);
+  band_->plainCalls = session.plainCalls;
+}
+
+void ScreenBand::Draw(int first, int end, std::function<bool(std::string_view call)> failHook) {
+  band_->state().LimitRows(first, end);
+  band_->failHook = std::move(failHook);
+}
+
+void LimitDrawing(int first, int end) {
+  Graphics().state().LimitRows(first, end);
+}
+
+int PixelRow(double wy) {
+  const GraphicsSession::State& s = Graphics().state();
+  const double y = s.map.Y(wy);
+  if (!(y >= -1.0)) return -1;  // NaN included
+  const int height = s.screen.height();
+  if (y >= height) return height;
+  return static_cast<int>(std::floor(y + 0.5));
 }
 
 LayerDrawing::~LayerDrawing() {

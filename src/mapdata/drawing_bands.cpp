@@ -1,0 +1,384 @@
+#include "mapdata/drawing_bands.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "draw/clipped.h"
+#include "draw/feature.h"
+#include "mapdata/point_buffer.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/screen.h"
+#include "platform/run/worker_threads.h"
+
+namespace korvep {
+namespace {
+
+// Below this many batches' points left, the threads would cost more than they bring.
+constexpr std::int64_t kFewestBatches = 4;
+// Features to a batch at most (a map of dots has a feature a point).
+constexpr std::size_t kMostBatchFeatures = 32768;
+// The bands below the text: a few for each thread, so that a thread finds one to draw while
+// the others draw theirs, and no lower than this many rows, so that most features lie within
+// one band (each band a feature reaches reads all its points).
+constexpr int kBandsPerThread = 1;
+constexpr int kFewestBandRows = 48;
+constexpr int kMostBands = 64;  // bands 1 to 63: they fit a feature's byte
+// Points read at a time to find the rows a feature reaches.
+constexpr std::int32_t kReachPoints = 256;
+
+}  // namespace
+
+DrawingInBands::DrawingInBands(FramedSequentialFile& file, int textRows) : file_(file) {
+  rows_.push_back(0);
+  rows_.push_back(std::min(Graphics().screen().height(), textRows * kCellHeight));
+}
+
+std::unique_ptr<DrawingInBands> DrawingInBands::Make(FramedSequentialFile& file, std::int64_t left,
+                                                     int threads, int textRows, bool forced) {
+  if (!LayersPossible() || DrawingShown()) return nullptr;
+  if (!forced && left < kFewestBatches * kBatchPoints) return nullptr;
+  std::unique_ptr<DrawingInBands> drawing(new DrawingInBands(file, textRows));
+  DrawingInBands& d = *drawing;
+  const int height = Graphics().screen().height();
+  const int below = height - d.rows_[1];
+  if (below < 1) return nullptr;
+  d.crew_ = std::make_unique<WorkerThreads>(threads);
+  const int granted = d.crew_->granted();
+  if (granted < 2 && !forced) return nullptr;
+  // Without threads (forced), a few bands all the same, drawn one after another.
+  const int bands = std::clamp(
+      std::min(std::max(granted, 2) * kBandsPerThread, below / kFewestBandRows), 1, kMostBands - 1);
+  for (int b = 1; b <= bands; ++b) {
+    d.rows_.push_back(d.rows_[1] + static_cast<int>(std::int64_t{below} * b / bands));
+  }
+  GraphicsSession& session = Graphics();
+  d.traced_ = session.trace != nullptr;
+  try {
+    for (int b = 1; b <= bands; ++b) d.bands_.push_back(std::make_unique<ScreenBand>());
+    d.batches_.resize(static_cast<std::size_t>(2 * std::max(granted, 1) + 2));
+    // A buffer for each thread, the first for the calling thread when none is had.
+    for (int t = 0; t < std::max(granted, 1); ++t) {
+      d.buffers_.push_back(std::make_unique<PointBuffer>(file));
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // no room: every feature is drawn the usual way
+  }
+  d.next_.assign(static_cast<std::size_t>(bands) + 1, 0);
+  d.busy_.assign(static_cast<std::size_t>(bands) + 1, false);
+  if (session.failHook) {
+    // The leader's answers are kept with its batch, for the bands to be given the same.
+    d.failHook_ = std::move(session.failHook);
+    session.failHook = [&d](std::string_view call) {
+      const bool fails = d.failHook_(call);
+      if (d.answering_ != nullptr) d.answering_->push_back(fails);
+      return fails;
+    };
+  }
+  if (granted < 1 || d.crew_->Start([&d](int thread) { d.Work(thread); }) == 0) {
+    if (!forced) return nullptr;
+    d.drawHere_ = true;
+  }
+  return drawing;
+}
+
+DrawingInBands::~DrawingInBands() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  ready_.notify_all();
+  crew_.reset();
+  Restore();
+  if (failHook_) Graphics().failHook = std::move(failHook_);
+}
+
+bool DrawingInBands::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
+  const std::int32_t read = std::max(pointCount, 1);
+  std::size_t offset = 0;
+  if (broken_ || colour < 0 || colour > 255 || read > kBatchPoints ||
+      !file_.TakeNumberedPoints(read, offset)) {
+    Finish();
+    return false;
+  }
+  Batch* batch = &BatchOf(submitted_);
+  // A batch's features lie within 4 GB of the file from its first.
+  if (!batch->features.empty() &&
+      (offset - batch->base > UINT32_MAX || batch->points + read > kBatchPoints)) {
+    Submit();
+    batch = &BatchOf(submitted_);
+  }
+  if (batch->features.empty()) batch->base = offset;
+  batch->features.push_back({static_cast<std::uint32_t>(offset - batch->base), pointCount,
+                             static_cast<std::uint8_t>(colour), closeOutline});
+  batch->points += read;
+  if (batch->points >= kBatchPoints || batch->features.size() >= kMostBatchFeatures) Submit();
+  return true;
+}
+
+void DrawingInBands::Finish() {
+  if (broken_) return;
+  if (!BatchOf(submitted_).features.empty()) Submit();
+  bool drawn = true;
+  if (!drawHere_ && submitted_ > 0) {
+    std::unique_lock lock(mutex_);
+    drawn = AwaitDrawn(submitted_ - 1, lock);
+  }
+  Restore();
+  if (!drawn) {
+    broken_ = true;
+    std::rethrow_exception(error_);
+  }
+}
+
+void DrawingInBands::Submit() {
+  if (!limited_) {
+    // Nothing is drawn now: the session draws in the text's rows from here on, and the bands
+    // start from its state.
+    LimitDrawing(0, rows_[1]);
+    for (const std::unique_ptr<ScreenBand>& band : bands_) band->Follow();
+    limited_ = true;
+  }
+  const std::uint64_t number = submitted_++;
+  if (drawHere_) {
+    for (int task = kReachTask; task < static_cast<int>(rows_.size()) - 1; ++task) {
+      Run(*buffers_.front(), task, number);
+    }
+    if (error_) {
+      broken_ = true;
+      Restore();
+      std::rethrow_exception(error_);
+    }
+  } else {
+    std::unique_lock lock(mutex_);
+    handed_ = submitted_;
+    ready_.notify_all();
+    // The batch filled next holds the one drawn a ring before it.
+    if (submitted_ >= batches_.size() && !AwaitDrawn(submitted_ - batches_.size(), lock)) {
+      AwaitDrawn(submitted_ - 1, lock);
+      lock.unlock();
+      broken_ = true;
+      Restore();
+      std::rethrow_exception(error_);
+    }
+  }
+  Batch& next = BatchOf(submitted_);
+  next.features.clear();
+  next.points = 0;
+  next.answers.clear();
+  next.reached = false;
+}
+
+bool DrawingInBands::AwaitDrawn(std::uint64_t number, std::unique_lock<std::mutex>& lock) {
+  drawn_.wait(lock, [&] {
+    const std::uint64_t last = std::min(number, stopAt_);
+    if (reaching_ > 0 || leading_ || led_ <= last) return false;
+    for (std::size_t b = 1; b < next_.size(); ++b) {
+      if (busy_[b] || next_[b] <= last) return false;
+    }
+    return true;
+  });
+  return error_ == nullptr;
+}
+
+void DrawingInBands::Work(int thread) {
+  PointBuffer& own = *buffers_[static_cast<std::size_t>(thread)];
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    int task = 0;
+    std::uint64_t number = 0;
+    ready_.wait(lock, [&] { return stop_ || NextTask(task, number); });
+    if (stop_) return;
+    lock.unlock();
+    Run(own, task, number);
+    lock.lock();
+    ready_.notify_all();
+    drawn_.notify_all();
+  }
+}
+
+bool DrawingInBands::NextTask(int& task, std::uint64_t& number) {
+  // The leader first, which the bands wait for; then the oldest batch of a band; then the
+  // rows of a batch ahead.
+  if (!leading_ && led_ < handed_ && led_ <= stopAt_ && BatchOf(led_).reached) {
+    leading_ = true;
+    task = kLeadTask;
+    number = led_;
+    return true;
+  }
+  int best = 0;
+  for (int b = 1; b < static_cast<int>(next_.size()); ++b) {
+    const std::uint64_t n = next_[static_cast<std::size_t>(b)];
+    if (busy_[static_cast<std::size_t>(b)] || n >= led_ || n > stopAt_) continue;
+    if (best == 0 || n < next_[static_cast<std::size_t>(best)]) best = b;
+  }
+  if (best != 0) {
+    busy_[static_cast<std::size_t>(best)] = true;
+    task = best;
+    number = next_[static_cast<std::size_t>(best)];
+    return true;
+  }
+  if (reachNext_ < handed_ && reachNext_ <= stopAt_) {
+    ++reaching_;
+    task = kReachTask;
+    number = reachNext_++;
+    return true;
+  }
+  return false;
+}
+
+void DrawingInBands::Run(PointBuffer& buffer, int task, std::uint64_t number) {
+  std::exception_ptr error;
+  std::size_t failedAt = BatchOf(number).features.size();
+  try {
+    if (task == kReachTask) {
+      Reach(buffer, number);
+    } else if (task == kLeadTask) {
+      failedAt = Lead(buffer, number, error);
+    } else {
+      DrawBand(buffer, task, number);
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  std::lock_guard lock(mutex_);
+  if (task == kReachTask) {
+    --reaching_;
+    BatchOf(number).reached = true;
+  } else if (task == kLeadTask) {
+    leading_ = false;
+    led_ = number + 1;
+  } else {
+    busy_[static_cast<std::size_t>(task)] = false;
+    next_[static_cast<std::size_t>(task)] = number + 1;
+  }
+  if (error && !error_) {
+    // Nothing after this batch is drawn; what the leader drew of it, the bands draw too.
+    error_ = error;
+    stopAt_ = std::min(stopAt_, number);
+    failedAt_ = failedAt;
+  }
+}
+
+void DrawingInBands::Reach(PointBuffer& buffer, std::uint64_t number) {
+  Batch& batch = BatchOf(number);
+  const bool watched = traced_ || static_cast<bool>(failHook_);
+  const int textEnd = rows_[1];
+  const int height = rows_.back();
+  auto bandOf = [&](int row) {
+    return static_cast<std::uint8_t>(std::upper_bound(rows_.begin(), rows_.end(), row) -
+                                     rows_.begin() - 1);
+  };
+  // The rows each feature may reach: the bands that draw it, and what the leader does.
+  float latitudes[kReachPoints];
+  float longitudes[kReachPoints];
+  for (std::size_t i = 0; i < batch.features.size(); ++i) {
+    Feature& feature = batch.features[i];
+    BufferedPoints points(buffer, batch.base + feature.offset);
+    FeatureReach reach;
+    const std::int32_t count = std::max(feature.count, 1);
+    if (count == 1) {
+      points.ReadPoint(true, latitudes[0], longitudes[0]);
+      reach.AddDot(latitudes[0], longitudes[0]);
+    } else {
+      for (std::int32_t at = 0; at < count;) {
+        const std::int32_t run = std::min(kReachPoints, count - at);
+        points.ReadPoints(true, latitudes, longitudes, run);
+        reach.Add(latitudes, longitudes, run, at == 0);
+        at += run;
+      }
+    }
+    // The last feature of the batch leaves the session's state: the leader draws it.
+    feature.lead = watched || i + 1 == batch.features.size() ? kLeaderDraws
+                   : reach.notice                            ? kLeaderWrites
+                                                             : kLeaderSkips;
+    feature.first = 1;
+    feature.last = 0;
+    if (reach.lowest <= reach.highest) {
+      int top = PixelRow(reach.lowest);
+      int bottom = PixelRow(reach.highest);
+      if (top > bottom) std::swap(top, bottom);
+      --top;  // a row's leeway either way
+      ++bottom;
+      if (top < textEnd) feature.lead = kLeaderDraws;
+      if (bottom >= textEnd && top < height) {
+        feature.first = bandOf(std::max(top, textEnd));
+        feature.last = bandOf(std::min(bottom, height - 1));
+      }
+    }
+  }
+}
+
+std::size_t DrawingInBands::Lead(PointBuffer& buffer, std::uint64_t number,
+                                 std::exception_ptr& error) {
+  // The leader's features, on the session itself, in the rows of text.
+  Batch& batch = BatchOf(number);
+  answering_ = failHook_ ? &batch.answers : nullptr;
+  std::size_t i = 0;
+  for (; i < batch.features.size(); ++i) {
+    const Feature& feature = batch.features[i];
+    if (feature.lead == kLeaderSkips) continue;
+    try {
+      if (feature.lead == kLeaderWrites) {
+        // Nothing it draws reaches the rows of text, and no other text is written until the
+        // next feature the leader draws: its notices are one notice written once.
+        ShowOutsideNotice();
+        continue;
+      }
+      BufferedPoints points(buffer, batch.base + feature.offset);
+      const std::int32_t colour = feature.colour;
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    } catch (...) {
+      error = std::current_exception();
+      break;
+    }
+  }
+  answering_ = nullptr;
+  return i;
+}
+
+void DrawingInBands::DrawBand(PointBuffer& buffer, int band, std::uint64_t number) {
+  Batch& batch = BatchOf(number);
+  const bool hooked = static_cast<bool>(failHook_);
+  std::size_t end = batch.features.size();
+  bool failing = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (number == stopAt_) {
+      // Up to the feature that failed on the leader; with the hook, that one too, which fails
+      // here at the same call.
+      failing = hooked;
+      end = std::min(end, failedAt_ + (hooked ? 1 : 0));
+    }
+  }
+  ScreenBand& screenBand = *bands_[static_cast<std::size_t>(band - 1)];
+  std::function<bool(std::string_view)> answers;
+  if (hooked) {
+    answers = [&given = batch.answers, asked = std::size_t{0}](std::string_view) mutable {
+      return asked < given.size() && given[asked++];
+    };
+  }
+  screenBand.Draw(rows_[static_cast<std::size_t>(band)], rows_[static_cast<std::size_t>(band) + 1],
+                  std::move(answers));
+  LayerDrawing on(screenBand);
+  try {
+    for (std::size_t i = 0; i < end; ++i) {
+      const Feature& feature = batch.features[i];
+      // With the hook every feature, so that the band's calls are the leader's.
+      if (!hooked && (band < feature.first || band > feature.last)) continue;
+      BufferedPoints points(buffer, batch.base + feature.offset);
+      const std::int32_t colour = feature.colour;
+      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    }
+  } catch (...) {
+    if (!failing) throw;
+  }
+}
+
+void DrawingInBands::Restore() {
+  if (!limited_) return;
+  LimitDrawing(0, Graphics().screen().height());
+  limited_ = false;
+}
+
+}  // namespace korvep
