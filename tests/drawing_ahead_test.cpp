@@ -92,6 +92,48 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   return map;
 }
 
+// Features of 2 to 5 points (and now and then a dot), outlines, then lines, each drawn in a few
+// calls: a first point outside now and then (the line from it shows from the screen's edge
+// inward), points outside elsewhere, closing lines to a first point outside, features over the
+// notice, a long line now and then.
+BusyMap MakeTinyMap(std::int32_t points) {
+  std::mt19937 random(13);
+  auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  BusyMap map;
+  map.bytes.push_back(kFramedStartByte);
+  std::int32_t total = 0;
+  for (int i = 0; total < points; ++i) {
+    const bool line = total > points / 2;
+    const std::int32_t count = i % 29 == 0 ? 1 : 2 + static_cast<std::int32_t>(random() % 4);
+    float latitude = uniform(33, 72);
+    float longitude = uniform(-24, 60);
+    if (i % 5 == 0) {  // over the notice
+      latitude = uniform(65, 67.5f);
+      longitude = uniform(-25, 13);
+    }
+    std::vector<WrittenPoint> walk;
+    for (std::int32_t k = 0; k < count; ++k) {
+      latitude = std::clamp(latitude + uniform(-0.6f, 0.6f), 31.8f, 73.2f);
+      longitude = std::clamp(longitude + uniform(-0.6f, 0.6f), -25.2f, 61.2f);
+      WrittenPoint point{latitude, longitude, k};
+      if (random() % 20 == 0) point.longitude = 61.25f;          // outside
+      if (random() % 40 == 0) point.latitude = uniform(32, 73);  // a long line
+      walk.push_back(point);
+    }
+    WrittenFeature feature =
+        MakeFeature(line ? 150 + i % 90 : 1 + i % 140, i % 999, std::move(walk), i % 13 == 0);
+    map.starts.push_back(map.bytes.size());
+    AppendFramedFeature(map.bytes, feature);
+    map.textStarts.push_back(map.text.size());
+    AppendTextFeature(map.text, feature, true);
+    total += static_cast<std::int32_t>(feature.points.size());
+  }
+  map.bytes.push_back(kFramedEndByte);
+  return map;
+}
+
 // Two threads besides the reader at least: one alone would not pay; and for a text map two
 // more to read its lines.
 bool ProcessorsToDrawAhead(bool text) {
@@ -109,12 +151,15 @@ struct Ending {
 constexpr int kSmallWidth = 320;
 constexpr int kSmallHeight = 240;
 
+// `plainFeatures`: feature by feature, each read and drawn record by record, call by call
+// (RunContext::plainFeatures), the twin that every other way is compared with.
 Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem::path& root = {},
               bool traced = false, std::function<bool(std::string_view)> failHook = {},
-              int width = kSmallWidth, int height = kSmallHeight) {
+              bool plainFeatures = false, int width = kSmallWidth, int height = kSmallHeight) {
   Ending ending;
   RunSetup setup;
   setup.drawing = mode;
+  setup.plainFeatures = plainFeatures;
   setup.workDir = folder.path();
   setup.rootDir = root;
   setup.keyboard = "1 5\n";
@@ -169,6 +214,7 @@ std::string WithPointLine(std::string text, std::size_t start, int n,
 TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
   const BusyMap map = MakeBusyMap(250000);
   const BusyMap withLongOnes = MakeBusyMap(400000, true);
+  const BusyMap tiny = MakeTinyMap(150000);
   const std::size_t middle = map.starts[map.starts.size() / 2];
   std::string brokenPoint = map.bytes;
   brokenPoint[middle + 26 + 2 * 14 + 13] = 11;  // the third point's trailing length byte
@@ -189,11 +235,13 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
       {"text colours", SettingsText(0, 1, 1, 1, 8, 7, 15, 0, 14, {4, 9, 12}), map.bytes, 0},
       {"features longer than a batch between the others", testing::DefaultSettings(),
        withLongOnes.bytes, 0},
+      {"features of 2 to 5 points", testing::DefaultSettings(), tiny.bytes, 0},
       {"a broken point record half-way", testing::DefaultSettings(), brokenPoint, 2},
       {"a file cut inside a header half-way", testing::DefaultSettings(), cutHeader, 2},
       {"the whole text map", testing::DefaultSettings(), map.text, 0, true},
       {"a text map over the grid and its labels",
        SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.text, 0, true},
+      {"a text map of features of 2 to 5 points", testing::DefaultSettings(), tiny.text, 0, true},
       {"a text map with features longer than a batch", testing::DefaultSettings(),
        withLongOnes.text, 0, true},
       // Read by the reader, not the quick reading: many places; a point over two lines.
@@ -216,7 +264,7 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
     }
     TempFolder folder, root;
     const std::filesystem::path rootDir = WriteMap(folder, root, c.settings, c.bytes, c.text);
-    const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, rootDir);
+    const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, rootDir, false, {}, true);
     EXPECT_EQ(plain.ahead, 0);
     EXPECT_EQ(plain.behind, 0);
     // Chosen by the run: ahead where there are processors to spare; behind the reader where
@@ -229,15 +277,19 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
       EXPECT_EQ(chosen.ahead, 0);
       EXPECT_GT(chosen.behind, 100);
     }
-    for (const DrawingMode mode :
-         {DrawingMode::kAhead, DrawingMode::kBehind, DrawingMode::kBands}) {
+    for (const DrawingMode mode : {DrawingMode::kFeatureByFeature, DrawingMode::kAhead,
+                                   DrawingMode::kBehind, DrawingMode::kBands}) {
       if (c.text && mode == DrawingMode::kBehind) continue;  // binary maps only
       const bool behind = mode == DrawingMode::kBehind;
+      const bool ahead = mode == DrawingMode::kAhead || mode == DrawingMode::kBands;
       SCOPED_TRACE(behind                        ? "drawn behind the reader"
                    : mode == DrawingMode::kBands ? "drawn ahead in bands"
-                                                 : "drawn ahead");
+                   : ahead                       ? "drawn ahead"
+                                                 : "feature by feature");
       const Ending run = RunMap(folder, mode, rootDir);
-      EXPECT_GT(behind ? run.behind : run.ahead, 100);
+      if (behind || ahead) {
+        EXPECT_GT(behind ? run.behind : run.ahead, 100);
+      }
       EXPECT_EQ(run.result.status, c.status) << run.result.err;
       EXPECT_EQ(run.result.status, plain.result.status);
       EXPECT_EQ(run.result.out, plain.result.out);
@@ -256,15 +308,17 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
 // call fails in the middle of a batch. Without threads the batches are drawn on the calling
 // thread, the same way.
 TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
-  const BusyMap map = MakeBusyMap(120000);
-  for (const bool text : {false, true}) {
+  const BusyMap busy = MakeBusyMap(120000);
+  const BusyMap tiny = MakeTinyMap(120000);
+  for (const auto& [map, text] : {std::pair{&busy, false}, std::pair{&busy, true},
+                                  std::pair{&tiny, false}, std::pair{&tiny, true}}) {
     if (text && !PointLinesReadManyAtOnce()) {
       GTEST_LOG_(INFO) << "the text map skipped: this processor has no AVX2 for the quick reading";
       continue;
     }
     TempFolder folder, root;
     const std::filesystem::path rootDir =
-        WriteMap(folder, root, testing::DefaultSettings(), text ? map.text : map.bytes, text);
+        WriteMap(folder, root, testing::DefaultSettings(), text ? map->text : map->bytes, text);
     for (const auto& [mode, threads] :
          {std::pair{DrawingMode::kAhead, 6}, std::pair{DrawingMode::kAhead, 0},
           std::pair{DrawingMode::kBehind, 1}, std::pair{DrawingMode::kBehind, 0},
@@ -273,20 +327,22 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
       const bool bands = mode == DrawingMode::kBands;
       if (text && (behind || bands)) continue;  // binary maps only
       ThreadBudgetLimit limit(threads);
-      for (const long failing : {-1L, 1L, 20000L, 70000L}) {
-        SCOPED_TRACE(std::string(text ? "text, " : "binary, ") +
+      for (const auto& [call, failing] :
+           {std::pair{"lineto_w", -1L}, std::pair{"lineto_w", 1L}, std::pair{"lineto_w", 20000L},
+            std::pair{"lineto_w", 70000L}, std::pair{"setcolor", 500L}}) {
+        SCOPED_TRACE(std::string(map == &tiny ? "tiny, " : "") + (text ? "text, " : "binary, ") +
                      (behind  ? "behind, "
                       : bands ? "in bands, "
                               : "ahead, ") +
-                     std::to_string(threads) + " threads, failing lineto_w " +
+                     std::to_string(threads) + " threads, failing " + call + " " +
                      std::to_string(failing));
-        auto hookFailing = [failing] {
-          return [failing, asked = 0L](std::string_view call) mutable {
-            return call == "lineto_w" && ++asked == failing;
+        auto hookFailing = [call, failing] {
+          return [call, failing, asked = 0L](std::string_view name) mutable {
+            return name == call && ++asked == failing;
           };
         };
         const Ending plain =
-            RunMap(folder, DrawingMode::kFeatureByFeature, rootDir, true, hookFailing());
+            RunMap(folder, DrawingMode::kFeatureByFeature, rootDir, true, hookFailing(), true);
         const Ending ahead = RunMap(folder, mode, rootDir, true, hookFailing());
         if (failing == -1) {
           EXPECT_GT(behind ? ahead.behind : ahead.ahead, 0);
@@ -314,12 +370,12 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawingOnABigScreen) {
   WriteMap(folder, root, SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.bytes, false);
   constexpr int kWidth = 2048, kHeight = 1536;
   const Ending plain =
-      RunMap(folder, DrawingMode::kFeatureByFeature, {}, false, {}, kWidth, kHeight);
+      RunMap(folder, DrawingMode::kFeatureByFeature, {}, false, {}, true, kWidth, kHeight);
   for (const DrawingMode mode : {DrawingMode::kChosen, DrawingMode::kBands, DrawingMode::kAhead}) {
     SCOPED_TRACE(mode == DrawingMode::kChosen  ? "as chosen"
                  : mode == DrawingMode::kBands ? "in bands"
                                                : "on layers");
-    const Ending run = RunMap(folder, mode, {}, false, {}, kWidth, kHeight);
+    const Ending run = RunMap(folder, mode, {}, false, {}, false, kWidth, kHeight);
     if (mode != DrawingMode::kChosen || ProcessorsToDrawAhead(false)) {
       EXPECT_GT(run.ahead, 100);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/run/worker_threads.h"
 #include "support/test_run.h"
 
 namespace korvep {
@@ -150,6 +151,14 @@ TEST(PngWriter, ATallPictureDecodesRowForRow) {
         static_cast<std::uint8_t>(c.colours - 1);  // the depth is the colours' own
     std::filesystem::path file = folder.path() / "tall.png";
     ASSERT_EQ(WritePalettePng(file, pixels.data(), c.width, c.height, pitch, DefaultPalette()), "");
+    {
+      // Deflated on the calling thread alone, band after band: the same file.
+      ThreadBudgetLimit noThreads(0);
+      const std::filesystem::path plain = folder.path() / "plain.png";
+      ASSERT_EQ(WritePalettePng(plain, pixels.data(), c.width, c.height, pitch, DefaultPalette()),
+                "");
+      EXPECT_EQ(folder.Read("plain.png"), folder.Read("tall.png"));
+    }
     ReadBack png = ReadPng(file);
     EXPECT_EQ(png.bitDepth, c.depth);
     ASSERT_EQ(png.rows.size(), static_cast<std::size_t>(c.height));

@@ -777,6 +777,11 @@ class WindowSequence : public Window {
       } else if (step.act.starts_with("paste ")) {
         const std::filesystem::path pasted = folder.Write("pasted", step.act.substr(6));
         display().Run("xclip -selection clipboard " + pasted.string() + " >/dev/null 2>&1");
+        // xclip takes the selection from a process of its own: on a busy machine it may not
+        // own it yet when the keys come.
+        ASSERT_TRUE(Within(10, [&] {
+          return display().Run("xclip -o -selection clipboard 2>/dev/null") == step.act.substr(6);
+        }));
         Type(window, "key ctrl+v");
       } else if (step.act == "copy") {
         Type(window, "key ctrl+c");

@@ -37,24 +37,22 @@ class PointDrawing {
     noticeStands_ = outside;
   }
 
-  // Reads up to `count` points at once and draws each as Next would, the short lines inside
-  // the window through LinesThrough (whose box is the window's test). The number of points
-  // read; 0 when the next point is for ReadPoint.
-  std::int32_t Run(PointSource& source, bool numberedPoints, std::int32_t count) {
-    float latitudes[kRunPoints];
-    float longitudes[kRunPoints];
-    const std::int32_t read =
-        source.ReadPoints(numberedPoints, latitudes, longitudes, std::min(count, kRunPoints));
-    for (std::int32_t i = 0; i < read;) {
-      const bool inside = InWindow(longitudes[i], latitudes[i]);
+  // Draws the `count` points of `points` (x the longitude, y the latitude) as Next would each,
+  // the short lines inside the window through LinesThrough (whose box is the window's test).
+  // With `firstTried`, LinesThrough has taken nothing from the first point already.
+  void Points(const PointsAt& points, std::int32_t count, bool firstTried = false) {
+    for (std::int32_t i = 0; i < count;) {
+      const float longitude = points.X(i);
+      const float latitude = points.Y(i);
+      const bool inside = InWindow(longitude, latitude);
       if (!inside && noticeStands_) {  // as Next: passed over
         ++i;
         continue;
       }
-      if (inside) {
+      if (inside && !(firstTried && i == 0)) {
         const LinesTaken taken =
-            LinesThrough(longitudes + i, latitudes + i, read - i, WorldWindow.LonMin,
-                         WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
+            LinesThrough(points.From(i), count - i, WorldWindow.LonMin, WorldWindow.LonMax,
+                         WorldWindow.LatMin, WorldWindow.LatMax);
         if (taken.failed) FatalStop("lineto_w 1 failed");
         i += taken.points;
         if (taken.points > 0) {
@@ -62,9 +60,19 @@ class PointDrawing {
           continue;
         }
       }
-      Next(longitudes[i], latitudes[i]);
+      Next(longitude, latitude);
       ++i;
     }
+  }
+
+  // Reads up to `count` points at once and draws them (Points). The number of points read; 0
+  // when the next point is for ReadPoint.
+  std::int32_t Run(PointSource& source, bool numberedPoints, std::int32_t count) {
+    float latitudes[kRunPoints];
+    float longitudes[kRunPoints];
+    const std::int32_t read =
+        source.ReadPoints(numberedPoints, latitudes, longitudes, std::min(count, kRunPoints));
+    Points(PointsAt(longitudes, latitudes), read);
     return read;
   }
 
@@ -139,6 +147,31 @@ void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32
     }
   } else {
     // setcolor, setpos_w and ClippedDot of the box about the point.
+    DrawClippedDot(Narrow16(colour, "setting the feature colour"), firstLongitude, firstLatitude);
+  }
+}
+
+void DrawFeatureAt(const PointsAt& points, const std::int32_t& colour, std::int32_t pointCount,
+                   bool closeOutline) {
+  const float firstLongitude = points.X(0);
+  const float firstLatitude = points.Y(0);
+  if (pointCount > 1) {
+    // setcolor, setpos_w at the first point (not tested against the window: the pen may start
+    // outside it) and the short lines after it, in one go.
+    const std::int32_t taken =
+        StartLine(Narrow16(colour, "setting the feature colour"), points, pointCount,
+                  WorldWindow.LonMin, WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
+    if (taken == kColourFailed) FatalStop("setcolor failed");
+    if (taken == kLineFailed) FatalStop("lineto_w 1 failed");
+    const std::int32_t drawn = 1 + taken;
+    if (drawn < pointCount) {
+      PointDrawing drawing;
+      drawing.Points(points.From(drawn), pointCount - drawn, taken == 0);
+    }
+    if (closeOutline && ClippedLineTo(firstLongitude, firstLatitude) == 0) {
+      FatalStop("lineto_w 2 failed");
+    }
+  } else {
     DrawClippedDot(Narrow16(colour, "setting the feature colour"), firstLongitude, firstLatitude);
   }
 }

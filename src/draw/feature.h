@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/graphics/points_at.h"
+
 namespace korvep {
 
 // Where the drawing reads its points. A run is read exactly as that many single reads would
@@ -45,5 +47,9 @@ struct FeatureReach {
 // thread. DrawFeature (mapdata/draw_feature.h) draws the open map data file's.
 void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32_t pointCount,
                      bool numberedPoints, bool closeOutline);
+// The same for a feature whose points lie in memory, all of them (at least one), x the
+// longitude and y the latitude: its first calls made in one go (StartLine).
+void DrawFeatureAt(const PointsAt& points, const std::int32_t& colour, std::int32_t pointCount,
+                   bool closeOutline);
 
 }  // namespace korvep

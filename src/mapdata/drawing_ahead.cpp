@@ -9,7 +9,6 @@
 #include "draw/messages.h"
 #include "mapdata/drawing_bands.h"
 #include "mapdata/drawing_behind.h"
-#include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
 #include "mapdata/point_buffer.h"
 #include "mapdata/point_lines.h"
@@ -173,16 +172,43 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
     ++State().Get<AheadCount>().features;
     return true;
   }
-  if (shown_ && !batches_.empty()) ShowAsDrawn(screenStill_);
-  const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
-  // A feature of more than a batch is drawn on the screen as it is read: its pages then go
-  // back as the reading passes them, however long it is, and a thread would only draw it alone.
-  if (batches_.empty() || broken_ || colour < 0 || colour > 255 || colour == clear_ ||
-      read > batchPoints_ || !TakePoints(read, offset)) {
+  if (!Admits(pointCount, colour) || !TakePoints(std::max(pointCount, 1), offset)) {
     Finish();  // the feature is drawn next, on the screen
     return false;
   }
+  Add(offset, pointCount, colour, closeOutline);
+  return true;
+}
+
+bool DrawingAhead::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount,
+                                     std::int32_t colour, bool closeOutline) {
+  if (behind_ != nullptr) {
+    return behind_->TakeTakenOrFinish(offset, pointCount, colour, closeOutline);
+  }
+  if (bands_ != nullptr) {
+    if (!bands_->TakeTakenOrFinish(offset, pointCount, colour, closeOutline)) return false;
+    ++State().Get<AheadCount>().features;
+    return true;
+  }
+  if (text_ != nullptr || !Admits(pointCount, colour)) {
+    Finish();
+    return false;
+  }
+  Add(offset, pointCount, colour, closeOutline);
+  return true;
+}
+
+bool DrawingAhead::Admits(std::int32_t pointCount, std::int32_t colour) {
+  if (shown_ && !batches_.empty()) ShowAsDrawn(screenStill_);
+  // A feature of more than a batch is drawn on the screen as it is read: its pages then go
+  // back as the reading passes them, however long it is, and a thread would only draw it alone.
+  return !batches_.empty() && !broken_ && colour >= 0 && colour <= 255 && colour != clear_ &&
+         std::max(pointCount, 1) <= batchPoints_;
+}
+
+void DrawingAhead::Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                       bool closeOutline) {
   // A binary batch's features lie within 4 GB of the file from its first (a long skipped
   // stretch between two ends the batch); a text batch's points are its own.
   if (framed_ != nullptr && !batches_[filling_].features.empty() &&
@@ -193,9 +219,8 @@ bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bo
   if (batch.features.empty()) batch.base = offset;
   batch.features.push_back({static_cast<std::uint32_t>(offset - batch.base), pointCount,
                             static_cast<std::uint8_t>(colour), closeOutline});
-  batch.points += read;
+  batch.points += std::max(pointCount, 1);
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
-  return true;
 }
 
 bool DrawingAhead::TakePoints(std::int32_t count, std::size_t& offset) {
@@ -419,14 +444,17 @@ void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batc
   for (const Feature& feature : features) {
     const std::int32_t colour = feature.colour;
     const std::uint64_t offset = batch.base + feature.offset;
+    const std::int32_t count = std::max(feature.count, 1);
+    const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
     if (text_ != nullptr) {
-      KeptPoints points(batch.latitudes.get() + offset, batch.longitudes.get() + offset);
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
-    } else if (buffer != nullptr) {
-      BufferedPoints points(*buffer, offset);
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+      DrawFeatureAt(PointsAt(batch.longitudes.get() + offset, batch.latitudes.get() + offset),
+                    colour, feature.count, feature.close);
+    } else if (buffer == nullptr) {
+      DrawFeatureOfBlocks(framed_->bytes() + offset, colour, feature.count, feature.close);
+    } else if (bytes <= PointBuffer::kBytes) {
+      DrawFeatureOfBlocks(buffer->At(offset, bytes), colour, feature.count, feature.close);
     } else {
-      PointBlocks points(framed_->bytes() + offset);
+      BufferedPoints points(*buffer, offset);
       DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     }
   }

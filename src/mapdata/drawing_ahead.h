@@ -78,6 +78,10 @@ class DrawingAhead {
   // false, with nothing taken and everything taken before on the screen (Finish), when it is
   // for DrawFeature.
   bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
+  // The same for a binary map's feature whose points the caller has taken from the file already
+  // (TakeNumberedPoints, the first block at `offset`): false when it is for the caller to draw.
+  bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                         bool closeOutline);
   // Puts every feature taken onto the screen, in order. A feature whose drawing fails (a drawing
   // call refused) is drawn again on the screen itself, where it fails as it would have.
   void Finish();
@@ -108,7 +112,9 @@ class DrawingAhead {
   };
 
   void Start(std::int64_t left, const std::vector<std::int32_t>& colours);
+  bool Admits(std::int32_t pointCount, std::int32_t colour);
   bool TakePoints(std::int32_t count, std::size_t& offset);
+  void Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   void Submit();
   void PutOldest();
   void Work(DrawingLayer& layer);

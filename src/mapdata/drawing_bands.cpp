@@ -94,13 +94,32 @@ DrawingInBands::~DrawingInBands() {
 }
 
 bool DrawingInBands::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
-  const std::int32_t read = std::max(pointCount, 1);
   std::size_t offset = 0;
-  if (broken_ || colour < 0 || colour > 255 || read > kBatchPoints ||
-      !file_.TakeNumberedPoints(read, offset)) {
+  if (!Admits(pointCount, colour) || !file_.TakeNumberedPoints(std::max(pointCount, 1), offset)) {
     Finish();
     return false;
   }
+  Add(offset, pointCount, colour, closeOutline);
+  return true;
+}
+
+bool DrawingInBands::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount,
+                                       std::int32_t colour, bool closeOutline) {
+  if (!Admits(pointCount, colour)) {
+    Finish();
+    return false;
+  }
+  Add(offset, pointCount, colour, closeOutline);
+  return true;
+}
+
+bool DrawingInBands::Admits(std::int32_t pointCount, std::int32_t colour) const {
+  return !broken_ && colour >= 0 && colour <= 255 && std::max(pointCount, 1) <= kBatchPoints;
+}
+
+void DrawingInBands::Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                         bool closeOutline) {
+  const std::int32_t read = std::max(pointCount, 1);
   Batch* batch = &BatchOf(submitted_);
   // A batch's features lie within 4 GB of the file from its first.
   if (!batch->features.empty() &&
@@ -113,7 +132,6 @@ bool DrawingInBands::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, 
                              static_cast<std::uint8_t>(colour), closeOutline});
   batch->points += read;
   if (batch->points >= kBatchPoints || batch->features.size() >= kMostBatchFeatures) Submit();
-  return true;
 }
 
 void DrawingInBands::Finish() {

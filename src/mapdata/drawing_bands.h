@@ -57,8 +57,10 @@ class DrawingInBands {
   DrawingInBands(const DrawingInBands&) = delete;
   DrawingInBands& operator=(const DrawingInBands&) = delete;
 
-  // As DrawingAhead::TakeOrFinish.
+  // As DrawingAhead::TakeOrFinish and TakeTakenOrFinish.
   bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
+  bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                         bool closeOutline);
   // Waits until every feature taken is drawn; throws what a failed drawing threw.
   void Finish();
 
@@ -85,6 +87,8 @@ class DrawingInBands {
   };
 
   DrawingInBands(FramedSequentialFile& file, int textRows);
+  bool Admits(std::int32_t pointCount, std::int32_t colour) const;
+  void Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   void Submit();
   // Waits until batch `number` and those before are drawn in every band (or the drawing
   // stopped at a failure); false when it stopped.

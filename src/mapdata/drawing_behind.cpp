@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "draw/feature.h"
-#include "mapdata/kept_points.h"
 #include "mapdata/point_blocks.h"
 #include "platform/graphics/graphics.h"
 #include "platform/run/run_context.h"
@@ -65,27 +64,40 @@ DrawingBehind::~DrawingBehind() {
 }
 
 bool DrawingBehind::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
-  const std::int32_t read = std::max(pointCount, 1);
-  if (broken_ || colour < 0 || colour > 255 || read > kBatchPoints) {
-    Finish();
-    return false;
-  }
-  Batch* batch = &batches_[submitted_ % kBatches];
-  if (batch->points + read > kBatchPoints) {
-    Submit();
-    batch = &batches_[submitted_ % kBatches];
-  }
   std::size_t offset = 0;
-  if (!file_.TakeNumberedPoints(read, offset)) {
+  if (!Admits(pointCount, colour) || !file_.TakeNumberedPoints(std::max(pointCount, 1), offset)) {
     Finish();
     return false;
   }
-  const auto at = static_cast<std::size_t>(batch->points);
-  PointBlocks(file_.bytes() + offset)
-      .ReadPoints(true, batch->latitudes.get() + at, batch->longitudes.get() + at, read);
-  batch->features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline});
-  batch->points += read;
+  Add(offset, pointCount, colour, closeOutline);
   return true;
+}
+
+bool DrawingBehind::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount,
+                                      std::int32_t colour, bool closeOutline) {
+  if (!Admits(pointCount, colour)) {
+    Finish();
+    return false;
+  }
+  Add(offset, pointCount, colour, closeOutline);
+  return true;
+}
+
+bool DrawingBehind::Admits(std::int32_t pointCount, std::int32_t colour) {
+  if (broken_ || colour < 0 || colour > 255 || std::max(pointCount, 1) > kBatchPoints) return false;
+  if (batches_[submitted_ % kBatches].points + std::max(pointCount, 1) > kBatchPoints) Submit();
+  return true;
+}
+
+void DrawingBehind::Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                        bool closeOutline) {
+  const std::int32_t read = std::max(pointCount, 1);
+  Batch& batch = batches_[submitted_ % kBatches];
+  const auto at = static_cast<std::size_t>(batch.points);
+  PointBlocks(file_.bytes() + offset)
+      .ReadPoints(true, batch.latitudes.get() + at, batch.longitudes.get() + at, read);
+  batch.features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline});
+  batch.points += read;
 }
 
 void DrawingBehind::Finish() {
@@ -172,9 +184,8 @@ void DrawingBehind::Draw(const Batch& batch) {
   const float* longitudes = batch.longitudes.get();
   std::size_t at = 0;
   for (const Feature& feature : batch.features) {
-    KeptPoints points(latitudes + at, longitudes + at);
     const std::int32_t colour = feature.colour;
-    DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+    DrawFeatureAt(PointsAt(longitudes + at, latitudes + at), colour, feature.count, feature.close);
     at += static_cast<std::size_t>(std::max(feature.count, 1));
   }
 }

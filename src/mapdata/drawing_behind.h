@@ -53,6 +53,10 @@ class DrawingBehind {
   // the screen, when it is for the pass to draw. A drawing that failed on the thread ends the
   // pass here or in Finish, with what it threw.
   bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
+  // The same for a feature whose points the pass has taken from the file already (the first
+  // block at `offset`).
+  bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
+                         bool closeOutline);
   // Waits until every feature taken is on the screen; throws what a failed drawing threw.
   void Finish();
 
@@ -71,6 +75,8 @@ class DrawingBehind {
   };
 
   explicit DrawingBehind(FramedSequentialFile& file);
+  bool Admits(std::int32_t pointCount, std::int32_t colour);
+  void Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   void Submit();
   void Work();
   static void Draw(const Batch& batch);

@@ -134,16 +134,9 @@ bool ReadHeaderOf(FramedSequentialFile& framed, Header& header, std::int32_t&,
 bool ReadSoundHeader(FramedSequentialFile& file, std::int32_t& firstNumber,
                      std::int32_t& secondNumber, std::int32_t& pointCount, std::int32_t& markFlag) {
   const std::uint8_t* at = file.PlainHeader();
-  if (at == nullptr) return false;
-  std::int32_t first = 0;
-  std::int32_t second = 0;
-  if (!DecodePlainAreaCode(reinterpret_cast<const char*>(at + 1), first, second)) return false;
-  const std::int32_t count = LoadInt32(at + 21);
-  if (count < 1) return false;
-  firstNumber = first;
-  secondNumber = second;
-  markFlag = LoadInt32(at + 9);
-  pointCount = count;
+  if (at == nullptr || !DecodeSoundHeader(at, firstNumber, secondNumber, pointCount, markFlag)) {
+    return false;
+  }
   // Last: passing the header may give its page back, which a read after would map again.
   file.PassPlainHeader();
   return true;

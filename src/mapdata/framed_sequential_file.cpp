@@ -41,13 +41,6 @@ void FramedSequentialFile::Fail(std::size_t offset, const std::string& what,
               what, operation);
 }
 
-bool FramedSequentialFile::AtEnd() const {
-  // Only a read checks the start byte; before the first one the test looks past it, so a file
-  // of no record is at its end whatever its first byte.
-  const std::size_t next = started_ ? position_ : 1;
-  return next >= size_ || data_[next] == kEndByte;
-}
-
 namespace {
 
 // The points of the blocks from `at` while each is one whole block of `kLength` data bytes, up

@@ -116,6 +116,22 @@ class FramedSequentialFile {
     longitude = LoadReal(bytes + 8);
   }
 
+  // A record of one block of exactly kSize bytes (an index entry is one) is read here without a
+  // call, as ReadRecord reads it; any other record goes to ReadRecord.
+  template <std::size_t kSize>
+  void ReadBlockRecord(std::uint8_t (&out)[kSize], std::string_view operation) {
+    static_assert(kSize <= kFullBlock);
+    const std::uint8_t* at = data_ + position_;
+    if (started_ && position_ + kSize + 2 <= size_ && at[0] == kSize && at[kSize + 1] == kSize) {
+      file_.Passed(position_);
+      std::memcpy(out, at + 1, kSize);
+      position_ += kSize + 2;
+      ++recordsRead_;
+      return;
+    }
+    ReadRecord(out, kSize, operation);
+  }
+
   // A point in either form: numbered (label, latitude, longitude) or plain (latitude,
   // longitude, 8 bytes).
   void ReadPoint(bool numbered, float& latitude, float& longitude, std::string_view operation) {
@@ -135,18 +151,27 @@ class FramedSequentialFile {
   // block's (kPointBlock bytes each, as in the file); false, and nothing taken, otherwise.
   static constexpr std::size_t kPointBlock = 14;
   bool TakeNumberedPoints(std::int32_t count, std::size_t& offset) {
-    if (!started_ || count < 0 ||
-        static_cast<std::size_t>(count) > (size_ - position_) / kPointBlock) {
+    if (!started_ || !NumberedPointsAt(position_, count)) return false;
+    offset = position_;
+    PassNumberedPoints(count);
+    return true;
+  }
+  // True when the `count` records from byte `offset` (the next record's, or one behind it) are
+  // each one block of a numbered point; PassNumberedPoints then passes them as the next records.
+  bool NumberedPointsAt(std::size_t offset, std::int32_t count) const {
+    if (count < 0 || offset > size_ ||
+        static_cast<std::size_t>(count) > (size_ - offset) / kPointBlock) {
       return false;
     }
-    const std::uint8_t* at = data_ + position_;
+    const std::uint8_t* at = data_ + offset;
     for (std::int32_t i = 0; i < count; ++i, at += kPointBlock) {
       if (at[0] != 12 || at[kPointBlock - 1] != 12) return false;
     }
-    offset = position_;
+    return true;
+  }
+  void PassNumberedPoints(std::int32_t count) {
     position_ += static_cast<std::size_t>(count) * kPointBlock;
     recordsRead_ += count;
-    return true;
   }
   // The open file (-1 for bytes in memory) and its bytes, for reading taken records.
   int descriptor() const { return file_.descriptor(); }
@@ -159,7 +184,12 @@ class FramedSequentialFile {
   std::int32_t ReadPoints(bool numbered, float* latitudes, float* longitudes, std::int32_t count);
 
   // True when no further logical record follows the records read so far.
-  bool AtEnd() const;
+  bool AtEnd() const {
+    // Only a read checks the start byte; before the first one the test looks past it, so a file
+    // of no record is at its end whatever its first byte.
+    const std::size_t next = started_ ? position_ : 1;
+    return next >= size_ || data_[next] == kEndByte;
+  }
 
   std::int64_t recordsRead() const { return recordsRead_; }
   // Byte offset of the next record (1, behind the start byte, before the first read).

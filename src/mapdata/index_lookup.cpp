@@ -26,7 +26,7 @@ void LookUpArea(std::string_view indexFileName, const std::int32_t& firstNumber,
       return;
     }
     std::uint8_t entry[12];
-    index.ReadRecord(entry, sizeof entry, operation);
+    index.ReadBlockRecord(entry, operation);
     const std::int32_t areaKey = LoadInt32(entry);
     firstRecord = LoadInt32(entry + 4);
     lastRecord = LoadInt32(entry + 8);

@@ -19,6 +19,62 @@
 #include "platform/run/run_context.h"
 
 namespace korvep {
+namespace {
+
+// A plain feature of a binary map (its header and points each one block, as nearly every one
+// is) is read in one go: the header where it lies, the points drawn from the file's bytes, up
+// to a megabyte of them (the pages behind the reader go back at the next header).
+constexpr std::int32_t kPointsDrawnWhole = (1 << 20) / FramedSequentialFile::kPointBlock;
+
+// TurnOf's decision, worked out once for the pass. A feature numbered 142 or more is left to
+// TurnOf where it ends the pass, or where the test of the switches overflows.
+struct Turns {
+  bool linesOn = MapSettings.LinesOn != 0;
+  bool markedOn = MapSettings.MarkedOn != 0;
+  bool leaveLines = [] {
+    std::int32_t sum = 0;
+    return __builtin_add_overflow(MapSettings.LinesOn, MapSettings.MarkedOn, &sum) || sum == 0;
+  }();
+};
+
+// The plain features that come next, each drawn (or taken ahead) as DrawMap's loop would, in a
+// loop of their own: up to the first feature that the pass does not draw, whose header is not
+// sound, or whose points are more than kPointsDrawnWhole or not all plain, which is left, header
+// and all, for DrawMap's loop.
+void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Turns& turns,
+                       const std::int32_t*& colourFrom) {
+  for (;;) {
+    const std::uint8_t* at = file.PlainHeader();
+    std::int32_t firstNumber = 0, secondNumber = 0, pointCount = 0, markFlag = 0;
+    if (at == nullptr || !DecodeSoundHeader(at, firstNumber, secondNumber, pointCount, markFlag)) {
+      return;
+    }
+    const bool closeOutline = firstNumber < FirstLineNumber;
+    const bool drawn = markFlag == 0 ? closeOutline || turns.linesOn : turns.markedOn;
+    if ((!closeOutline && turns.leaveLines) || !drawn || pointCount > kPointsDrawnWhole ||
+        !file.NumberedPointsAt(file.nextOffset() + FramedSequentialFile::kHeaderBytes,
+                               pointCount)) {
+      return;
+    }
+    file.PassPlainHeader();
+    const std::size_t offset = file.nextOffset();
+    file.PassNumberedPoints(pointCount);
+    const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
+                                 : closeOutline ? MapSettings.AreaColour
+                                                : MapSettings.LineColour;
+    if (&colour != colourFrom) {
+      AssignNoted(CurrentColour, colour);
+      colourFrom = &colour;
+    }
+    if (ahead != nullptr &&
+        ahead->TakeTakenOrFinish(offset, pointCount, CurrentColour, closeOutline)) {
+      continue;
+    }
+    DrawFeatureOfBlocks(file.bytes() + offset, CurrentColour, pointCount, closeOutline);
+  }
+}
+
+}  // namespace
 
 void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   MapDataScope scope(binaryVariant ? MapLayout::kFramed : MapLayout::kText, mapFileName,
@@ -37,10 +93,6 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   std::optional<DrawingAhead> ahead;
   const std::vector<std::int32_t> colours{MapSettings.AreaColour, MapSettings.LineColour,
                                           MapSettings.MarkedColour};
-  // A plain feature of a binary map (its header and points each one block, as nearly every one
-  // is) is read in one go: the header where it lies, the points drawn from the file's bytes, up
-  // to a megabyte of them (the pages behind the reader go back at the next header).
-  constexpr std::int32_t kPointsDrawnWhole = (1 << 20) / FramedSequentialFile::kPointBlock;
   FramedSequentialFile* plain = nullptr;
   if (auto* framed = std::get_if<FramedSequentialFile>(&OpenMapFile())) {
     ahead.emplace(*framed, colours);
@@ -51,8 +103,10 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
   if (ahead && !ahead->Takes()) ahead.reset();
   // Where the feature colour was last taken from: the same place again changes nothing.
   const std::int32_t* colourFrom = nullptr;
+  const Turns turns;
   try {
     while (!endFlag) {
+      if (plain != nullptr) DrawPlainFeatures(*plain, ahead ? &*ahead : nullptr, turns, colourFrom);
       if (plain == nullptr ||
           !ReadSoundHeader(*plain, firstNumber, secondNumber, pointCount, markFlag)) {
         ReadFeatureHeader(firstNumber, secondNumber, pointCount, endFlag, binaryVariant, markFlag,
@@ -84,8 +138,7 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         // A longer feature is read run by run, its pages given back as it goes.
         if (plain != nullptr && pointCount <= kPointsDrawnWhole &&
             plain->TakeNumberedPoints(std::max(pointCount, 1), offset)) {
-          PointBlocks points(plain->bytes() + offset);
-          DrawFeatureFrom(points, CurrentColour, pointCount, numberedPoints, closeOutline);
+          DrawFeatureOfBlocks(plain->bytes() + offset, CurrentColour, pointCount, closeOutline);
           continue;
         }
         DrawFeature(scope, pointCount, numberedPoints, binaryVariant, closeOutline);

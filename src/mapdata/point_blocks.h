@@ -2,6 +2,7 @@
 // The points of a feature whose records are all one-block numbered points, read where they lie
 // in a framed file's bytes (FramedSequentialFile::TakeNumberedPoints takes them).
 
+#include <bit>
 #include <cstdint>
 
 #include "draw/feature.h"
@@ -30,5 +31,19 @@ class PointBlocks final : public PointSource {
  private:
   const std::uint8_t* at_;
 };
+
+// The feature of `count` point blocks from `at` (at least one), drawn from the bytes where they
+// lie where the host reads the file's reals as they are (little-endian), else through
+// PointBlocks.
+inline void DrawFeatureOfBlocks(const std::uint8_t* at, const std::int32_t& colour,
+                                std::int32_t count, bool closeOutline) {
+  if constexpr (std::endian::native == std::endian::little) {
+    DrawFeatureAt(PointsAt(at + 9, at + 5, FramedSequentialFile::kPointBlock), colour, count,
+                  closeOutline);
+  } else {
+    PointBlocks points(at);
+    DrawFeatureFrom(points, colour, count, true, closeOutline);
+  }
+}
 
 }  // namespace korvep

@@ -247,9 +247,12 @@ void InputFile::ReportCut(std::string_view operation) const {
 }
 
 void InputFile::Release(std::size_t offset) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t end = offset / page * page;
-  if (mapping_ == nullptr || end <= released_) return;
+  if (mapping_ == nullptr) return;
+  // Up to the last step's boundary in memory before `offset`: past released_, which lies a step
+  // before `offset` at least.
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapping_);
+  const std::size_t end = ((begin + offset) & ~std::uintptr_t{kReleaseStep - 1}) - begin;
+  if (end <= released_) return;
   // The mapping is private and never written, so dropped pages are read again from the file
   // if they are ever touched.
   ::madvise(static_cast<std::uint8_t*>(mapping_) + released_, end - released_, MADV_DONTNEED);

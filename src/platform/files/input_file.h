@@ -41,8 +41,8 @@ class InputFile {
 
   // Tells the file that the bytes before `offset` will not be read again, so that a sequential
   // reader keeps only a little of a large file in memory: the file's one way of giving its pages
-  // back, every kReleaseStep bytes behind the reader. The bytes stay readable. Cheap to call
-  // often: only every few megabytes does it do anything.
+  // back, in steps of kReleaseStep bytes behind the reader. The bytes stay readable. Cheap to
+  // call often: only every few megabytes does it do anything.
   void Passed(std::size_t offset) {
     if (offset >= released_ + kReleaseStep) Release(offset);
   }
@@ -57,7 +57,11 @@ class InputFile {
   }
 
  private:
-  static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+  // The pages of a large file are mapped a huge page (2 MB) at a time where the system keeps
+  // them so: they go back whole, by the huge pages of memory that the reader has passed. Giving
+  // back a part of one first splits its mapping, a flush of the TLB on every processor that runs
+  // the process's threads more, and a wait for them all.
+  static constexpr std::size_t kReleaseStep = std::size_t{2} << 20;
   void Release(std::size_t offset);
   [[noreturn]] void ReportCut(std::string_view operation) const;
 

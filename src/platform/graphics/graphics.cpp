@@ -143,6 +143,12 @@ struct GraphicsSession::State {
     std::uint64_t cellChanges = ~std::uint64_t{0};
   } lastText;
   ShortLines shortLines;
+  // Whether the box LinesThrough was last given maps onto the screen; forgotten with the mapping.
+  struct BoxOnScreen {
+    bool known = false;
+    bool maps = false;
+    float box[4] = {};
+  } boxOnScreen;
   // Drawing calls left until the device is asked to show the picture (see Tick).
   int untilShown = kCallsPerShowing;
 
@@ -168,6 +174,7 @@ struct GraphicsSession::State {
     screen.LimitRows(first, end);
     lowY = screen.top() - 0.5;
     highY = screen.bottom() - 0.5;
+    boxOnScreen = {};
     MoveTo(worldX, worldY);
   }
 
@@ -419,6 +426,7 @@ std::int16_t setwindow(std::int16_t invert, double wx1, double wy1, double wx2, 
   s.map.scaleX = (s.screen.width() - 1) / spanX;
   s.map.originY = top;
   s.map.scaleY = (s.screen.height() - 1) / spanY;
+  s.boxOnScreen = {};
   s.MoveTo(s.worldX, s.worldY);
   return 1;
 }
@@ -556,8 +564,8 @@ namespace {
 // box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
 // point in the box maps between the corners' pixels.
 template <bool kMapTest>
-LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys,
-                            std::int32_t count, float xMin, float xMax, float yMin, float yMax) {
+LinesTaken NearLinesThrough(GraphicsSession& g, const PointsAt& points, std::int32_t count,
+                            float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession::State& s = g.state();
   const bool watched = Watched(g);
   // Locals: the pixel stores may alias the state for all the compiler knows.
@@ -571,12 +579,14 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys
   int y = s.y;
   const std::ptrdiff_t pitch = s.screen.pitch();
   std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
-  const float* const end = xs + count;
-  const float* next = xs;
+  const std::ptrdiff_t stride = points.stride;
+  const std::uint8_t* xAt = points.x;
+  const std::uint8_t* yAt = points.y;
+  std::int32_t taken = 0;
   bool failed = false;
-  for (; next != end; ++next, ++ys) {
-    const float wx = *next;
-    const float wy = *ys;
+  for (; taken < count; ++taken, xAt += stride, yAt += stride) {
+    const float wx = PointsAt::Load(xAt);
+    const float wy = PointsAt::Load(yAt);
     // Written so that a coordinate that is not a number leaves the box.
     if (!(wx >= xMin && wx <= xMax && wy >= yMin && wy <= yMax)) break;
     const double px = map.X(wx);
@@ -621,10 +631,9 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys
     x = nextX;
     y = nextY;
   }
-  const auto taken = static_cast<std::int32_t>(next - xs);
   if (taken > 0) {
-    s.worldX = next[-1];
-    s.worldY = ys[-1];
+    s.worldX = PointsAt::Load(xAt - stride);
+    s.worldY = PointsAt::Load(yAt - stride);
     s.pixelX = map.X(s.worldX);
     s.pixelY = map.Y(s.worldY);
     s.x = x;
@@ -636,7 +645,7 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const float* xs, const float* ys
 // The lines through the points from the current position while each point lies in the box
 // and maps, as the current position does, above the rows drawn or below them: lines that draw
 // nothing, where a band of the screen is drawn, or the screen itself is left.
-LinesTaken LinesBesideRows(GraphicsSession& g, const float* xs, const float* ys, std::int32_t count,
+LinesTaken LinesBesideRows(GraphicsSession& g, const PointsAt& points, std::int32_t count,
                            float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession::State& s = g.state();
   const bool above = s.pixelY < s.lowY;
@@ -647,8 +656,8 @@ LinesTaken LinesBesideRows(GraphicsSession& g, const float* xs, const float* ys,
   std::int32_t taken = 0;
   bool failed = false;
   for (; taken < count; ++taken) {
-    const float wx = xs[taken];
-    const float wy = ys[taken];
+    const float wx = points.X(taken);
+    const float wy = points.Y(taken);
     if (!(wx >= xMin && wx <= xMax && wy >= yMin && wy <= yMax)) break;
     const double py = map.Y(wy);
     if (above ? !(py < lowY) : !(py >= highY)) break;
@@ -657,36 +666,77 @@ LinesTaken LinesBesideRows(GraphicsSession& g, const float* xs, const float* ys,
       break;
     }
   }
-  if (taken > 0) s.MoveTo(xs[taken - 1], ys[taken - 1]);
+  if (taken > 0) s.MoveTo(points.X(taken - 1), points.Y(taken - 1));
   return {taken, failed};
 }
 
-// True when every point of the box maps onto the screen (both corners do).
-bool MapsOntoScreen(const GraphicsSession::State& s, float xMin, float xMax, float yMin,
-                    float yMax) {
+// True when every point of the box maps onto the screen (both corners do), asked once for each
+// box and mapping: the box is the world window, the same for every line of a pass.
+bool MapsOntoScreen(GraphicsSession::State& s, float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession::State::BoxOnScreen& known = s.boxOnScreen;
+  if (known.known && known.box[0] == xMin && known.box[1] == xMax && known.box[2] == yMin &&
+      known.box[3] == yMax) [[likely]] {
+    return known.maps;
+  }
   const double x0 = s.map.X(xMin), x1 = s.map.X(xMax);
   const double y0 = s.map.Y(yMin), y1 = s.map.Y(yMax);
-  return std::min(x0, x1) >= s.lowX && std::max(x0, x1) < s.highX && std::min(y0, y1) >= s.lowY &&
-         std::max(y0, y1) < s.highY;
+  known.maps = std::min(x0, x1) >= s.lowX && std::max(x0, x1) < s.highX &&
+               std::min(y0, y1) >= s.lowY && std::max(y0, y1) < s.highY;
+  known.box[0] = xMin;
+  known.box[1] = xMax;
+  known.box[2] = yMin;
+  known.box[3] = yMax;
+  known.known = true;
+  return known.maps;
+}
+
+LinesTaken Lines(GraphicsSession& g, const PointsAt& points, std::int32_t count, float xMin,
+                 float xMax, float yMin, float yMax) {
+  GraphicsSession::State& s = g.state();
+  if (!s.onScreen) {
+    Tick(s);
+    return LinesBesideRows(g, points, count, xMin, xMax, yMin, yMax);
+  }
+  if (!s.shortLines.hasNear()) return {};
+  Tick(s);
+  if (MapsOntoScreen(s, xMin, xMax, yMin, yMax)) {
+    return NearLinesThrough<false>(g, points, count, xMin, xMax, yMin, yMax);
+  }
+  return NearLinesThrough<true>(g, points, count, xMin, xMax, yMin, yMax);
 }
 
 }  // namespace
 
 // Out of line, the state in locals: bench/HISTORY.md ("Points in runs") says why.
-[[gnu::noinline]] LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count,
-                                          float xMin, float xMax, float yMin, float yMax) {
+[[gnu::noinline]] LinesTaken LinesThrough(const PointsAt& points, std::int32_t count, float xMin,
+                                          float xMax, float yMin, float yMax) {
+  return Lines(Graphics(), points, count, xMin, xMax, yMin, yMax);
+}
+
+std::int32_t StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
+                       float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();
-  GraphicsSession::State& s = g.state();
-  if (!s.onScreen) {
+  const double wx = points.X(0);
+  const double wy = points.Y(0);
+  LinesTaken lines;
+  if (g.plainCalls) {
+    if (setcolor(colour) == -1) return kColourFailed;
+    setpos_w(wx, wy);
+    lines = LinesThrough(points.From(1), count - 1, xMin, xMax, yMin, yMax);
+  } else {
+    // setcolor, setpos_w and LinesThrough as they draw, each watched as it is.
+    GraphicsSession::State& s = g.state();
+    if (Watch(g, "setcolor", [&] { return SetColourLine(colour); })) return kColourFailed;
+    if (colour < 0 || colour > 255) return kColourFailed;
     Tick(s);
-    return LinesBesideRows(g, xs, ys, count, xMin, xMax, yMin, yMax);
+    s.pen = ColourByte(colour);
+    if (!Watch(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) {
+      Tick(s);
+      s.MoveTo(wx, wy);
+    }
+    lines = Lines(g, points.From(1), count - 1, xMin, xMax, yMin, yMax);
   }
-  if (!s.shortLines.hasNear()) return {};
-  Tick(s);
-  if (MapsOntoScreen(s, xMin, xMax, yMin, yMax)) {
-    return NearLinesThrough<false>(g, xs, ys, count, xMin, xMax, yMin, yMax);
-  }
-  return NearLinesThrough<true>(g, xs, ys, count, xMin, xMax, yMin, yMax);
+  return lines.failed ? kLineFailed : lines.points;
 }
 
 namespace {
@@ -849,6 +899,7 @@ void DrawingLayer::Reset() {
   s.screen.LogCellEvents(&events_);
   s.graphics = true;
   s.map = start_->map;
+  s.boxOnScreen = {};
   s.pen = start_->pen;
   s.textColour = start_->textColour;
   s.textRow = start_->textRow;
@@ -922,6 +973,7 @@ void ScreenBand::Follow() {
   s.textRow = from.textRow;
   s.textColumn = from.textColumn;
   s.lastText = {};
+  s.boxOnScreen = {};
   s.MoveTo(from.worldX, from.worldY);
   band_->plainCalls = session.plainCalls;
 }

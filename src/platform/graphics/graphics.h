@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/points_at.h"
 #include "platform/graphics/screen_device.h"
 
 namespace korvep {
@@ -43,18 +44,31 @@ void puttext(std::string_view text);                     // at the text position
 void TextPosition(int& row, int& column);                // where the next puttext writes
 void setpos_w(double wx, double wy);
 std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
-// lineto_w through the points (xs[i], ys[i]) in order, for as long as each point lies in the
-// caller's box (not below a lower limit, not above an upper one) and each line lies between two
-// pixels on the screen clear of its text: the lines most of a map is made of (or, from a
-// current position above or below the rows drawn, each line stays on that side). Each line
-// is traced and asked of the fail hook as its lineto_w call. `points` is the number taken (the
-// first one left is for the caller); `failed` when the fail hook failed the next one.
+// lineto_w through the points in order, for as long as each point lies in the caller's box (not
+// below a lower limit, not above an upper one) and each line lies between two pixels on the
+// screen clear of its text: the lines most of a map is made of (or, from a current position
+// above or below the rows drawn, each line stays on that side). Each line is traced and asked of
+// the fail hook as its lineto_w call. `points` is the number taken (the first one left is for
+// the caller); `failed` when the fail hook failed the next one.
 struct LinesTaken {
   std::int32_t points = 0;
   bool failed = false;
 };
-LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
-                        float xMax, float yMin, float yMax);
+LinesTaken LinesThrough(const PointsAt& points, std::int32_t count, float xMin, float xMax,
+                        float yMin, float yMax);
+inline LinesTaken LinesThrough(const float* xs, const float* ys, std::int32_t count, float xMin,
+                               float xMax, float yMin, float yMax) {
+  return LinesThrough(PointsAt(xs, ys), count, xMin, xMax, yMin, yMax);
+}
+// A line's first calls: setcolor(colour), setpos_w at the first of the `count` points, then
+// LinesThrough the points after it, as those calls make them, traced and asked of the fail hook
+// as they are; in one go unless the session has plainCalls. The number of points LinesThrough
+// took, or kColourFailed when setcolor failed (nothing else is called), kLineFailed when the
+// fail hook failed a lineto_w.
+inline constexpr std::int32_t kColourFailed = -1;
+inline constexpr std::int32_t kLineFailed = -2;
+std::int32_t StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
+                       float xMax, float yMin, float yMax);
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 // A dot's calls: setcolor(colour), setpos_w(wx, wy) and, when `box` (x1, y1, x2, y2) is given,
@@ -107,7 +121,8 @@ class GraphicsSession {
   // Calls that fail through the hook are traced too.
   std::vector<std::string>* trace = nullptr;
 
-  // Tests make DrawDot make its three calls one by one, the plain twin of making them in one go.
+  // Tests make DrawDot and StartLine make their calls one by one, the plain twin of making them
+  // in one go.
   bool plainCalls = false;
 
   struct State;

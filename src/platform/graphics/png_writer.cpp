@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "platform/files/input_file.h"
 #include "platform/files/output_file.h"
+#include "platform/run/worker_threads.h"
 
 namespace korvep {
 namespace {
@@ -157,12 +159,14 @@ void DeflateBand(const Scanlines& lines, Band& band) noexcept {
 
 // The rows are cut into bands of at least kLeastBandRows, at most kMostBands of them, each
 // deflated on its own and ended by a flush, and the checksum made from the bands' own. The bands
-// depend on the picture alone, so the file is the same on any machine.
+// depend on the picture alone, so the file is the same on any machine and however many threads
+// deflate them.
 constexpr int kLeastBandRows = 64;
 constexpr int kMostBands = 8;
 
 // The picture's image data, the zlib stream in bands; its checksum is made from the bands'
-// own. Empty, with `problem` set, when a band could not be deflated.
+// own. Empty, with `problem` set, when a band could not be deflated. The bands are deflated by
+// the threads the budget gives and the calling thread, each taking the next band not taken.
 std::vector<Band> DeflateBands(const Scanlines& lines, std::string& problem) {
   const int count = std::clamp(lines.height / kLeastBandRows, 1, kMostBands);
   std::vector<Band> bands(static_cast<std::size_t>(count));
@@ -172,6 +176,25 @@ std::vector<Band> DeflateBands(const Scanlines& lines, std::string& problem) {
     band.rowCount = lines.height * (i + 1) / count - band.firstRow;
     band.first = i == 0;
     band.last = i + 1 == count;
+  }
+  std::atomic<int> next{0};
+  auto deflateBands = [&](int) {
+    for (int i = next++; i < count; i = next++)
+      DeflateBand(lines, bands[static_cast<std::size_t>(i)]);
+  };
+  {
+    WorkerThreads crew(count - 1);
+    crew.Start(deflateBands);
+    deflateBands(-1);
+    crew.Join();
+  }
+  // Eight streams at once may not fit where memory is short: a band that failed is deflated
+  // again alone, as the calling thread alone deflates them.
+  for (Band& band : bands) {
+    if (band.problem.empty()) continue;
+    band.problem.clear();
+    band.size = 0;
+    band.adler = 1;
     DeflateBand(lines, band);
   }
   for (const Band& band : bands) {
