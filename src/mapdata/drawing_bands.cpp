@@ -6,7 +6,7 @@
 
 #include "draw/clipped.h"
 #include "draw/feature.h"
-#include "mapdata/point_buffer.h"
+#include "mapdata/point_blocks.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
 #include "platform/run/worker_threads.h"
@@ -18,14 +18,11 @@ namespace {
 constexpr std::int64_t kFewestBatches = 4;
 // Features to a batch at most (a map of dots has a feature a point).
 constexpr std::size_t kMostBatchFeatures = 32768;
-// The bands below the text: a few for each thread, so that a thread finds one to draw while
-// the others draw theirs, and no lower than this many rows, so that most features lie within
-// one band (each band a feature reaches reads all its points).
+// The bands below the text: one for each thread (each band a feature reaches goes through all
+// its points: fewer bands, fewer points gone through again), no lower than this many rows.
 constexpr int kBandsPerThread = 1;
 constexpr int kFewestBandRows = 48;
 constexpr int kMostBands = 64;  // bands 1 to 63: they fit a feature's byte
-// Points read at a time to find the rows a feature reaches.
-constexpr std::int32_t kReachPoints = 256;
 
 }  // namespace
 
@@ -53,13 +50,14 @@ std::unique_ptr<DrawingInBands> DrawingInBands::Make(FramedSequentialFile& file,
     d.rows_.push_back(d.rows_[1] + static_cast<int>(std::int64_t{below} * b / bands));
   }
   GraphicsSession& session = Graphics();
-  d.traced_ = session.trace != nullptr;
+  d.hooked_ = static_cast<bool>(session.failHook);
+  d.watched_ = session.trace != nullptr || d.hooked_;
   try {
     for (int b = 1; b <= bands; ++b) d.bands_.push_back(std::make_unique<ScreenBand>());
-    d.batches_.resize(static_cast<std::size_t>(2 * std::max(granted, 1) + 2));
-    // A buffer for each thread, the first for the calling thread when none is had.
-    for (int t = 0; t < std::max(granted, 1); ++t) {
-      d.buffers_.push_back(std::make_unique<PointBuffer>(file));
+    d.batches_.resize(static_cast<std::size_t>(std::max(granted, 1) + 3));
+    for (Batch& batch : d.batches_) {
+      batch.latitudes = std::make_unique<float[]>(kBatchPoints);
+      batch.longitudes = std::make_unique<float[]>(kBatchPoints);
     }
   } catch (const std::bad_alloc&) {
     return nullptr;  // no room: every feature is drawn the usual way
@@ -75,7 +73,7 @@ std::unique_ptr<DrawingInBands> DrawingInBands::Make(FramedSequentialFile& file,
       return fails;
     };
   }
-  if (granted < 1 || d.crew_->Start([&d](int thread) { d.Work(thread); }) == 0) {
+  if (granted < 1 || d.crew_->Start([&d](int) { d.Work(); }) == 0) {
     if (!forced) return nullptr;
     d.drawHere_ = true;
   }
@@ -119,19 +117,50 @@ bool DrawingInBands::Admits(std::int32_t pointCount, std::int32_t colour) const 
 
 void DrawingInBands::Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
                          bool closeOutline) {
-  const std::int32_t read = std::max(pointCount, 1);
+  const std::int32_t count = std::max(pointCount, 1);
   Batch* batch = &BatchOf(submitted_);
-  // A batch's features lie within 4 GB of the file from its first.
-  if (!batch->features.empty() &&
-      (offset - batch->base > UINT32_MAX || batch->points + read > kBatchPoints)) {
+  if (batch->points + count > kBatchPoints) {
     Submit();
     batch = &BatchOf(submitted_);
   }
-  if (batch->features.empty()) batch->base = offset;
-  batch->features.push_back({static_cast<std::uint32_t>(offset - batch->base), pointCount,
+  const auto at = static_cast<std::size_t>(batch->points);
+  float* const latitudes = batch->latitudes.get() + at;
+  float* const longitudes = batch->longitudes.get() + at;
+  PointBlocks(file_.bytes() + offset).ReadPoints(true, latitudes, longitudes, count);
+  batch->features.push_back({static_cast<std::uint32_t>(at), pointCount,
                              static_cast<std::uint8_t>(colour), closeOutline});
-  batch->points += read;
+  Route(batch->features.back(), latitudes, longitudes);
+  batch->points += count;
   if (batch->points >= kBatchPoints || batch->features.size() >= kMostBatchFeatures) Submit();
+}
+
+void DrawingInBands::Route(Feature& feature, const float* latitudes, const float* longitudes) {
+  // The rows the feature may reach: the bands that draw it, and what the leader does.
+  FeatureReach reach;
+  if (feature.count <= 1) {
+    reach.AddDot(latitudes[0], longitudes[0]);
+  } else {
+    reach.Add(latitudes, longitudes, feature.count, true);
+  }
+  feature.lead = watched_ ? kLeaderDraws : reach.notice ? kLeaderWrites : kLeaderSkips;
+  feature.first = 1;
+  feature.last = 0;
+  if (!(reach.lowest <= reach.highest)) return;
+  const int textEnd = rows_[1];
+  const int height = rows_.back();
+  int top = PixelRow(reach.lowest);
+  int bottom = PixelRow(reach.highest);
+  if (top > bottom) std::swap(top, bottom);
+  --top;  // a row's leeway either way
+  ++bottom;
+  if (top < textEnd) feature.lead = kLeaderDraws;
+  if (bottom < textEnd || top >= height) return;
+  auto bandOf = [&](int row) {
+    return static_cast<std::uint8_t>(std::upper_bound(rows_.begin(), rows_.end(), row) -
+                                     rows_.begin() - 1);
+  };
+  feature.first = bandOf(std::max(top, textEnd));
+  feature.last = bandOf(std::min(bottom, height - 1));
 }
 
 void DrawingInBands::Finish() {
@@ -157,10 +186,12 @@ void DrawingInBands::Submit() {
     for (const std::unique_ptr<ScreenBand>& band : bands_) band->Follow();
     limited_ = true;
   }
+  // The last feature of the batch leaves the session's state: the leader draws it.
+  BatchOf(submitted_).features.back().lead = kLeaderDraws;
   const std::uint64_t number = submitted_++;
   if (drawHere_) {
-    for (int task = kReachTask; task < static_cast<int>(rows_.size()) - 1; ++task) {
-      Run(*buffers_.front(), task, number);
+    for (int task = kLeadTask; task < static_cast<int>(rows_.size()) - 1; ++task) {
+      Run(task, number);
     }
     if (error_) {
       broken_ = true;
@@ -184,23 +215,23 @@ void DrawingInBands::Submit() {
   next.features.clear();
   next.points = 0;
   next.answers.clear();
-  next.reached = false;
 }
 
 bool DrawingInBands::AwaitDrawn(std::uint64_t number, std::unique_lock<std::mutex>& lock) {
+  passWaits_ = true;
   drawn_.wait(lock, [&] {
     const std::uint64_t last = std::min(number, stopAt_);
-    if (reaching_ > 0 || leading_ || led_ <= last) return false;
+    if (leading_ || led_ <= last) return false;
     for (std::size_t b = 1; b < next_.size(); ++b) {
       if (busy_[b] || next_[b] <= last) return false;
     }
     return true;
   });
+  passWaits_ = false;
   return error_ == nullptr;
 }
 
-void DrawingInBands::Work(int thread) {
-  PointBuffer& own = *buffers_[static_cast<std::size_t>(thread)];
+void DrawingInBands::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     int task = 0;
@@ -208,62 +239,56 @@ void DrawingInBands::Work(int thread) {
     ready_.wait(lock, [&] { return stop_ || NextTask(task, number); });
     if (stop_) return;
     lock.unlock();
-    Run(own, task, number);
+    Run(task, number);
     lock.lock();
-    ready_.notify_all();
-    drawn_.notify_all();
+    // The leader's batch is every band's to draw next (with the fail hook); a band's, only its
+    // own next batch.
+    if (task == kLeadTask && hooked_) {
+      ready_.notify_all();
+    } else {
+      ready_.notify_one();
+    }
+    if (passWaits_) drawn_.notify_one();
   }
 }
 
 bool DrawingInBands::NextTask(int& task, std::uint64_t& number) {
-  // The leader first, which the bands wait for; then the oldest batch of a band; then the
-  // rows of a batch ahead.
-  if (!leading_ && led_ < handed_ && led_ <= stopAt_ && BatchOf(led_).reached) {
+  // The leader first; then the band the furthest behind. With the fail hook a band draws a
+  // batch after the leader, to be given its answers.
+  if (!leading_ && led_ < handed_ && led_ <= stopAt_) {
     leading_ = true;
     task = kLeadTask;
     number = led_;
     return true;
   }
+  const std::uint64_t ready = hooked_ ? led_ : handed_;
   int best = 0;
   for (int b = 1; b < static_cast<int>(next_.size()); ++b) {
     const std::uint64_t n = next_[static_cast<std::size_t>(b)];
-    if (busy_[static_cast<std::size_t>(b)] || n >= led_ || n > stopAt_) continue;
+    if (busy_[static_cast<std::size_t>(b)] || n >= ready || n > stopAt_) continue;
     if (best == 0 || n < next_[static_cast<std::size_t>(best)]) best = b;
   }
-  if (best != 0) {
-    busy_[static_cast<std::size_t>(best)] = true;
-    task = best;
-    number = next_[static_cast<std::size_t>(best)];
-    return true;
-  }
-  if (reachNext_ < handed_ && reachNext_ <= stopAt_) {
-    ++reaching_;
-    task = kReachTask;
-    number = reachNext_++;
-    return true;
-  }
-  return false;
+  if (best == 0) return false;
+  busy_[static_cast<std::size_t>(best)] = true;
+  task = best;
+  number = next_[static_cast<std::size_t>(best)];
+  return true;
 }
 
-void DrawingInBands::Run(PointBuffer& buffer, int task, std::uint64_t number) {
+void DrawingInBands::Run(int task, std::uint64_t number) {
   std::exception_ptr error;
   std::size_t failedAt = BatchOf(number).features.size();
   try {
-    if (task == kReachTask) {
-      Reach(buffer, number);
-    } else if (task == kLeadTask) {
-      failedAt = Lead(buffer, number, error);
+    if (task == kLeadTask) {
+      failedAt = Lead(number, error);
     } else {
-      DrawBand(buffer, task, number);
+      DrawBand(task, number);
     }
   } catch (...) {
     error = std::current_exception();
   }
   std::lock_guard lock(mutex_);
-  if (task == kReachTask) {
-    --reaching_;
-    BatchOf(number).reached = true;
-  } else if (task == kLeadTask) {
+  if (task == kLeadTask) {
     leading_ = false;
     led_ = number + 1;
   } else {
@@ -278,57 +303,7 @@ void DrawingInBands::Run(PointBuffer& buffer, int task, std::uint64_t number) {
   }
 }
 
-void DrawingInBands::Reach(PointBuffer& buffer, std::uint64_t number) {
-  Batch& batch = BatchOf(number);
-  const bool watched = traced_ || static_cast<bool>(failHook_);
-  const int textEnd = rows_[1];
-  const int height = rows_.back();
-  auto bandOf = [&](int row) {
-    return static_cast<std::uint8_t>(std::upper_bound(rows_.begin(), rows_.end(), row) -
-                                     rows_.begin() - 1);
-  };
-  // The rows each feature may reach: the bands that draw it, and what the leader does.
-  float latitudes[kReachPoints];
-  float longitudes[kReachPoints];
-  for (std::size_t i = 0; i < batch.features.size(); ++i) {
-    Feature& feature = batch.features[i];
-    BufferedPoints points(buffer, batch.base + feature.offset);
-    FeatureReach reach;
-    const std::int32_t count = std::max(feature.count, 1);
-    if (count == 1) {
-      points.ReadPoint(true, latitudes[0], longitudes[0]);
-      reach.AddDot(latitudes[0], longitudes[0]);
-    } else {
-      for (std::int32_t at = 0; at < count;) {
-        const std::int32_t run = std::min(kReachPoints, count - at);
-        points.ReadPoints(true, latitudes, longitudes, run);
-        reach.Add(latitudes, longitudes, run, at == 0);
-        at += run;
-      }
-    }
-    // The last feature of the batch leaves the session's state: the leader draws it.
-    feature.lead = watched || i + 1 == batch.features.size() ? kLeaderDraws
-                   : reach.notice                            ? kLeaderWrites
-                                                             : kLeaderSkips;
-    feature.first = 1;
-    feature.last = 0;
-    if (reach.lowest <= reach.highest) {
-      int top = PixelRow(reach.lowest);
-      int bottom = PixelRow(reach.highest);
-      if (top > bottom) std::swap(top, bottom);
-      --top;  // a row's leeway either way
-      ++bottom;
-      if (top < textEnd) feature.lead = kLeaderDraws;
-      if (bottom >= textEnd && top < height) {
-        feature.first = bandOf(std::max(top, textEnd));
-        feature.last = bandOf(std::min(bottom, height - 1));
-      }
-    }
-  }
-}
-
-std::size_t DrawingInBands::Lead(PointBuffer& buffer, std::uint64_t number,
-                                 std::exception_ptr& error) {
+std::size_t DrawingInBands::Lead(std::uint64_t number, std::exception_ptr& error) {
   // The leader's features, on the session itself, in the rows of text.
   Batch& batch = BatchOf(number);
   answering_ = failHook_ ? &batch.answers : nullptr;
@@ -343,9 +318,8 @@ std::size_t DrawingInBands::Lead(PointBuffer& buffer, std::uint64_t number,
         ShowOutsideNotice();
         continue;
       }
-      BufferedPoints points(buffer, batch.base + feature.offset);
       const std::int32_t colour = feature.colour;
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+      DrawFeatureAt(PointsOf(batch, feature), colour, feature.count, feature.close);
     } catch (...) {
       error = std::current_exception();
       break;
@@ -355,9 +329,9 @@ std::size_t DrawingInBands::Lead(PointBuffer& buffer, std::uint64_t number,
   return i;
 }
 
-void DrawingInBands::DrawBand(PointBuffer& buffer, int band, std::uint64_t number) {
+void DrawingInBands::DrawBand(int band, std::uint64_t number) {
   Batch& batch = BatchOf(number);
-  const bool hooked = static_cast<bool>(failHook_);
+  const bool hooked = hooked_;
   std::size_t end = batch.features.size();
   bool failing = false;
   {
@@ -384,9 +358,8 @@ void DrawingInBands::DrawBand(PointBuffer& buffer, int band, std::uint64_t numbe
       const Feature& feature = batch.features[i];
       // With the hook every feature, so that the band's calls are the leader's.
       if (!hooked && (band < feature.first || band > feature.last)) continue;
-      BufferedPoints points(buffer, batch.base + feature.offset);
       const std::int32_t colour = feature.colour;
-      DrawFeatureFrom(points, colour, feature.count, true, feature.close);
+      DrawFeatureAt(PointsOf(batch, feature), colour, feature.count, feature.close);
     }
   } catch (...) {
     if (!failing) throw;

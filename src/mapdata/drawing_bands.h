@@ -4,22 +4,24 @@
 // memory stays that of a few batches whatever the screen's size, and every thread draws on a
 // big screen as on a small one.
 //
-// The pass hands over the features DrawingAhead would take (plain point records, a colour
-// 0..255, no more points than a batch), a batch at a time. For each batch, in the order of the
-// file, the leader (any thread, one batch after another) finds the rows each feature may reach
-// (FeatureReach) and draws, on the session itself limited to the rows of text at the top, the
-// features that reach those rows, write the notice of a point outside or end the batch; then
-// the rows below are drawn band by band, each band taking the batches in the order of the file
-// and the features of each that reach it, on a ScreenBand of its rows. Every pixel then holds
-// what the last feature over it drew, in the order of the file; the texts, their mirror, the
-// cells and the session's state are those the session's own calls leave, in order, as drawing
-// the features one by one leaves them.
+// The pass takes the features DrawingAhead would take (plain point records, a colour 0..255, no
+// more points than a batch), reads their points into a batch as values and finds the rows each
+// may reach (FeatureReach). The leader (any thread, one batch after another, in the order of the
+// file) draws, on the session itself limited to the rows of text at the top, the features that
+// reach those rows or end a batch, and writes the notice of those that write it; the rows below
+// are drawn band by band, each band taking the batches in the order of the file and the
+// features of each that reach it, on a ScreenBand of its rows. Every pixel then holds what the
+// last feature over it drew, in the order of the file; the texts, their mirror, the cells and
+// the session's state are those the session's own calls leave, in order, as drawing the
+// features one by one leaves them (a feature that reaches no row of text writes only the
+// notice there, and the next text is written by the leader too).
 //
 // Watched, the leader draws every feature (a trace gets every call, in order); with a fail hook
 // each band draws every feature too, after the leader, given the leader's answers in order, so
 // that the hook is asked each call once and a band fails where the leader failed. A drawing
-// that fails on the leader (its call refused, or no memory) ends the pass with what it threw,
-// once the bands have drawn that batch up to the feature that failed; nothing after it is drawn.
+// that fails on the leader ends the pass with what it threw once the bands are done with that
+// batch (with the fail hook: up to the feature that failed, and nothing after it; without, the
+// leader fails only for want of memory, and the bands may have drawn further).
 
 #include <condition_variable>
 #include <cstddef>
@@ -32,17 +34,17 @@
 #include <vector>
 
 #include "mapdata/framed_sequential_file.h"
+#include "platform/graphics/points_at.h"
 
 namespace korvep {
 
-class PointBuffer;
 class ScreenBand;
 class WorkerThreads;
 
 class DrawingInBands {
  public:
-  // Points to a batch: a leader's task, and the bands' tasks of a batch, are worth a thread's
-  // waking; the features of the few batches in the ring are all the memory taken.
+  // Points to a batch: the bands' tasks of a batch are worth a thread's waking; the values of
+  // the few batches in the ring are all the memory taken (512 KB each).
   static constexpr std::int64_t kBatchPoints = std::int64_t{1} << 16;
 
   // Ready to draw the features of `file` (open, positioned at a header; `left` points at most
@@ -66,7 +68,7 @@ class DrawingInBands {
 
  private:
   struct Feature {
-    std::uint32_t offset;  // of its first point block, from the batch's base
+    std::uint32_t at;  // its first point in the batch's values
     std::int32_t count;
     std::uint8_t colour;
     bool close;
@@ -80,11 +82,13 @@ class DrawingInBands {
   static constexpr std::uint8_t kLeaderDraws = 2;
   struct Batch {
     std::vector<Feature> features;
-    std::uint64_t base = 0;
     std::int64_t points = 0;
     std::vector<bool> answers;  // the fail hook's, to the leader's calls in order
-    bool reached = false;       // the features' rows found (Reach)
+    std::unique_ptr<float[]> latitudes, longitudes;  // kBatchPoints of each
   };
+  static PointsAt PointsOf(const Batch& batch, const Feature& feature) {
+    return {batch.longitudes.get() + feature.at, batch.latitudes.get() + feature.at};
+  }
 
   DrawingInBands(FramedSequentialFile& file, int textRows);
   bool Admits(std::int32_t pointCount, std::int32_t colour) const;
@@ -93,19 +97,18 @@ class DrawingInBands {
   // Waits until batch `number` and those before are drawn in every band (or the drawing
   // stopped at a failure); false when it stopped.
   bool AwaitDrawn(std::uint64_t number, std::unique_lock<std::mutex>& lock);
-  void Work(int thread);  // with buffers_[thread]
+  void Work();
   // With the lock held: a task for a thread and its batch; false when none is ready.
   bool NextTask(int& task, std::uint64_t& number);
-  // Does the task (kReachTask, kLeadTask, or a band's number from 1), then marks it done.
-  void Run(PointBuffer& buffer, int task, std::uint64_t number);
-  static constexpr int kReachTask = -1;
+  // Does the task (kLeadTask, or a band's number from 1), then marks it done.
+  void Run(int task, std::uint64_t number);
   static constexpr int kLeadTask = 0;
-  // The rows each feature of the batch reaches.
-  void Reach(PointBuffer& buffer, std::uint64_t number);
+  // The bands the feature (its points those given) reaches, and what the leader does with it.
+  void Route(Feature& feature, const float* latitudes, const float* longitudes);
   // Draws the leader's features of the batch; the feature whose drawing failed (with `error`),
   // or the number of features.
-  std::size_t Lead(PointBuffer& buffer, std::uint64_t number, std::exception_ptr& error);
-  void DrawBand(PointBuffer& buffer, int band, std::uint64_t number);
+  std::size_t Lead(std::uint64_t number, std::exception_ptr& error);
+  void DrawBand(int band, std::uint64_t number);
   void Restore();
   Batch& BatchOf(std::uint64_t number) { return batches_[number % batches_.size()]; }
 
@@ -135,11 +138,12 @@ class DrawingInBands {
   // The session's fail hook, and the answers the leader's batch keeps.
   std::function<bool(std::string_view)> failHook_;
   std::vector<bool>* answering_ = nullptr;
-  bool traced_ = false;
+  bool hooked_ = false;   // a fail hook: the bands draw a batch after the leader
+  bool watched_ = false;  // a trace or a fail hook: the leader draws every feature
+  bool passWaits_ = false;
 
   bool drawHere_ = false;  // no thread: each batch drawn on the calling thread when handed over
-  std::vector<std::unique_ptr<PointBuffer>> buffers_;  // one for each thread
-  std::unique_ptr<WorkerThreads> crew_;                // stopped first when the drawing ends
+  std::unique_ptr<WorkerThreads> crew_;  // stopped first when the drawing ends
 };
 
 }  // namespace korvep
