@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -504,6 +505,26 @@ std::vector<std::string> FramedMapSeeds() {
   longCode += FramedRecord(Int32Bytes(9) + RealBytes(50) + RealBytes(10));
   longCode += kFramedEndByte;
   seeds.push_back(WithSwitches(3, longCode));
+  // A run of marked sites, taken in one go: dots inside, outside, on the window's edges and not
+  // a number, broken by an unmarked one, a code with a sign and a line.
+  std::vector<WrittenFeature> sites;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [latitude, longitude] : {std::pair{50.0f, 10.0f},
+                                            {32.2f, -24.8f},
+                                            {80.0f, 10.0f},
+                                            {72.8f, 60.8f},
+                                            {nan, 5.0f},
+                                            {66.0f, -20.0f},
+                                            {40.0f, 61.0f},
+                                            {45.0f, 30.0f}}) {
+    sites.push_back(MakeFeature(150, 1, {{latitude, longitude, 1}}, 1));
+  }
+  sites.insert(sites.begin() + 3, MakeFeature(150, 2, {{50, 20, 1}}));
+  sites.insert(sites.begin() + 5, MakeFeature(150, 3, {{50, 20, 1}}, 1));
+  sites[5].areaCode = "-1  3";
+  sites.push_back(MakeFeature(151, 1, {{40, 0, 1}, {45, 10, 2}}));
+  sites.push_back(MakeFeature(152, 1, {{41, 1, 1}}, 1));
+  seeds.push_back(WithSwitches(3, FramedMapFileBytes(sites)));
   return seeds;
 }
 

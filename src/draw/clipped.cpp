@@ -17,6 +17,18 @@ bool BoxInWindow(const float& x1, const float& y1, const float& x2, const float&
          InRange(y1, WorldWindow.LatMin, WorldWindow.LatMax) &&
          InRange(y2, WorldWindow.LatMin, WorldWindow.LatMax);
 }
+
+// A dot's call that failed ends the run, as the feature drawing ends it.
+void StopIfFailed(DotCalls calls) {
+  switch (calls) {
+    case DotCalls::kColourFailed:
+      FatalStop("setcolor failed");
+    case DotCalls::kShapeFailed:
+      FatalStop("ellipse failed");
+    case DotCalls::kMade:
+      break;
+  }
+}
 }  // namespace
 
 void ShowOutsideNotice() {
@@ -47,15 +59,22 @@ void DrawClippedDot(std::int16_t colour, float x, float y) {
   const float y2 = y + DotRadius;
   const bool inside = BoxInWindow(x1, y1, x2, y2);
   const double box[4] = {x1, y1, x2, y2};
-  switch (DrawDot(colour, x, y, inside ? box : nullptr)) {
-    case DotCalls::kColourFailed:
-      FatalStop("setcolor failed");
-    case DotCalls::kShapeFailed:
-      FatalStop("ellipse failed");
-    case DotCalls::kMade:
-      break;
-  }
+  StopIfFailed(DrawDot(colour, x, y, inside ? box : nullptr));
   if (!inside) ShowOutsideNotice();
+}
+
+void DrawClippedDots(std::int16_t colour, const float* xs, const float* ys, std::int32_t count) {
+  for (std::int32_t i = 0; i < count;) {
+    const DotsTaken taken =
+        DotsThrough(colour, xs + i, ys + i, count - i, DotRadius, WorldWindow.LonMin,
+                    WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
+    StopIfFailed(taken.failed);
+    i += taken.dots;
+    if (i == count) break;
+    // One outside the window (or a session that makes the calls one by one).
+    DrawClippedDot(colour, xs[i], ys[i]);
+    ++i;
+  }
 }
 
 }  // namespace korvep

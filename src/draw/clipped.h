@@ -18,5 +18,7 @@ std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const
 // it, in one go (DrawDot). A failed call ends the run with its message, as the feature drawing
 // ends it.
 void DrawClippedDot(std::int16_t colour, float x, float y);
+// DrawClippedDot of each dot (xs[i], ys[i]) in order, most of them in one go (DotsThrough).
+void DrawClippedDots(std::int16_t colour, const float* xs, const float* ys, std::int32_t count);
 
 }  // namespace korvep

@@ -9,6 +9,7 @@
 
 #include "draw/feature.h"
 #include "draw/messages.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/drawing_bands.h"
 #include "mapdata/drawing_behind.h"
 #include "mapdata/point_blocks.h"
@@ -270,7 +271,7 @@ bool DrawingAhead::Admits(std::int32_t pointCount, std::int32_t colour) {
 }
 
 void DrawingAhead::Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
-                       bool closeOutline) {
+                       bool closeOutline, bool dots) {
   // A binary batch's features lie within 4 GB of the file from its first (a long skipped
   // stretch between two ends the batch); a text batch's points are its own.
   if (framed_ != nullptr && !batches_[filling_].features.empty() &&
@@ -280,9 +281,33 @@ void DrawingAhead::Add(std::size_t offset, std::int32_t pointCount, std::int32_t
   Batch& batch = batches_[filling_];
   if (batch.features.empty()) batch.base = offset;
   batch.features.push_back({static_cast<std::uint32_t>(offset - batch.base), pointCount,
-                            static_cast<std::uint8_t>(colour), closeOutline});
+                            static_cast<std::uint8_t>(colour), closeOutline, dots});
   batch.points += std::max(pointCount, 1);
   if (batch.points >= batchPoints_ || batch.features.size() >= kMostBatchFeatures) Submit();
+}
+
+bool DrawingAhead::TakeDotsOrFinish(std::int32_t colour) {
+  if (behind_ != nullptr) return behind_->TakeDotsOrFinish(colour);
+  if (bands_ != nullptr) {
+    const std::int64_t before = DotsTakenInRuns();
+    if (!bands_->TakeDotsOrFinish(colour)) return false;
+    State().Get<AheadCount>().features += DotsTakenInRuns() - before;
+    return true;
+  }
+  std::size_t offset = 0;
+  std::int32_t dots = 0;
+  if (framed_ != nullptr && Admits(1, colour)) {
+    // The batch filling has room for a point at least (a full one is handed over at once).
+    const std::int64_t room = batchPoints_ - batches_[filling_].points;
+    dots = TakeDots(*framed_, static_cast<std::int32_t>(std::min<std::int64_t>(room, INT32_MAX)),
+                    offset);
+  }
+  if (dots == 0) {
+    Finish();
+    return false;
+  }
+  Add(offset, dots, colour, false, true);
+  return true;
 }
 
 bool DrawingAhead::TakePoints(std::int32_t count, std::size_t& offset) {
@@ -366,7 +391,8 @@ void DrawingAhead::PutOldest() {
     }
     for (std::size_t b = 0; b + 1 < bandRows_.size(); ++b) PassBand(b, number);
   } else {
-    State().Get<AheadCount>().features += static_cast<std::int64_t>(features.size());
+    std::int64_t& drawn = State().Get<AheadCount>().features;
+    for (const Feature& feature : features) drawn += feature.dots ? feature.count : 1;
     if (trace_ != nullptr) {
       trace_->insert(trace_->end(), std::make_move_iterator(batch.trace.begin()),
                      std::make_move_iterator(batch.trace.end()));
@@ -508,7 +534,15 @@ void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batc
     const std::uint64_t offset = batch.base + feature.offset;
     const std::int32_t count = std::max(feature.count, 1);
     const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
-    if (text_ != nullptr) {
+    if (feature.dots) {
+      for (std::int32_t done = 0; done < feature.count; done += kDotsDrawnAtOnce) {
+        const std::int32_t dots = std::min(kDotsDrawnAtOnce, feature.count - done);
+        const std::size_t at = offset + kDotBytes * static_cast<std::size_t>(done);
+        const std::size_t run =
+            kDotBytes * static_cast<std::size_t>(dots - 1) + FramedSequentialFile::kPointBlock;
+        DrawDots(buffer != nullptr ? buffer->At(at, run) : framed_->bytes() + at, dots, colour);
+      }
+    } else if (text_ != nullptr) {
       DrawFeatureAt(PointsAt(batch.longitudes.get() + offset, batch.latitudes.get() + offset),
                     colour, feature.count, feature.close);
     } else if (buffer == nullptr) {

@@ -78,6 +78,10 @@ class DrawingAhead {
   // false, with nothing taken and everything taken before on the screen (Finish), when it is
   // for DrawFeature.
   bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
+  // The same for a binary map's run of dots (mapdata/dot_runs.h), from a feature of one point
+  // whose header has been passed: true when the reader has passed its point and the dot
+  // features after it that were taken with it.
+  bool TakeDotsOrFinish(std::int32_t colour);
   // The same for a binary map's feature whose points the caller has taken from the file already
   // (TakeNumberedPoints, the first block at `offset`): false when it is for the caller to draw.
   bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
@@ -92,9 +96,10 @@ class DrawingAhead {
     // Of its first point block in the file (binary), or of its first point in the batch's
     // values (text), from the batch's base.
     std::uint32_t offset;
-    std::int32_t count;
+    std::int32_t count;  // of points; of dot features, for a run of dots
     std::uint8_t colour;
     bool close;
+    bool dots;  // a run of dots (mapdata/dot_runs.h), kDotBytes apart from the first point
   };
   enum class Stage : std::uint8_t { kFilling, kQueued, kDrawing, kDone };
   struct Batch {
@@ -114,7 +119,8 @@ class DrawingAhead {
   void Start(std::int64_t left, const std::vector<std::int32_t>& colours);
   bool Admits(std::int32_t pointCount, std::int32_t colour);
   bool TakePoints(std::int32_t count, std::size_t& offset);
-  void Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour, bool closeOutline);
+  void Add(std::size_t offset, std::int32_t pointCount, std::int32_t colour, bool closeOutline,
+           bool dots = false);
   void Submit();
   void PutOldest();
   void Work(DrawingLayer& layer);

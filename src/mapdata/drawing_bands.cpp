@@ -6,9 +6,11 @@
 
 #include "draw/clipped.h"
 #include "draw/feature.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/point_blocks.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/screen.h"
+#include "platform/run/checked.h"
 #include "platform/run/worker_threads.h"
 
 namespace korvep {
@@ -132,6 +134,42 @@ void DrawingInBands::Add(std::size_t offset, std::int32_t pointCount, std::int32
   Route(batch->features.back(), latitudes, longitudes);
   batch->points += count;
   if (batch->points >= kBatchPoints || batch->features.size() >= kMostBatchFeatures) Submit();
+}
+
+bool DrawingInBands::TakeDotsOrFinish(std::int32_t colour) {
+  std::size_t offset = 0;
+  std::int32_t dots = 0;
+  Batch& batch = BatchOf(submitted_);
+  const auto at = static_cast<std::size_t>(batch.points);
+  if (Admits(1, colour)) {
+    // The batch filling has room for a point and a feature at least (a full one is handed over
+    // at once); each dot may be a feature of its own.
+    const auto room = static_cast<std::int32_t>(std::min<std::int64_t>(
+        kBatchPoints - batch.points,
+        static_cast<std::int64_t>(kMostBatchFeatures - batch.features.size())));
+    dots = TakeDots(file_, room, offset, batch.latitudes.get() + at, batch.longitudes.get() + at);
+  }
+  if (dots == 0) {
+    Finish();
+    return false;
+  }
+  // The dots one after another in runs of those that reach the same bands.
+  for (std::int32_t i = 0; i < dots; ++i) {
+    Feature dot{static_cast<std::uint32_t>(at) + static_cast<std::uint32_t>(i), 1,
+                static_cast<std::uint8_t>(colour), false};
+    dot.dots = true;
+    Route(dot, batch.latitudes.get() + dot.at, batch.longitudes.get() + dot.at);
+    Feature* last = batch.features.empty() ? nullptr : &batch.features.back();
+    if (last != nullptr && last->dots && last->colour == dot.colour && last->first == dot.first &&
+        last->last == dot.last && last->lead == dot.lead && last->at + last->count == dot.at) {
+      ++last->count;
+    } else {
+      batch.features.push_back(dot);
+    }
+  }
+  batch.points += dots;
+  if (batch.points >= kBatchPoints || batch.features.size() >= kMostBatchFeatures) Submit();
+  return true;
 }
 
 void DrawingInBands::Route(Feature& feature, const float* latitudes, const float* longitudes) {
@@ -318,8 +356,7 @@ std::size_t DrawingInBands::Lead(std::uint64_t number, std::exception_ptr& error
         ShowOutsideNotice();
         continue;
       }
-      const std::int32_t colour = feature.colour;
-      DrawFeatureAt(PointsOf(batch, feature), colour, feature.count, feature.close);
+      Draw(batch, feature);
     } catch (...) {
       error = std::current_exception();
       break;
@@ -358,11 +395,22 @@ void DrawingInBands::DrawBand(int band, std::uint64_t number) {
       const Feature& feature = batch.features[i];
       // With the hook every feature, so that the band's calls are the leader's.
       if (!hooked && (band < feature.first || band > feature.last)) continue;
-      const std::int32_t colour = feature.colour;
-      DrawFeatureAt(PointsOf(batch, feature), colour, feature.count, feature.close);
+      Draw(batch, feature);
     }
   } catch (...) {
     if (!failing) throw;
+  }
+}
+
+void DrawingInBands::Draw(const Batch& batch, const Feature& feature) {
+  const std::int32_t colour = feature.colour;
+  const float* latitudes = batch.latitudes.get() + feature.at;
+  const float* longitudes = batch.longitudes.get() + feature.at;
+  if (feature.dots) {
+    DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes, latitudes,
+                    feature.count);
+  } else {
+    DrawFeatureAt(PointsAt(longitudes, latitudes), colour, feature.count, feature.close);
   }
 }
 

@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "mapdata/framed_sequential_file.h"
-#include "platform/graphics/points_at.h"
 
 namespace korvep {
 
@@ -59,7 +58,8 @@ class DrawingInBands {
   DrawingInBands(const DrawingInBands&) = delete;
   DrawingInBands& operator=(const DrawingInBands&) = delete;
 
-  // As DrawingAhead::TakeOrFinish and TakeTakenOrFinish.
+  // As DrawingAhead::TakeOrFinish, TakeDotsOrFinish and TakeTakenOrFinish.
+  bool TakeDotsOrFinish(std::int32_t colour);
   bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
   bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
                          bool closeOutline);
@@ -76,6 +76,7 @@ class DrawingInBands {
     // leader does with it.
     std::uint8_t first = 1, last = 0;
     std::uint8_t lead = kLeaderSkips;
+    bool dots = false;  // `count` dot features, one point each (a run of dots)
   };
   static constexpr std::uint8_t kLeaderSkips = 0;
   static constexpr std::uint8_t kLeaderWrites = 1;  // only its notice
@@ -86,9 +87,8 @@ class DrawingInBands {
     std::vector<bool> answers;  // the fail hook's, to the leader's calls in order
     std::unique_ptr<float[]> latitudes, longitudes;  // kBatchPoints of each
   };
-  static PointsAt PointsOf(const Batch& batch, const Feature& feature) {
-    return {batch.longitudes.get() + feature.at, batch.latitudes.get() + feature.at};
-  }
+  // The feature drawn where the session draws now, as the pass would draw it.
+  static void Draw(const Batch& batch, const Feature& feature);
 
   DrawingInBands(FramedSequentialFile& file, int textRows);
   bool Admits(std::int32_t pointCount, std::int32_t colour) const;

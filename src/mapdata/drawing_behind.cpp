@@ -4,9 +4,12 @@
 #include <new>
 #include <utility>
 
+#include "draw/clipped.h"
 #include "draw/feature.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/point_blocks.h"
 #include "platform/graphics/graphics.h"
+#include "platform/run/checked.h"
 #include "platform/run/run_context.h"
 #include "platform/run/worker_threads.h"
 
@@ -83,6 +86,25 @@ bool DrawingBehind::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCoun
   return true;
 }
 
+bool DrawingBehind::TakeDotsOrFinish(std::int32_t colour) {
+  std::size_t offset = 0;
+  std::int32_t dots = 0;
+  if (Admits(1, colour)) {  // the batch filling has room for a point at least
+    Batch& filling = batches_[submitted_ % kBatches];
+    const auto at = static_cast<std::size_t>(filling.points);
+    dots = TakeDots(file_, kBatchPoints - filling.points, offset, filling.latitudes.get() + at,
+                    filling.longitudes.get() + at);
+  }
+  if (dots == 0) {
+    Finish();
+    return false;
+  }
+  Batch& filled = batches_[submitted_ % kBatches];
+  filled.features.push_back({dots, static_cast<std::uint8_t>(colour), false, true});
+  filled.points += dots;
+  return true;
+}
+
 bool DrawingBehind::Admits(std::int32_t pointCount, std::int32_t colour) {
   if (broken_ || colour < 0 || colour > 255 || std::max(pointCount, 1) > kBatchPoints) return false;
   if (batches_[submitted_ % kBatches].points + std::max(pointCount, 1) > kBatchPoints) Submit();
@@ -96,7 +118,7 @@ void DrawingBehind::Add(std::size_t offset, std::int32_t pointCount, std::int32_
   const auto at = static_cast<std::size_t>(batch.points);
   PointBlocks(file_.bytes() + offset)
       .ReadPoints(true, batch.latitudes.get() + at, batch.longitudes.get() + at, read);
-  batch.features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline});
+  batch.features.push_back({pointCount, static_cast<std::uint8_t>(colour), closeOutline, false});
   batch.points += read;
 }
 
@@ -108,7 +130,8 @@ void DrawingBehind::Finish() {
 
 void DrawingBehind::Submit() {
   Batch& batch = batches_[submitted_ % kBatches];
-  State().Get<BehindCount>().features += static_cast<std::int64_t>(batch.features.size());
+  std::int64_t& drawn = State().Get<BehindCount>().features;
+  for (const Feature& feature : batch.features) drawn += feature.dots ? feature.count : 1;
   ++submitted_;
   if (drawHere_) {
     try {
@@ -185,7 +208,13 @@ void DrawingBehind::Draw(const Batch& batch) {
   std::size_t at = 0;
   for (const Feature& feature : batch.features) {
     const std::int32_t colour = feature.colour;
-    DrawFeatureAt(PointsAt(longitudes + at, latitudes + at), colour, feature.count, feature.close);
+    if (feature.dots) {
+      DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes + at,
+                      latitudes + at, feature.count);
+    } else {
+      DrawFeatureAt(PointsAt(longitudes + at, latitudes + at), colour, feature.count,
+                    feature.close);
+    }
     at += static_cast<std::size_t>(std::max(feature.count, 1));
   }
 }

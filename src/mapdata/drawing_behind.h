@@ -53,6 +53,8 @@ class DrawingBehind {
   // the screen, when it is for the pass to draw. A drawing that failed on the thread ends the
   // pass here or in Finish, with what it threw.
   bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
+  // As DrawingAhead::TakeDotsOrFinish.
+  bool TakeDotsOrFinish(std::int32_t colour);
   // The same for a feature whose points the pass has taken from the file already (the first
   // block at `offset`).
   bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
@@ -62,9 +64,10 @@ class DrawingBehind {
 
  private:
   struct Feature {
-    std::int32_t count;  // as the header has it (below 1: one point, drawn as a dot)
+    std::int32_t count;  // as the header has it (below 1: one point, drawn as a dot); of dots
     std::uint8_t colour;
     bool close;
+    bool dots;  // a run of dot features (mapdata/dot_runs.h), a point each
   };
   // A cache line each: the reader writes the one it fills at every feature, and the thread
   // reads the one it draws (a map of dots has a feature a point).

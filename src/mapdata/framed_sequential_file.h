@@ -173,6 +173,13 @@ class FramedSequentialFile {
     position_ += static_cast<std::size_t>(count) * kPointBlock;
     recordsRead_ += count;
   }
+  // Passes the next `bytes` bytes as `records` records, which the caller has found whole, each
+  // one block (as PlainHeader and TakeNumberedPoints find them).
+  void PassRecords(std::size_t bytes, std::int64_t records) {
+    position_ += bytes;
+    recordsRead_ += records;
+    file_.Passed(position_);
+  }
   // The open file (-1 for bytes in memory) and its bytes, for reading taken records.
   int descriptor() const { return file_.descriptor(); }
   const std::uint8_t* bytes() const { return data_; }

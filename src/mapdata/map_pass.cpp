@@ -9,6 +9,7 @@
 
 #include "draw/feature.h"
 #include "draw/shared_records.h"
+#include "mapdata/dot_runs.h"
 #include "mapdata/draw_feature.h"
 #include "mapdata/drawing_ahead.h"
 #include "mapdata/feature_header.h"
@@ -57,8 +58,6 @@ void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Tu
       return;
     }
     file.PassPlainHeader();
-    const std::size_t offset = file.nextOffset();
-    file.PassNumberedPoints(pointCount);
     const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
                                  : closeOutline ? MapSettings.AreaColour
                                                 : MapSettings.LineColour;
@@ -66,6 +65,16 @@ void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Tu
       AssignNoted(CurrentColour, colour);
       colourFrom = &colour;
     }
+    // A marked site, and the sites right after it, in one go (mapdata/dot_runs.h): each is
+    // drawn, in the marked colour, whatever its code, where no feature ends the pass.
+    if (markFlag != 0 && pointCount == 1 && !turns.leaveLines) {
+      if (ahead == nullptr || !ahead->TakeDotsOrFinish(CurrentColour)) {
+        TakeAndDrawDots(file, CurrentColour);
+      }
+      continue;
+    }
+    const std::size_t offset = file.nextOffset();
+    file.PassNumberedPoints(pointCount);
     if (ahead != nullptr &&
         ahead->TakeTakenOrFinish(offset, pointCount, CurrentColour, closeOutline)) {
       continue;

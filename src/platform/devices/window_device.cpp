@@ -1212,19 +1212,9 @@ extern "C" __attribute__((visibility("default"))) ScreenDevice* korvep_window_de
                                        SDL_TEXTUREACCESS_STREAMING, options.width, options.height)
                    : nullptr);
       if (texture != nullptr) {
+        // The texture's pages are touched (cleared) as SDL makes it; those of the window's surface
+        // by the first picture put there, blank (Appear) or the screen.
         SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-        // The first showing's memory is touched here, where the window is made (beside the run
-        // when it is opened so): the texture's pages, and those of the window's surface, which
-        // the picture is copied onto (some 7 of the first showing's 9 ms).
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) == 0) {
-          std::memset(pixels, 0,
-                      static_cast<std::size_t>(pitch) * static_cast<std::size_t>(options.height));
-          SDL_UnlockTexture(texture.get());
-        }
-        SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
-        SDL_RenderFlush(renderer.get());
         if (driver == "x11") {
           XSetIOErrorHandler(DisplayLost);
           XSetErrorHandler(ProtocolErrorPassed);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,21 +96,42 @@ Opened OpenWindow(const ScreenOptions& options, bool demanded) {
   return opened;
 }
 
+// Where no session bus is named, libdbus starts one for SDL's video (dbus-launch): it forks the
+// whole process while the pass draws (5 to 6 ms on the window's way, with the page tables of the
+// pass copied, and its pages then copied on write) and leaves a bus behind that no desktop
+// service is on. SDL uses the bus for the screen saver, which it also keeps off through the X
+// server, and for an input method over D-Bus, which only an XMODIFIERS naming one asks for: there
+// the bus is left to libdbus as before. Set on the run's thread before any thread of the window's
+// is started.
+void NoSessionBusLaunched() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0) {
+    if (access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;  // libdbus's default
+  }
+  if (const char* modifiers = std::getenv("XMODIFIERS");
+      modifiers != nullptr && (std::strstr(modifiers, "@im=ibus") != nullptr ||
+                               std::strstr(modifiers, "@im=fcitx") != nullptr)) {
+    return;
+  }
+  // An address of no known kind: libdbus refuses it at once, and SDL goes on without the bus.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 RunEnd NoWindow(const Opened& opened) {
   return RunEnd{kStatusError, "",
                 "korvep: " + opened.display + "cannot open a window: " + opened.problem + "\n"};
 }
 
 // A window is opened on a thread of the budget while the run goes on: its libraries, the
-// display's set-up and the window take some 40 ms, in which the map pass draws. Until it is had
+// display's set-up and the window take some 45 ms, in which the map pass draws. Until it is had
 // the device takes the screen and shows nothing (the window is not there yet); the first call
 // after it is had opens it on the screen as it stands, and from then on every call goes to it,
 // on the run's thread alone (the window appears, blank, on the thread that made it where the run
-// had opened the device by then: ScreenDevice::Appear). The prompt, the run's end and the window's
-// notes wait for it. A window asked for (`demanded`) that cannot be had ends the run with its
-// report at the next call, or at the run's end (Settle), which then has no screenshot; one only
-// wanted leaves the run headless, the texts written meanwhile mirrored then, in their order: as
-// when the making failed at once.
+// had opened the device by then and does not wait for it yet: ScreenDevice::Appear). The prompt,
+// the run's end and the window's notes wait for it. A window asked for (`demanded`) that cannot
+// be had ends the run with its report at the next call, or at the run's end (Settle), which then
+// has no screenshot; one only wanted leaves the run headless, the texts written meanwhile
+// mirrored then, in their order: as when the making failed at once.
 class OpeningWindow final : public ScreenDevice, public LineSource {
  public:
   OpeningWindow(const ScreenOptions& options, bool demanded)
@@ -121,7 +143,9 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
     if (crew_->granted() < 1) return false;
     return crew_->Start([this](int) {
       opened_ = OpenWindow(options_, demanded_);
-      if (opened_.device && openedByRun_.load(std::memory_order_acquire)) {
+      // A run that waits for the window already opens it with the screen as it stands.
+      if (opened_.device && openedByRun_.load(std::memory_order_acquire) &&
+          !runWaits_.load(std::memory_order_acquire)) {
         opened_.device->Appear();
       }
       done_.store(true, std::memory_order_release);
@@ -185,6 +209,7 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
     if (device_ != nullptr) return true;
     if (!failed_) {
       if (!wait && !done_.load(std::memory_order_acquire)) return false;
+      runWaits_.store(true, std::memory_order_release);
       crew_->Join();  // the thread goes back to the budget
       crew_.reset();
       failed_ = opened_.device == nullptr;
@@ -215,6 +240,7 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
   Opened opened_;  // the thread's, read once it is done
   std::atomic<bool> done_{false};
   std::atomic<bool> openedByRun_{false};  // the run has opened the device
+  std::atomic<bool> runWaits_{false};     // the run waits for the window, or has it
   bool failed_ = false;
   std::unique_ptr<ScreenDevice> device_;
   LineSource* lines_ = nullptr;  // the window's typing and standard input
@@ -229,6 +255,7 @@ std::unique_ptr<ScreenDevice> MakeWindowDevice(const ScreenOptions& options, boo
   // to open: it is headless without loading anything.
   const bool named = Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("SDL_VIDEODRIVER");
   if (!demanded && !named) return nullptr;
+  NoSessionBusLaunched();
   if (named) {
     auto opening = std::make_unique<OpeningWindow>(options, demanded);
     if (opening->Start()) return opening;

@@ -1,10 +1,15 @@
 #include "platform/graphics/graphics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/graphics/cell_font.h"
 #include "platform/graphics/font_registry.h"
@@ -143,6 +148,7 @@ struct GraphicsSession::State {
     std::uint64_t cellChanges = ~std::uint64_t{0};
   } lastText;
   ShortLines shortLines;
+  FilledEllipses dotShapes;
   // Whether the box LinesThrough was last given maps onto the screen; forgotten with the mapping.
   struct BoxOnScreen {
     bool known = false;
@@ -157,16 +163,22 @@ struct GraphicsSession::State {
         screen(width, height),
         highX(width - 0.5),
         highY(height - 0.5),
-        shortLines(screen.pitch()) {}
+        shortLines(screen.pitch()),
+        dotShapes(screen.pitch()) {}
   // A state of the same size with the tables of `lines` (made for the same pitch), no device.
   State(int width, int height, const ShortLines& lines)
-      : screen(width, height), highX(width - 0.5), highY(height - 0.5), shortLines(lines) {}
+      : screen(width, height),
+        highX(width - 0.5),
+        highY(height - 0.5),
+        shortLines(lines),
+        dotShapes(screen.pitch()) {}
   // A state over the pixels of `of`, with the tables of `lines` made for them, no device.
   State(Screen& of, const ShortLines& lines)
       : screen(of, 0, of.height()),
         highX(of.width() - 0.5),
         highY(of.height() - 0.5),
-        shortLines(lines) {}
+        shortLines(lines),
+        dotShapes(screen.pitch()) {}
 
   // Draws from here on only in the rows from `first` up to `end`: a position outside them is
   // off the screen for the drawing calls, which clip to them.
@@ -799,6 +811,212 @@ DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box) {
     FillEllipse(s.screen, pixels[0], pixels[1], pixels[2], pixels[3], s.pen);
   }
   return DotCalls::kMade;
+}
+
+namespace {
+
+// A dot's box where it is not wholly on the screen, or the mapping takes it far off it, as
+// DrawDot draws it.
+[[gnu::noinline]] void DotOffScreen(GraphicsSession::State& s, const double box[4]) {
+  int pixels[4];
+  if (PixelBox(s, box[0], box[1], box[2], box[3], pixels)) {
+    FillEllipse(s.screen, pixels[0], pixels[1], pixels[2], pixels[3], s.pen);
+  }
+}
+
+// The trace lines and the fail hook's answers of a watched dot's three calls, in their order,
+// up to the first that fails.
+struct DotWatched {
+  DotCalls failed = DotCalls::kMade;
+  bool moves = true;  // setpos_w was not failed
+};
+[[gnu::noinline]] DotWatched WatchDot(GraphicsSession& g, std::int16_t colour, double wx, double wy,
+                                      const double box[4]) {
+  if (WatchCall(g, "setcolor", [&] { return SetColourLine(colour); })) {
+    return {DotCalls::kColourFailed, false};
+  }
+  const bool moves = !WatchCall(g, "setpos_w", [&] { return SetPosLine(wx, wy); });
+  if (WatchCall(g, "ellipse", [&] {
+        return ShapeLine("ellipse", kFillInterior, box[0], box[1], box[2], box[3]);
+      })) {
+    return {DotCalls::kShapeFailed, moves};
+  }
+  return {DotCalls::kMade, moves};
+}
+
+}  // namespace
+
+namespace {
+
+// What drawing a run of dots reads, in locals: the pixel stores may alias the state for all the
+// compiler knows. A box's corners go side by side: x1, y1, x2, y2, and x, y in pixels.
+using Corners = float __attribute__((vector_size(16)));
+using CornerTest = std::int32_t __attribute__((vector_size(16)));
+using Pixel = double __attribute__((vector_size(16)));
+using PixelTest = std::int64_t __attribute__((vector_size(16)));
+
+// True when no lane of the test holds.
+inline bool NoneOf(CornerTest test) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(std::bit_cast<__m128>(test)) == 0;
+#else
+  return (test[0] | test[1] | test[2] | test[3]) == 0;
+#endif
+}
+// True when both lanes of the test hold.
+inline bool BothOf(PixelTest test) {
+#if defined(__SSE2__)
+  return _mm_movemask_pd(std::bit_cast<__m128d>(test)) == 3;
+#else
+  return (test[0] & test[1]) != 0;
+#endif
+}
+
+class DotRun {
+ public:
+  DotRun(GraphicsSession::State& s, std::uint8_t pen, float radius, float xMin, float xMax,
+         float yMin, float yMax)
+      : screen_(s.screen),
+        pixels_(s.screen.pixels()),
+        pitch_(s.screen.pitch()),
+        shapes_(s.dotShapes),
+        origin_{s.map.originX, s.map.originY},
+        scale_{s.map.scaleX, s.map.scaleY},
+        low_{0.0, static_cast<double>(s.screen.top())},
+        size_{static_cast<double>(s.screen.width()), static_cast<double>(s.screen.bottom())},
+        reach_{-radius, -radius, radius, radius},
+        lower_{xMin, yMin, xMin, yMin},
+        upper_{xMax, yMax, xMax, yMax},
+        pen_(pen) {}
+
+  // The box about (x, y), as the caller's box test has it: true when it passes (a coordinate
+  // that is not a number passes it).
+  bool Box(float x, float y, Corners& box) const {
+    box = Corners{x, y, x, y} + reach_;
+    return NoneOf((lower_ > box) | (box > upper_));
+  }
+
+  // FillEllipse of the box through the kept stores, as DrawDot draws it, where its pixels lie
+  // wholly on the screen's rows drawn (as nearly every dot's do): false, nothing drawn,
+  // otherwise.
+  bool Fill(const Corners& box) {
+    // PixelBox rounds p to floor(p + 0.5); from 0 up to the screen's size that is the
+    // truncation, and the pixel lies on the screen (in its rows drawn, from low_ up to size_).
+    const Pixel first = (Pixel{box[0], box[1]} - origin_) * scale_ + 0.5;
+    const Pixel second = (Pixel{box[2], box[3]} - origin_) * scale_ + 0.5;
+    if (!BothOf((first >= low_) & (first < size_) & (second >= low_) & (second < size_))) {
+      return false;
+    }
+    const int x1 = static_cast<int>(first[0]);
+    const int y1 = static_cast<int>(first[1]);
+    const int x2 = static_cast<int>(second[0]);
+    const int y2 = static_cast<int>(second[1]);
+    const int left = std::min(x1, x2);
+    const int right = std::max(x1, x2);
+    const int top = std::min(y1, y2);
+    const int bottom = std::max(y1, y2);
+    if (bottom - top >= kKeptShapeRows) return false;
+    screen_.Touch(left, top, right, bottom);
+    FillStores(pixels_ + top * pitch_ + left, shapes_.Of(right - left + 1, bottom - top + 1), pen_);
+    return true;
+  }
+
+  // The dots from xs and ys, up to `most`, while each box passes the test and is filled: the
+  // number drawn.
+  std::int32_t FillAll(const float* xs, const float* ys, std::int32_t most) {
+    std::int32_t i = 0;
+    for (Corners box; i < most && Box(xs[i], ys[i], box) && Fill(box); ++i) {
+    }
+    return i;
+  }
+
+ private:
+  Screen& screen_;
+  std::uint8_t* const pixels_;
+  const std::ptrdiff_t pitch_;
+  FilledEllipses& shapes_;
+  const Pixel origin_;
+  const Pixel scale_;
+  const Pixel low_;   // the first column and row drawn
+  const Pixel size_;  // the columns and the rows drawn, up to these
+  const Corners reach_;
+  const Corners lower_;
+  const Corners upper_;
+  const std::uint8_t pen_;
+};
+
+}  // namespace
+
+DotsTaken DotsThrough(std::int16_t colour, const float* xs, const float* ys, std::int32_t count,
+                      float radius, float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession& g = Graphics();
+  if (g.plainCalls || colour < 0 || colour > 255) return {};
+  GraphicsSession::State& s = g.state();
+  const bool watched = Watched(g);
+  const std::uint8_t pen = ColourByte(colour);
+  DotRun run(s, pen, radius, xMin, xMax, yMin, yMax);
+  int untilShown = s.untilShown;
+  // The calls' counts towards a showing, each in its turn (see Tick).
+  auto tick = [&] {
+    if (--untilShown <= 0) [[unlikely]] {
+      ShowNow(s);
+      untilShown = s.untilShown;
+    }
+  };
+  std::int32_t coloured = 0;  // dots whose setcolor was made
+  std::int32_t moved = -1;    // the last dot whose setpos_w was made
+  DotsTaken taken;
+  std::int32_t i = 0;
+  while (i < count) {
+    if (!watched) {
+      // The dots whose calls bring no showing due, in one go.
+      const std::int32_t drawn =
+          run.FillAll(xs + i, ys + i, std::min(count - i, (untilShown - 1) / 3));
+      i += drawn;
+      untilShown -= 3 * drawn;
+      coloured = i;
+      moved = i - 1;
+      if (i == count) break;
+    }
+    // One dot, its calls one after another.
+    Corners box;
+    if (!run.Box(xs[i], ys[i], box)) break;
+    if (watched) {
+      const double corners[4] = {box[0], box[1], box[2], box[3]};
+      const DotWatched dot = WatchDot(g, colour, xs[i], ys[i], corners);
+      if (dot.failed == DotCalls::kColourFailed) {
+        taken.failed = dot.failed;
+        break;
+      }
+      coloured = i + 1;
+      tick();
+      if (dot.moves) {
+        tick();
+        moved = i;
+      }
+      if (dot.failed == DotCalls::kShapeFailed) {
+        taken.failed = dot.failed;
+        break;
+      }
+    } else {
+      coloured = i + 1;
+      tick();
+      tick();
+      moved = i;
+    }
+    tick();
+    if (!run.Fill(box)) {
+      s.pen = pen;
+      const double corners[4] = {box[0], box[1], box[2], box[3]};
+      DotOffScreen(s, corners);
+    }
+    ++i;
+  }
+  taken.dots = i;
+  if (coloured > 0) s.pen = pen;
+  s.untilShown = untilShown;
+  if (moved >= 0) s.MoveTo(xs[moved], ys[moved]);
+  return taken;
 }
 
 std::int16_t loadfonts(std::string_view pattern) {

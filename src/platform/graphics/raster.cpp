@@ -101,16 +101,6 @@ void EllipseSpans(Screen& screen, int y, long long centre2, long long from, long
 struct ShapeRow {
   int first, firstEnd, second, secondEnd;
 };
-// The same pixels as the stores that fill them on a screen of one pitch, for a box wholly on
-// it: offsets from the box's top left pixel, by the stores each span takes (as FillSpan fills
-// it). The spans do not overlap, so the order of the stores makes no difference.
-struct ShapeStores {
-  std::ptrdiff_t pitch = 0;            // 0: not made yet
-  std::vector<std::ptrdiff_t> eights;  // 8 to 16 pixels: 8 bytes at each of two offsets
-  std::vector<std::ptrdiff_t> fours;   // 4 to 7: likewise, 4 bytes each
-  std::vector<std::ptrdiff_t> ones;    // 1 to 3: the first, the middle and the last byte
-  std::vector<std::pair<std::ptrdiff_t, std::size_t>> longer;  // more than 16
-};
 struct EllipseShape {
   long long width = 0;
   long long height = 0;
@@ -144,31 +134,6 @@ void MakeStores(EllipseShape& shape, std::ptrdiff_t pitch) {
     rowAt += pitch;
   }
 }
-
-void FillStores(std::uint8_t* at, const ShapeStores& stores, std::uint8_t colour) {
-  const std::uint64_t eight = 0x0101010101010101ull * colour;
-  const std::ptrdiff_t* offset = stores.eights.data();
-  for (const std::ptrdiff_t* end = offset + stores.eights.size(); offset != end; offset += 2) {
-    std::memcpy(at + offset[0], &eight, 8);
-    std::memcpy(at + offset[1], &eight, 8);
-  }
-  offset = stores.fours.data();
-  for (const std::ptrdiff_t* end = offset + stores.fours.size(); offset != end; offset += 2) {
-    std::memcpy(at + offset[0], &eight, 4);
-    std::memcpy(at + offset[1], &eight, 4);
-  }
-  offset = stores.ones.data();
-  for (const std::ptrdiff_t* end = offset + stores.ones.size(); offset != end; offset += 3) {
-    at[offset[0]] = colour;
-    at[offset[1]] = colour;
-    at[offset[2]] = colour;
-  }
-  for (const auto& [from, count] : stores.longer) std::memset(at + from, colour, count);
-}
-
-// Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
-// the screen's rows only.
-constexpr long long kKeptShapeRows = 1024;
 
 std::pair<long long, long long> EllipseRow(long long width, long long height, long long row,
                                            bool fill) {
@@ -224,6 +189,12 @@ EllipseShape& KeptShape(long long width, long long height, bool fill) {
   return shape;
 }
 
+const ShapeStores& KeptStores(long long width, long long height, bool fill, std::ptrdiff_t pitch) {
+  EllipseShape& shape = KeptShape(width, height, fill);
+  if (shape.stores.pitch != pitch) MakeStores(shape, pitch);
+  return shape.stores;
+}
+
 // The rows of an ellipse box not wholly on the screen, or not kept, clipped to the screen.
 [[gnu::noinline]] void EllipseRows(Screen& screen, int x0, int y0, int x1, int y1, int top,
                                    int bottom, std::uint8_t colour, bool fill, bool keptShape) {
@@ -261,9 +232,9 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
   if (keptShape && height <= kKeptShapeRows && x0 >= 0 && x1 < screen.width() && y0 == top &&
       y1 == bottom) {
     // Wholly on the screen (a dot nearly always is): its rows need no clipping.
-    EllipseShape& shape = KeptShape(static_cast<long long>(x1) - x0 + 1, height, fill);
-    if (shape.stores.pitch != screen.pitch()) MakeStores(shape, screen.pitch());
-    FillStores(screen.row(y0) + x0, shape.stores, colour);
+    FillStores(screen.row(y0) + x0,
+               KeptStores(static_cast<long long>(x1) - x0 + 1, height, fill, screen.pitch()),
+               colour);
     return;
   }
   EllipseRows(screen, x0, y0, x1, y1, top, bottom, colour, fill, keptShape);
@@ -452,6 +423,16 @@ void DrawRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t 
     FillColumn(screen, x0, y0 + 1, y1 - 1, colour);
     FillColumn(screen, x1, y0 + 1, y1 - 1, colour);
   }
+}
+
+[[gnu::noinline]] void FilledEllipses::Make(Kept& kept, int width, int height) {
+  assert(width >= 1 && height >= 1 && height <= kKeptShapeRows);
+  EllipseShape shape;
+  MakeShape(shape, width, height, true);
+  MakeStores(shape, pitch_);
+  kept.width = width;
+  kept.height = height;
+  kept.stores = std::move(shape.stores);
 }
 
 void FillEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {

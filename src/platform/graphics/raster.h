@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,72 @@ void DrawEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t co
 // works out every row again, the reference the kept shapes are held against.
 void WorkedOutEllipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour,
                       bool fill);
+
+// Boxes up to this many rows have their shape kept; a larger one is worked out row by row, on
+// the screen's rows only.
+inline constexpr long long kKeptShapeRows = 1024;
+
+// The pixels of a kept shape as the stores that fill them on a screen of one pitch, for a box
+// wholly on it: offsets from the box's top left pixel, by the stores each span takes (a span of
+// 8 to 16 pixels two overlapping stores of 8 bytes, and so on). The spans do not overlap, so the
+// order of the stores makes no difference.
+struct ShapeStores {
+  std::ptrdiff_t pitch = 0;            // 0: not made yet
+  std::vector<std::ptrdiff_t> eights;  // 8 to 16 pixels: 8 bytes at each of two offsets
+  std::vector<std::ptrdiff_t> fours;   // 4 to 7: likewise, 4 bytes each
+  std::vector<std::ptrdiff_t> ones;    // 1 to 3: the first, the middle and the last byte
+  std::vector<std::pair<std::ptrdiff_t, std::size_t>> longer;  // more than 16
+};
+
+// FillEllipse's shapes of a few box sizes as the stores that fill them on a screen of one pitch,
+// for drawing many boxes of those sizes wholly on it: the dots of a map, whose boxes have one
+// size in the world and two or three on the screen. A size is worked out when first asked, in
+// the place of one asked before.
+class FilledEllipses {
+ public:
+  explicit FilledEllipses(std::ptrdiff_t pitch) : pitch_(pitch) {}
+
+  // The stores of a box of width x height pixels, height at most kKeptShapeRows.
+  const ShapeStores& Of(int width, int height) {
+    Kept& kept = kept_[static_cast<std::size_t>((width & 3) << 2 | (height & 3))];
+    if (kept.width != width || kept.height != height) [[unlikely]]
+      Make(kept, width, height);
+    return kept.stores;
+  }
+
+ private:
+  struct Kept {
+    int width = 0;
+    int height = 0;
+    ShapeStores stores;
+  };
+  void Make(Kept& kept, int width, int height);
+
+  std::ptrdiff_t pitch_;
+  Kept kept_[16];
+};
+
+// The shape's pixels with their top left pixel at `at`.
+inline void FillStores(std::uint8_t* at, const ShapeStores& stores, std::uint8_t colour) {
+  const std::uint64_t eight = 0x0101010101010101ull * colour;
+  const std::ptrdiff_t* offset = stores.eights.data();
+  for (const std::ptrdiff_t* end = offset + stores.eights.size(); offset != end; offset += 2) {
+    std::memcpy(at + offset[0], &eight, 8);
+    std::memcpy(at + offset[1], &eight, 8);
+  }
+  offset = stores.fours.data();
+  for (const std::ptrdiff_t* end = offset + stores.fours.size(); offset != end; offset += 2) {
+    std::memcpy(at + offset[0], &eight, 4);
+    std::memcpy(at + offset[1], &eight, 4);
+  }
+  offset = stores.ones.data();
+  for (const std::ptrdiff_t* end = offset + stores.ones.size(); offset != end; offset += 3) {
+    at[offset[0]] = colour;
+    at[offset[1]] = colour;
+    at[offset[2]] = colour;
+  }
+  for (const auto& [from, count] : stores.longer) std::memset(at + from, colour, count);
+}
 
 // The Bresenham walk: `count` pixels from `offset`, `majorStep` each pixel and `minorStep`
 // whenever the decision term is positive.
