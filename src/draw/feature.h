@@ -3,10 +3,11 @@
 // caller gives (the open map data file, which hands them over one by one or, where its records
 // allow, in runs; or points drawn ahead on a layer).
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
-#include "platform/graphics/points_at.h"
+#include "platform/graphics/graphics.h"
 
 namespace korvep {
 
@@ -51,5 +52,9 @@ void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32
 // longitude and y the latitude: its first calls made in one go (StartLine).
 void DrawFeatureAt(const PointsAt& points, const std::int32_t& colour, std::int32_t pointCount,
                    bool closeOutline);
+// Features whose points lie in memory, one after another, each drawn as DrawFeatureAt draws it (a
+// count below 2: a dot), the lines of a run of them in one go (FeatureLines). Their colours are
+// those DrawFeatureAt would be given, within 0..255.
+void DrawFeaturesAt(const LineFeature* features, std::size_t count);
 
 }  // namespace korvep

@@ -50,6 +50,10 @@ class PointBuffer {
 
   explicit PointBuffer(const FramedSequentialFile& file) : file_(file), bytes_(kBytes) {}
 
+  // True when At(offset, length) finds the bytes held: the bytes it gave before stay.
+  bool Holds(std::size_t offset, std::size_t length) const {
+    return offset >= start_ && offset + length <= start_ + held_;
+  }
   // The `length` bytes from `offset` (at most kBytes).
   const std::uint8_t* At(std::size_t offset, std::size_t length) {
     if (offset >= start_ && offset + length <= start_ + held_)
@@ -529,12 +533,14 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer* buffer, Batch& batch) 
 
 void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batch& batch,
                                 PointBuffer* buffer) {
+  FewFeatures few;
   for (const Feature& feature : features) {
     const std::int32_t colour = feature.colour;
     const std::uint64_t offset = batch.base + feature.offset;
     const std::int32_t count = std::max(feature.count, 1);
     const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
     if (feature.dots) {
+      few.Draw();
       for (std::int32_t done = 0; done < feature.count; done += kDotsDrawnAtOnce) {
         const std::int32_t dots = std::min(kDotsDrawnAtOnce, feature.count - done);
         const std::size_t at = offset + kDotBytes * static_cast<std::size_t>(done);
@@ -543,17 +549,21 @@ void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batc
         DrawDots(buffer != nullptr ? buffer->At(at, run) : framed_->bytes() + at, dots, colour);
       }
     } else if (text_ != nullptr) {
-      DrawFeatureAt(PointsAt(batch.longitudes.get() + offset, batch.latitudes.get() + offset),
-                    colour, feature.count, feature.close);
+      few.Add(PointsAt(batch.longitudes.get() + offset, batch.latitudes.get() + offset), colour,
+              feature.count, feature.close);
     } else if (buffer == nullptr) {
-      DrawFeatureOfBlocks(framed_->bytes() + offset, colour, feature.count, feature.close);
+      few.AddBlocks(framed_->bytes() + offset, colour, feature.count, feature.close);
     } else if (bytes <= PointBuffer::kBytes) {
-      DrawFeatureOfBlocks(buffer->At(offset, bytes), colour, feature.count, feature.close);
+      // The buffer read again would move the points of those kept.
+      if (!buffer->Holds(offset, bytes)) few.Draw();
+      few.AddBlocks(buffer->At(offset, bytes), colour, feature.count, feature.close);
     } else {
+      few.Draw();
       BufferedPoints points(*buffer, offset);
       DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     }
   }
+  few.Draw();
 }
 
 // A batch's features drawn on the screen, one after another, as the pass would have drawn them.

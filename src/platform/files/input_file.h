@@ -44,8 +44,10 @@ class InputFile {
   // back, in steps of kReleaseStep bytes behind the reader. The bytes stay readable. Cheap to
   // call often: only every few megabytes does it do anything.
   void Passed(std::size_t offset) {
-    if (offset >= released_ + kReleaseStep) Release(offset);
+    if (ReleaseDue(offset)) Release(offset);
   }
+  // True when Passed(offset) would give pages back.
+  bool ReleaseDue(std::size_t offset) const { return offset >= released_ + kReleaseStep; }
 
   // False when the file has become shorter than it was when opened (one system call).
   bool Whole() const;

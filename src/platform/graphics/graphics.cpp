@@ -575,27 +575,66 @@ namespace {
 // one as lineto_w draws it. With `kMapTest` off the
 // box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
 // point in the box maps between the corners' pixels.
+// What the near lines read of the state, in locals: the pixel stores may alias the state for all
+// the compiler knows.
+struct NearDrawing {
+  WorldMapping map;
+  double lowX, highX, lowY, highY;
+  Screen& screen;
+  int textBottom;
+  const ShortLines& lines;
+  const ShortLines::NearLine* near;
+  float xMin, xMax, yMin, yMax;
+  bool watched;
+
+  NearDrawing(GraphicsSession& g, float x0, float x1, float y0, float y1)
+      : map(g.state().map),
+        lowX(g.state().lowX),
+        highX(g.state().highX),
+        lowY(g.state().lowY),
+        highY(g.state().highY),
+        screen(g.state().screen),
+        textBottom(g.state().screen.textBottom()),
+        lines(g.state().shortLines),
+        near(g.state().shortLines.NearTable()),
+        xMin(x0),
+        xMax(x1),
+        yMin(y0),
+        yMax(y1),
+        watched(Watched(g)) {}
+};
+
+// Where the near lines go on from: the pixel (x, y) at `at`, in `colour`.
+struct NearPen {
+  int x, y;
+  std::uint8_t* at;
+  std::uint8_t colour;
+};
+
+// The near lines through the points from the pen, while each point lies in the box, maps onto
+// the screen, is a near line away and is clear of text; the number taken, `failed` when the fail
+// hook failed the next. With `kMapTest` off the box is known to map onto the screen: the mapping
+// is monotonic in each coordinate, so every point in the box maps between the corners' pixels.
 template <bool kMapTest>
-LinesTaken NearLinesThrough(GraphicsSession& g, const PointsAt& points, std::int32_t count,
-                            float xMin, float xMax, float yMin, float yMax) {
-  GraphicsSession::State& s = g.state();
-  const bool watched = Watched(g);
-  // Locals: the pixel stores may alias the state for all the compiler knows.
-  const WorldMapping map = s.map;
-  const double lowX = s.lowX, highX = s.highX, lowY = s.lowY, highY = s.highY;
-  const Screen& screen = s.screen;
-  const int textBottom = screen.textBottom();
-  const std::uint8_t pen = s.pen;
-  const ShortLines::NearLine* const near = s.shortLines.NearTable();
-  int x = s.x;
-  int y = s.y;
-  const std::ptrdiff_t pitch = s.screen.pitch();
-  std::uint8_t* at = s.screen.pixels() + y * pitch + x;  // the pixel at (x, y)
+[[gnu::always_inline]] inline std::int32_t NearRun(GraphicsSession& g, const NearDrawing& d,
+                                                   NearPen& pen, const PointsAt& points,
+                                                   std::int32_t count, bool& failed) {
+  // Locals again: the pixel stores may alias the structs.
+  const WorldMapping map = d.map;
+  const double lowX = d.lowX, highX = d.highX, lowY = d.lowY, highY = d.highY;
+  const float xMin = d.xMin, xMax = d.xMax, yMin = d.yMin, yMax = d.yMax;
+  const int textBottom = d.textBottom;
+  const ShortLines::NearLine* const near = d.near;
+  const bool watched = d.watched;
+  const std::uint8_t colour = pen.colour;
+  int x = pen.x;
+  int y = pen.y;
+  std::uint8_t* at = pen.at;
+  const std::ptrdiff_t pitch = d.screen.pitch();
   const std::ptrdiff_t stride = points.stride;
   const std::uint8_t* xAt = points.x;
   const std::uint8_t* yAt = points.y;
   std::int32_t taken = 0;
-  bool failed = false;
   for (; taken < count; ++taken, xAt += stride, yAt += stride) {
     const float wx = PointsAt::Load(xAt);
     const float wy = PointsAt::Load(yAt);
@@ -614,7 +653,7 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const PointsAt& points, std::int
       // A longer line, as lineto_w draws it; by the rows of text only within the table's reach
       // (its ends then lie at most one cell row apart).
       if (y < textBottom || nextY < textBottom) {
-        if (!ShortLines::Covers(dx, dy) || !screen.ClearOfText(std::min(x, nextX), y, nextY)) {
+        if (!ShortLines::Covers(dx, dy) || !d.screen.ClearOfText(std::min(x, nextX), y, nextY)) {
           break;
         }
       }
@@ -622,14 +661,14 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const PointsAt& points, std::int
         failed = true;
         break;
       }
-      DrawFarLineInside(s.screen, s.shortLines, x, y, nextX, nextY, pen);
+      DrawFarLineInside(d.screen, d.lines, x, y, nextX, nextY, colour);
       at += dy * pitch + dx;
       x = nextX;
       y = nextY;
       continue;
     }
     if (y < textBottom || nextY < textBottom) [[unlikely]] {
-      if (!screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
+      if (!d.screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
     }
     // The call this line stands for, as lineto_w writes and asks it.
     if (watched && WatchLine(g, wx, wy)) [[unlikely]] {
@@ -638,19 +677,41 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const PointsAt& points, std::int
     }
     const ShortLines::NearLine& line = near[ShortLines::NearEntry(dx, dy)];
     const std::ptrdiff_t step = line.step;
-    DrawNearLine(at, line, pen);
+    DrawNearLine(at, line, colour);
     at += step;
     x = nextX;
     y = nextY;
   }
-  if (taken > 0) {
-    s.worldX = PointsAt::Load(xAt - stride);
-    s.worldY = PointsAt::Load(yAt - stride);
-    s.pixelX = map.X(s.worldX);
-    s.pixelY = map.Y(s.worldY);
-    s.x = x;
-    s.y = y;
-  }
+  pen.x = x;
+  pen.y = y;
+  pen.at = at;
+  return taken;
+}
+
+// The pen of the state, for NearRun.
+NearPen PenOf(GraphicsSession::State& s) {
+  return {s.x, s.y, s.screen.pixels() + s.y * s.screen.pitch() + s.x, s.pen};
+}
+
+// The current position after near lines to (wx, wy) that ended at the pen.
+void NearLinesEnded(GraphicsSession::State& s, const NearPen& pen, double wx, double wy) {
+  s.worldX = wx;
+  s.worldY = wy;
+  s.pixelX = s.map.X(wx);
+  s.pixelY = s.map.Y(wy);
+  s.x = pen.x;
+  s.y = pen.y;
+}
+
+template <bool kMapTest>
+LinesTaken NearLinesThrough(GraphicsSession& g, const PointsAt& points, std::int32_t count,
+                            float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession::State& s = g.state();
+  const NearDrawing d(g, xMin, xMax, yMin, yMax);
+  NearPen pen = PenOf(s);
+  bool failed = false;
+  const std::int32_t taken = NearRun<kMapTest>(g, d, pen, points, count, failed);
+  if (taken > 0) NearLinesEnded(s, pen, points.X(taken - 1), points.Y(taken - 1));
   return {taken, failed};
 }
 
@@ -725,30 +786,155 @@ LinesTaken Lines(GraphicsSession& g, const PointsAt& points, std::int32_t count,
   return Lines(Graphics(), points, count, xMin, xMax, yMin, yMax);
 }
 
+namespace {
+
+// StartLine's calls as they draw, each watched as it is.
+std::int32_t StartHere(GraphicsSession& g, std::int16_t colour, const PointsAt& points,
+                       std::int32_t count, float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession::State& s = g.state();
+  if (Watch(g, "setcolor", [&] { return SetColourLine(colour); })) return kColourFailed;
+  if (colour < 0 || colour > 255) return kColourFailed;
+  Tick(s);
+  s.pen = ColourByte(colour);
+  const double wx = points.X(0);
+  const double wy = points.Y(0);
+  if (!Watch(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) {
+    Tick(s);
+    s.MoveTo(wx, wy);
+  }
+  const LinesTaken lines = Lines(g, points.From(1), count - 1, xMin, xMax, yMin, yMax);
+  return lines.failed ? kLineFailed : lines.points;
+}
+
+// The line back to `first` as LinesThrough would take it, counted as the one lineto_w it stands
+// for (which shows nothing of its own: no Tick).
+LinesTaken Closing(GraphicsSession& g, const PointsAt& first, float xMin, float xMax, float yMin,
+                   float yMax) {
+  GraphicsSession::State& s = g.state();
+  if (!s.onScreen || !s.shortLines.hasNear()) return {};
+  if (MapsOntoScreen(s, xMin, xMax, yMin, yMax)) {
+    return NearLinesThrough<false>(g, first, 1, xMin, xMax, yMin, yMax);
+  }
+  return NearLinesThrough<true>(g, first, 1, xMin, xMax, yMin, yMax);
+}
+
+}  // namespace
+
 std::int32_t StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
                        float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();
-  const double wx = points.X(0);
-  const double wy = points.Y(0);
-  LinesTaken lines;
-  if (g.plainCalls) {
-    if (setcolor(colour) == -1) return kColourFailed;
-    setpos_w(wx, wy);
-    lines = LinesThrough(points.From(1), count - 1, xMin, xMax, yMin, yMax);
-  } else {
-    // setcolor, setpos_w and LinesThrough as they draw, each watched as it is.
-    GraphicsSession::State& s = g.state();
-    if (Watch(g, "setcolor", [&] { return SetColourLine(colour); })) return kColourFailed;
-    if (colour < 0 || colour > 255) return kColourFailed;
-    Tick(s);
-    s.pen = ColourByte(colour);
-    if (!Watch(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) {
-      Tick(s);
-      s.MoveTo(wx, wy);
-    }
-    lines = Lines(g, points.From(1), count - 1, xMin, xMax, yMin, yMax);
-  }
+  if (!g.plainCalls) return StartHere(g, colour, points, count, xMin, xMax, yMin, yMax);
+  if (setcolor(colour) == -1) return kColourFailed;
+  setpos_w(points.X(0), points.Y(0));
+  const LinesTaken lines = LinesThrough(points.From(1), count - 1, xMin, xMax, yMin, yMax);
   return lines.failed ? kLineFailed : lines.points;
+}
+
+namespace {
+
+// One line's calls of FeatureLines, each as it is: false, with `next`, when it is not drawn
+// whole.
+bool FeatureLine(GraphicsSession& g, const LineFeature& line, float xMin, float xMax, float yMin,
+                 float yMax, std::int32_t& next) {
+  const std::int32_t taken =
+      StartHere(g, line.colour, line.points, line.count, xMin, xMax, yMin, yMax);
+  if (taken != line.count - 1) {
+    next = taken;
+    return false;
+  }
+  if (line.close) {
+    const LinesTaken closing = Closing(g, line.points, xMin, xMax, yMin, yMax);
+    if (closing.failed || closing.points == 0) {
+      next = closing.failed ? kClosingFailed : taken;
+      return false;
+    }
+  }
+  return true;
+}
+
+// FeatureLines where nothing watches the session and a near table is had, the state in locals
+// from one line to the next: each line's calls are those of FeatureLine, and a line that would
+// show the picture (Tick), whose colour fails or whose first point is off the screen is drawn by
+// FeatureLine itself.
+template <bool kMapTest>
+std::size_t UnwatchedLines(GraphicsSession& g, const LineFeature* lines, std::size_t count,
+                           float xMin, float xMax, float yMin, float yMax, std::int32_t& next) {
+  GraphicsSession::State& s = g.state();
+  const NearDrawing d(g, xMin, xMax, yMin, yMax);
+  std::uint8_t* const pixels = s.screen.pixels();
+  const std::ptrdiff_t pitch = s.screen.pitch();
+  // setcolor, setpos_w and LinesThrough: a Tick each.
+  constexpr int kTicks = 3;
+  // The state as the last line left it, written when the loop ends or a line goes to FeatureLine.
+  bool unwritten = false;
+  NearPen lastPen{};
+  double lastX = 0.0, lastY = 0.0;
+  auto write = [&] {
+    if (!unwritten) return;
+    unwritten = false;
+    s.pen = lastPen.colour;
+    s.onScreen = true;
+    NearLinesEnded(s, lastPen, lastX, lastY);
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const LineFeature& line = lines[i];
+    const double wx = line.points.X(0);
+    const double wy = line.points.Y(0);
+    const double px = d.map.X(wx);
+    const double py = d.map.Y(wy);
+    if (line.colour < 0 || line.colour > 255 || s.untilShown <= kTicks ||
+        !(px >= d.lowX && px < d.highX && py >= d.lowY && py < d.highY)) {
+      write();
+      if (!FeatureLine(g, line, xMin, xMax, yMin, yMax, next)) return i;
+      continue;
+    }
+    s.untilShown -= kTicks;
+    // setpos_w's rounding, as MoveTo rounds.
+    const int x = static_cast<int>(px + 0.5);
+    const int y = static_cast<int>(py + 0.5);
+    NearPen pen{x, y, pixels + y * pitch + x, ColourByte(line.colour)};
+    bool failed = false;
+    const std::int32_t taken =
+        NearRun<kMapTest>(g, d, pen, line.points.From(1), line.count - 1, failed);
+    std::int32_t last = taken;  // the point the pen ends at
+    bool whole = taken == line.count - 1;
+    if (whole && line.close) {
+      whole = NearRun<kMapTest>(g, d, pen, line.points, 1, failed) == 1;
+      if (whole) last = 0;
+    }
+    unwritten = true;
+    lastPen = pen;
+    lastX = line.points.X(last);
+    lastY = line.points.Y(last);
+    if (!whole) {
+      write();
+      next = taken;
+      return i;
+    }
+  }
+  write();
+  return count;
+}
+
+}  // namespace
+
+std::size_t FeatureLines(const LineFeature* lines, std::size_t count, float xMin, float xMax,
+                         float yMin, float yMax, std::int32_t& next) {
+  GraphicsSession& g = Graphics();
+  if (g.plainCalls) {
+    next = StartLine(lines[0].colour, lines[0].points, lines[0].count, xMin, xMax, yMin, yMax);
+    return 0;
+  }
+  GraphicsSession::State& s = g.state();
+  if (!Watched(g) && s.shortLines.hasNear()) {
+    return MapsOntoScreen(s, xMin, xMax, yMin, yMax)
+               ? UnwatchedLines<false>(g, lines, count, xMin, xMax, yMin, yMax, next)
+               : UnwatchedLines<true>(g, lines, count, xMin, xMax, yMin, yMax, next);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!FeatureLine(g, lines[i], xMin, xMax, yMin, yMax, next)) return i;
+  }
+  return count;
 }
 
 namespace {
@@ -863,12 +1049,19 @@ inline bool NoneOf(CornerTest test) {
   return (test[0] | test[1] | test[2] | test[3]) == 0;
 #endif
 }
-// True when both lanes of the test hold.
-inline bool BothOf(PixelTest test) {
+// True when both lanes of both pixels lie from `low` up to below `size`.
+inline bool OnScreen(Pixel first, Pixel second, Pixel low, Pixel size) {
 #if defined(__SSE2__)
-  return _mm_movemask_pd(std::bit_cast<__m128d>(test)) == 3;
+  const __m128d least = std::bit_cast<__m128d>(low);
+  const __m128d high = std::bit_cast<__m128d>(size);
+  const __m128d a = std::bit_cast<__m128d>(first);
+  const __m128d b = std::bit_cast<__m128d>(second);
+  const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(a, least), _mm_cmplt_pd(a, high)),
+                                _mm_and_pd(_mm_cmpge_pd(b, least), _mm_cmplt_pd(b, high)));
+  return _mm_movemask_pd(in) == 3;
 #else
-  return (test[0] & test[1]) != 0;
+  const PixelTest in = (first >= low) & (first < size) & (second >= low) & (second < size);
+  return (in[0] & in[1]) != 0;
 #endif
 }
 
@@ -904,9 +1097,7 @@ class DotRun {
     // truncation, and the pixel lies on the screen (in its rows drawn, from low_ up to size_).
     const Pixel first = (Pixel{box[0], box[1]} - origin_) * scale_ + 0.5;
     const Pixel second = (Pixel{box[2], box[3]} - origin_) * scale_ + 0.5;
-    if (!BothOf((first >= low_) & (first < size_) & (second >= low_) & (second < size_))) {
-      return false;
-    }
+    if (!OnScreen(first, second, low_, size_)) return false;
     const int x1 = static_cast<int>(first[0]);
     const int y1 = static_cast<int>(first[1]);
     const int x2 = static_cast<int>(second[0]);

@@ -69,6 +69,22 @@ inline constexpr std::int32_t kColourFailed = -1;
 inline constexpr std::int32_t kLineFailed = -2;
 std::int32_t StartLine(std::int16_t colour, const PointsAt& points, std::int32_t count, float xMin,
                        float xMax, float yMin, float yMax);
+// A line for FeatureLines: its `count` points (two or more), its colour, and whether it is
+// closed back to its first point.
+struct LineFeature {
+  PointsAt points;
+  std::int32_t count;
+  std::int16_t colour;
+  bool close;
+};
+// StartLine's calls for each line in turn and, for a closed one whose points were all taken,
+// the closing lineto_w to its first point as LinesThrough would take it, up to the first line
+// not drawn whole so (one by one with plainCalls: StartLine's of the first line only). The lines
+// drawn whole; for the next, in `next`, StartLine's result, or kClosingFailed when the fail hook
+// failed the closing lineto_w.
+inline constexpr std::int32_t kClosingFailed = -3;
+std::size_t FeatureLines(const LineFeature* lines, std::size_t count, float xMin, float xMax,
+                         float yMin, float yMax, std::int32_t& next);
 std::int16_t rectangle(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, double wy2);
 // A dot's calls: setcolor(colour), setpos_w(wx, wy) and, when `box` (x1, y1, x2, y2) is given,

@@ -133,6 +133,14 @@ void MakeStores(EllipseShape& shape, std::ptrdiff_t pitch) {
     add(rowAt, row.second, row.secondEnd);
     rowAt += pitch;
   }
+  // Each kind to a whole number of ShapeStores::kGroup stores, its first store made again: the
+  // few sizes of a run of dots then take the same turns of FillStores's loops, which the
+  // processor foresees.
+  for (std::vector<std::ptrdiff_t>* kind : {&stores.eights, &stores.fours, &stores.ones}) {
+    if (kind->empty()) continue;
+    const std::ptrdiff_t first = kind->front();
+    while (kind->size() % ShapeStores::kGroup != 0) kind->push_back(first);
+  }
 }
 
 std::pair<long long, long long> EllipseRow(long long width, long long height, long long row,
