@@ -82,6 +82,45 @@ class PointDrawing {
 
 }  // namespace
 
+void FeatureReach::Add(const float* latitudes, const float* longitudes, std::int32_t count,
+                       bool first) {
+  if (count <= 0) return;
+  float low = lowest, high = highest;
+  if (first) {
+    low = latitudes[0] < low ? latitudes[0] : low;
+    high = latitudes[0] > high ? latitudes[0] : high;
+  }
+  // A point outside is not drawn to: infinities for it leave the bounds as they are.
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  unsigned outside = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const float latitude = latitudes[i];
+    const bool in = InWindow(longitudes[i], latitude);
+    outside |= static_cast<unsigned>(!in);
+    const float lowOne = in ? latitude : kNone;
+    const float highOne = in ? latitude : -kNone;
+    low = lowOne < low ? lowOne : low;
+    high = highOne > high ? highOne : high;
+  }
+  lowest = low;
+  highest = high;
+  notice = notice || outside != 0;
+}
+
+void FeatureReach::AddDot(float latitude, float longitude) {
+  // The box DrawClippedDot draws, or its notice.
+  const float x1 = longitude - DotRadius;
+  const float y1 = latitude - DotRadius;
+  const float x2 = longitude + DotRadius;
+  const float y2 = latitude + DotRadius;
+  if (InWindow(x1, y1) && InWindow(x2, y2)) {
+    lowest = std::min(lowest, y1);
+    highest = std::max(highest, y2);
+  } else {
+    notice = true;
+  }
+}
+
 void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32_t pointCount,
                      bool numberedPoints, bool closeOutline) {
   // The first point is read even for a count below 1: such a feature is drawn as a dot there.
@@ -112,28 +151,59 @@ void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32
   }
 }
 
+namespace {
+
+// The rest of a line after StartLine (or FeatureLines) took `taken` points after its first: the
+// failure it reports, the points left, the closing line.
+void FinishLine(const PointsAt& points, std::int32_t pointCount, bool closeOutline,
+                std::int32_t taken) {
+  if (taken == kColourFailed) FatalStop("setcolor failed");
+  if (taken == kLineFailed) FatalStop("lineto_w 1 failed");
+  if (taken == kClosingFailed) FatalStop("lineto_w 2 failed");
+  const std::int32_t drawn = 1 + taken;
+  if (drawn < pointCount) {
+    PointDrawing drawing;
+    drawing.Points(points.From(drawn), pointCount - drawn, taken == 0);
+  }
+  if (closeOutline && ClippedLineTo(points.X(0), points.Y(0)) == 0) {
+    FatalStop("lineto_w 2 failed");
+  }
+}
+
+}  // namespace
+
 void DrawFeatureAt(const PointsAt& points, const std::int32_t& colour, std::int32_t pointCount,
                    bool closeOutline) {
-  const float firstLongitude = points.X(0);
-  const float firstLatitude = points.Y(0);
   if (pointCount > 1) {
     // setcolor, setpos_w at the first point (not tested against the window: the pen may start
     // outside it) and the short lines after it, in one go.
     const std::int32_t taken =
         StartLine(Narrow16(colour, "setting the feature colour"), points, pointCount,
                   WorldWindow.LonMin, WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
-    if (taken == kColourFailed) FatalStop("setcolor failed");
-    if (taken == kLineFailed) FatalStop("lineto_w 1 failed");
-    const std::int32_t drawn = 1 + taken;
-    if (drawn < pointCount) {
-      PointDrawing drawing;
-      drawing.Points(points.From(drawn), pointCount - drawn, taken == 0);
-    }
-    if (closeOutline && ClippedLineTo(firstLongitude, firstLatitude) == 0) {
-      FatalStop("lineto_w 2 failed");
-    }
+    FinishLine(points, pointCount, closeOutline, taken);
   } else {
-    DrawClippedDot(Narrow16(colour, "setting the feature colour"), firstLongitude, firstLatitude);
+    DrawClippedDot(Narrow16(colour, "setting the feature colour"), points.X(0), points.Y(0));
+  }
+}
+
+void DrawFeaturesAt(const LineFeature* features, std::size_t count) {
+  for (std::size_t i = 0; i < count;) {
+    if (features[i].count < 2) {
+      DrawClippedDot(features[i].colour, features[i].points.X(0), features[i].points.Y(0));
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < count && features[end].count >= 2) ++end;
+    while (i < end) {
+      std::int32_t taken = 0;
+      i += FeatureLines(features + i, end - i, WorldWindow.LonMin, WorldWindow.LonMax,
+                        WorldWindow.LatMin, WorldWindow.LatMax, taken);
+      if (i == end) break;
+      const LineFeature& line = features[i];
+      FinishLine(line.points, line.count, line.close, taken);
+      ++i;
+    }
   }
 }
 

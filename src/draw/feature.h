@@ -3,9 +3,11 @@
 // caller gives (the open map data file, which hands them over one by one or, where its records
 // allow, in runs; or points drawn ahead on a layer).
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
-#include "platform/graphics/points_at.h"
+#include "platform/graphics/graphics.h"
 
 namespace korvep {
 
@@ -24,6 +26,23 @@ class PointSource {
   ~PointSource() = default;
 };
 
+// Where the drawing of a feature may reach, from its points: the least and greatest latitude of
+// the points it draws lines from or to (NaN left out; lowest above highest when none is a
+// number), and whether it writes the notice of a point outside the window. A line or an outline
+// draws from its first point, wherever it lies, and to its points inside the window, and writes
+// the notice for each point outside; a dot (a feature of one point) draws its box, or writes the
+// notice.
+struct FeatureReach {
+  float lowest = std::numeric_limits<float>::infinity();
+  float highest = -std::numeric_limits<float>::infinity();
+  bool notice = false;
+
+  // The points of a line or an outline, from its first (`first`), `count` more at a time.
+  void Add(const float* latitudes, const float* longitudes, std::int32_t count, bool first);
+  // The point of a dot.
+  void AddDot(float latitude, float longitude);
+};
+
 // The feature of `pointCount` points of `source` in `colour` (a reference, CurrentColour's part or
 // a batch's copy, so that a report of its value names where it was read); on a layer, on any
 // thread. DrawFeature (mapdata/draw_feature.h) draws the open map data file's.
@@ -33,5 +52,9 @@ void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32
 // longitude and y the latitude: its first calls made in one go (StartLine).
 void DrawFeatureAt(const PointsAt& points, const std::int32_t& colour, std::int32_t pointCount,
                    bool closeOutline);
+// Features whose points lie in memory, one after another, each drawn as DrawFeatureAt draws it (a
+// count below 2: a dot), the lines of a run of them in one go (FeatureLines). Their colours are
+// those DrawFeatureAt would be given, within 0..255.
+void DrawFeaturesAt(const LineFeature* features, std::size_t count);
 
 }  // namespace korvep

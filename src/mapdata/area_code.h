@@ -21,6 +21,19 @@ struct AreaCodeFault {
 // next.
 inline bool DecodePlainAreaCode(const char* field, std::int32_t& firstNumber,
                                 std::int32_t& secondNumber) {
+  // Six digits, the code of most headers, from one word: each byte 0x30 to 0x39 when its high
+  // half is 3 and adding 6 leaves it so.
+  std::uint64_t word = 0;
+  for (int i = 5; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(field[i]);
+  constexpr std::uint64_t kHighs = 0xf0f0f0f0f0f0u;
+  constexpr std::uint64_t kZeros = 0x303030303030u;
+  if ((word & kHighs) == kZeros && ((word + 0x060606060606u) & kHighs) == kZeros) {
+    const std::uint64_t digits = word - kZeros;
+    auto digit = [digits](int i) { return static_cast<std::int32_t>(digits >> (8 * i) & 0xff); };
+    firstNumber = digit(0) * 100 + digit(1) * 10 + digit(2);
+    secondNumber = digit(3) * 100 + digit(4) * 10 + digit(5);
+    return true;
+  }
   std::int32_t numbers[2] = {0, 0};
   unsigned others = 0;
   for (std::size_t i = 0; i < 6; ++i) {

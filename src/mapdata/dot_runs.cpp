@@ -52,6 +52,9 @@ constexpr std::array<std::uint8_t, 256> kPlainCodeChars = [] {
   return (framed | (plain ^ 1u)) == 0 && (mark & 0x000000ffffffff00ull) != 0;
 }
 
+// How far ahead of the dot it checks the scan asks for the file's bytes.
+constexpr std::size_t kPrefetchBytes = 4096;
+
 struct DotRunCount {
   std::int64_t dots = 0;
 };
@@ -76,13 +79,21 @@ std::int32_t TakeDots(FramedSequentialFile& file, std::int32_t most, std::size_t
       static_cast<std::int32_t>(std::min<std::size_t>(whole, static_cast<std::size_t>(most - 1)));
   const std::uint8_t* at = bytes + start + FramedSequentialFile::kPointBlock;
   std::int32_t taken = 1;
+  // The cache lines a few pages ahead are asked for as the run is read: the processor's own
+  // prefetch stops at each page's end, and the scan would wait at every new page.
+  // (As a number: the address may lie past the file's end, where nothing is fetched.)
+  const auto ahead = [&] {
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + kPrefetchBytes));
+  };
   if (latitudes != nullptr) {
     ReadDots(bytes + start, 1, latitudes, longitudes);
     for (; taken <= further && DotFeature(at); ++taken, at += kDotBytes) {
+      ahead();
       ReadDots(at + FramedSequentialFile::kHeaderBytes, 1, latitudes + taken, longitudes + taken);
     }
   } else {
-    for (; taken <= further && DotFeature(at); ++taken) at += kDotBytes;
+    for (; taken <= further && DotFeature(at); ++taken, at += kDotBytes) ahead();
   }
   offset = start;
   State().Get<DotRunCount>().dots += taken;

@@ -10,6 +10,7 @@
 #include "draw/feature.h"
 #include "draw/messages.h"
 #include "mapdata/dot_runs.h"
+#include "mapdata/drawing_bands.h"
 #include "mapdata/drawing_behind.h"
 #include "mapdata/point_blocks.h"
 #include "mapdata/point_lines.h"
@@ -49,6 +50,10 @@ class PointBuffer {
 
   explicit PointBuffer(const FramedSequentialFile& file) : file_(file), bytes_(kBytes) {}
 
+  // True when At(offset, length) finds the bytes held: the bytes it gave before stay.
+  bool Holds(std::size_t offset, std::size_t length) const {
+    return offset >= start_ && offset + length <= start_ + held_;
+  }
   // The `length` bytes from `offset` (at most kBytes).
   const std::uint8_t* At(std::size_t offset, std::size_t length) {
     if (offset >= start_ && offset + length <= start_ + held_)
@@ -134,13 +139,24 @@ void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& col
     if (framed_ != nullptr) behind_ = DrawingBehind::Make(*framed_, left, true);
     return;
   }
-  const bool forced = mode == DrawingMode::kAhead;
+  const bool forced = mode == DrawingMode::kAhead || mode == DrawingMode::kBands;
   // A window is shown as the batches go onto the screen, every so many features taken.
   shown_ = DrawingShown();
   const Screen& screen = Graphics().screen();
   const std::int64_t pixels = std::int64_t{screen.width()} * screen.height();
   const std::int64_t most =
       std::min<std::int64_t>(kMostThreads, std::max<std::int64_t>(2, kLayerBytes / pixels));
+  // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
+  // of cells that are watched (and in the rows of text the bands leave to the session).
+  textRows_ = std::max<int>((screen.textBottom() + kCellHeight - 1) / kCellHeight, kMessageRow);
+  // Where the layers of all the threads do not fit, a binary map is drawn in bands of the
+  // screen, on the screen itself, by as many threads as on a small screen.
+  if (framed_ != nullptr && !shown_ &&
+      (mode == DrawingMode::kBands || (mode == DrawingMode::kChosen && most < kMostThreads))) {
+    bands_ =
+        DrawingInBands::Make(*framed_, left, kMostThreads, textRows_, mode == DrawingMode::kBands);
+    if (bands_ != nullptr || mode == DrawingMode::kBands) return;
+  }
   // A third of the pixels to a batch, or less where the screen is large for the map, so that
   // the map still makes a few batches for each thread.
   batchPoints_ =
@@ -164,9 +180,6 @@ void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& col
     return;
   }
   clear_ = DrawingLayer::UnusedColour(colours);
-  // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
-  // of cells that are watched.
-  textRows_ = std::max<int>((screen.textBottom() + kCellHeight - 1) / kCellHeight, kMessageRow);
   const int height = screen.height();
   const int textHeight = std::min(height, textRows_ * kCellHeight);
   bandRows_.push_back(0);
@@ -221,6 +234,11 @@ DrawingAhead::~DrawingAhead() {
 
 bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
   if (behind_ != nullptr) return behind_->TakeOrFinish(pointCount, colour, closeOutline);
+  if (bands_ != nullptr) {
+    if (!bands_->TakeOrFinish(pointCount, colour, closeOutline)) return false;
+    ++State().Get<AheadCount>().features;
+    return true;
+  }
   std::size_t offset = 0;
   if (!Admits(pointCount, colour) || !TakePoints(std::max(pointCount, 1), offset)) {
     Finish();  // the feature is drawn next, on the screen
@@ -234,6 +252,11 @@ bool DrawingAhead::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount
                                      std::int32_t colour, bool closeOutline) {
   if (behind_ != nullptr) {
     return behind_->TakeTakenOrFinish(offset, pointCount, colour, closeOutline);
+  }
+  if (bands_ != nullptr) {
+    if (!bands_->TakeTakenOrFinish(offset, pointCount, colour, closeOutline)) return false;
+    ++State().Get<AheadCount>().features;
+    return true;
   }
   if (text_ != nullptr || !Admits(pointCount, colour)) {
     Finish();
@@ -269,6 +292,12 @@ void DrawingAhead::Add(std::size_t offset, std::int32_t pointCount, std::int32_t
 
 bool DrawingAhead::TakeDotsOrFinish(std::int32_t colour) {
   if (behind_ != nullptr) return behind_->TakeDotsOrFinish(colour);
+  if (bands_ != nullptr) {
+    const std::int64_t before = DotsTakenInRuns();
+    if (!bands_->TakeDotsOrFinish(colour)) return false;
+    State().Get<AheadCount>().features += DotsTakenInRuns() - before;
+    return true;
+  }
   std::size_t offset = 0;
   std::int32_t dots = 0;
   if (framed_ != nullptr && Admits(1, colour)) {
@@ -306,6 +335,7 @@ bool DrawingAhead::TakePoints(std::int32_t count, std::size_t& offset) {
 
 void DrawingAhead::Finish() {
   if (behind_ != nullptr) behind_->Finish();
+  if (bands_ != nullptr) bands_->Finish();
   if (batches_.empty() || broken_) return;
   if (!batches_[filling_].features.empty()) Submit();
   while (outstanding_ > 0) PutOldest();
@@ -503,12 +533,14 @@ bool DrawingAhead::Draw(DrawingLayer& layer, PointBuffer* buffer, Batch& batch) 
 
 void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batch& batch,
                                 PointBuffer* buffer) {
+  FewFeatures few;
   for (const Feature& feature : features) {
     const std::int32_t colour = feature.colour;
     const std::uint64_t offset = batch.base + feature.offset;
     const std::int32_t count = std::max(feature.count, 1);
     const std::size_t bytes = static_cast<std::size_t>(count) * FramedSequentialFile::kPointBlock;
     if (feature.dots) {
+      few.Draw();
       for (std::int32_t done = 0; done < feature.count; done += kDotsDrawnAtOnce) {
         const std::int32_t dots = std::min(kDotsDrawnAtOnce, feature.count - done);
         const std::size_t at = offset + kDotBytes * static_cast<std::size_t>(done);
@@ -517,17 +549,21 @@ void DrawingAhead::DrawFeatures(const std::vector<Feature>& features, const Batc
         DrawDots(buffer != nullptr ? buffer->At(at, run) : framed_->bytes() + at, dots, colour);
       }
     } else if (text_ != nullptr) {
-      DrawFeatureAt(PointsAt(batch.longitudes.get() + offset, batch.latitudes.get() + offset),
-                    colour, feature.count, feature.close);
+      few.Add(PointsAt(batch.longitudes.get() + offset, batch.latitudes.get() + offset), colour,
+              feature.count, feature.close);
     } else if (buffer == nullptr) {
-      DrawFeatureOfBlocks(framed_->bytes() + offset, colour, feature.count, feature.close);
+      few.AddBlocks(framed_->bytes() + offset, colour, feature.count, feature.close);
     } else if (bytes <= PointBuffer::kBytes) {
-      DrawFeatureOfBlocks(buffer->At(offset, bytes), colour, feature.count, feature.close);
+      // The buffer read again would move the points of those kept.
+      if (!buffer->Holds(offset, bytes)) few.Draw();
+      few.AddBlocks(buffer->At(offset, bytes), colour, feature.count, feature.close);
     } else {
+      few.Draw();
       BufferedPoints points(*buffer, offset);
       DrawFeatureFrom(points, colour, feature.count, true, feature.close);
     }
   }
+  few.Draw();
 }
 
 // A batch's features drawn on the screen, one after another, as the pass would have drawn them.

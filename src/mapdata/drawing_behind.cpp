@@ -206,17 +206,19 @@ void DrawingBehind::Draw(const Batch& batch) {
   const float* latitudes = batch.latitudes.get();
   const float* longitudes = batch.longitudes.get();
   std::size_t at = 0;
+  FewFeatures few;
   for (const Feature& feature : batch.features) {
-    const std::int32_t colour = feature.colour;
     if (feature.dots) {
-      DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes + at,
+      few.Draw();
+      DrawClippedDots(Narrow16(feature.colour, "setting the feature colour"), longitudes + at,
                       latitudes + at, feature.count);
     } else {
-      DrawFeatureAt(PointsAt(longitudes + at, latitudes + at), colour, feature.count,
-                    feature.close);
+      few.Add(PointsAt(longitudes + at, latitudes + at), feature.colour, feature.count,
+              feature.close);
     }
     at += static_cast<std::size_t>(std::max(feature.count, 1));
   }
+  few.Draw();
 }
 
 }  // namespace korvep

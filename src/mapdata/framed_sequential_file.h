@@ -87,12 +87,21 @@ class FramedSequentialFile {
   // from byte 1, the values from bytes 9, 15 and 21); null otherwise.
   const std::uint8_t* PlainHeader() const {
     const std::uint8_t* at = data_ + position_;
-    if (!started_ || position_ + kHeaderBytes > size_ || at[0] != 6 || at[7] != 6) return nullptr;
-    for (std::size_t v = 0; v < 3; ++v) {
-      if (at[8 + 6 * v] != 4 || at[13 + 6 * v] != 4) return nullptr;
-    }
-    return at;
+    if (!started_ || position_ + kHeaderBytes > size_) return nullptr;
+    // The eight length bytes (6 at 0 and 7, 4 at 8, 13, 14, 19, 20 and 25) in three words.
+    const std::uint64_t lengths = ((Word(at) & 0xff000000000000ffu) ^ 0x0600000000000006u) |
+                                  ((Word(at + 8) & 0x00ffff00000000ffu) ^ 0x0004040000000004u) |
+                                  ((Word(at + 18) & 0xff00000000ffff00u) ^ 0x0400000000040400u);
+    return lengths == 0 ? at : nullptr;
   }
+  // The eight bytes from `at` as a little-endian word.
+  static std::uint64_t Word(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) word = word << 8 | at[i];
+    return word;
+  }
+  // True when passing the next plain header would give pages back (InputFile::Passed).
+  bool PassingReleases() const { return file_.ReleaseDue(position_ + kHeaderBytes); }
   void PassPlainHeader() {
     position_ += kHeaderBytes;
     recordsRead_ += 4;
@@ -160,15 +169,29 @@ class FramedSequentialFile {
   // each one block of a numbered point; PassNumberedPoints then passes them as the next records.
   bool NumberedPointsAt(std::size_t offset, std::int32_t count) const {
     if (count < 0 || offset > size_ ||
-        static_cast<std::size_t>(count) > (size_ - offset) / kPointBlock) {
+        static_cast<std::size_t>(count) * kPointBlock > size_ - offset) {
       return false;
     }
     const std::uint8_t* at = data_ + offset;
+    if (static_cast<std::size_t>(count) <= kFewPoints &&
+        size_ - offset >= kFewPoints * kPointBlock) {
+      // The points of a small feature, checked without a branch a point: the counts of such
+      // features are as good as random, and the end of a loop over them would be guessed wrong
+      // at nearly every feature. The blocks looked at beyond the feature's are read next.
+      unsigned broken = 0;
+      for (std::size_t i = 0; i < kFewPoints; ++i) {
+        broken |= static_cast<unsigned>(i < static_cast<std::size_t>(count)) &
+                  (static_cast<unsigned>(at[i * kPointBlock] != 12) |
+                   static_cast<unsigned>(at[i * kPointBlock + kPointBlock - 1] != 12));
+      }
+      return broken == 0;
+    }
     for (std::int32_t i = 0; i < count; ++i, at += kPointBlock) {
       if (at[0] != 12 || at[kPointBlock - 1] != 12) return false;
     }
     return true;
   }
+  static constexpr std::size_t kFewPoints = 8;
   void PassNumberedPoints(std::int32_t count) {
     position_ += static_cast<std::size_t>(count) * kPointBlock;
     recordsRead_ += count;

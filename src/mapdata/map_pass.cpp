@@ -41,46 +41,59 @@ struct Turns {
 // The plain features that come next, each drawn (or taken ahead) as DrawMap's loop would, in a
 // loop of their own: up to the first feature that the pass does not draw, whose header is not
 // sound, or whose points are more than kPointsDrawnWhole or not all plain, which is left, header
-// and all, for DrawMap's loop.
+// and all, for DrawMap's loop. Without drawing ahead they are drawn a few at a time
+// (FewFeatures), those kept drawn before anything else is read past them, a page given back or
+// the loop left, an error included.
 void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Turns& turns,
                        const std::int32_t*& colourFrom) {
-  for (;;) {
-    const std::uint8_t* at = file.PlainHeader();
-    std::int32_t firstNumber = 0, secondNumber = 0, pointCount = 0, markFlag = 0;
-    if (at == nullptr || !DecodeSoundHeader(at, firstNumber, secondNumber, pointCount, markFlag)) {
-      return;
-    }
-    const bool closeOutline = firstNumber < FirstLineNumber;
-    const bool drawn = markFlag == 0 ? closeOutline || turns.linesOn : turns.markedOn;
-    if ((!closeOutline && turns.leaveLines) || !drawn || pointCount > kPointsDrawnWhole ||
-        !file.NumberedPointsAt(file.nextOffset() + FramedSequentialFile::kHeaderBytes,
-                               pointCount)) {
-      return;
-    }
-    file.PassPlainHeader();
-    const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
-                                 : closeOutline ? MapSettings.AreaColour
-                                                : MapSettings.LineColour;
-    if (&colour != colourFrom) {
-      AssignNoted(CurrentColour, colour);
-      colourFrom = &colour;
-    }
-    // A marked site, and the sites right after it, in one go (mapdata/dot_runs.h): each is
-    // drawn, in the marked colour, whatever its code, where no feature ends the pass.
-    if (markFlag != 0 && pointCount == 1 && !turns.leaveLines) {
-      if (ahead == nullptr || !ahead->TakeDotsOrFinish(CurrentColour)) {
-        TakeAndDrawDots(file, CurrentColour);
+  FewFeatures few;
+  try {
+    for (;;) {
+      const std::uint8_t* at = file.PlainHeader();
+      std::int32_t firstNumber = 0, secondNumber = 0, pointCount = 0, markFlag = 0;
+      if (at == nullptr ||
+          !DecodeSoundHeader(at, firstNumber, secondNumber, pointCount, markFlag)) {
+        break;
       }
-      continue;
+      const bool closeOutline = firstNumber < FirstLineNumber;
+      const bool drawn = markFlag == 0 ? closeOutline || turns.linesOn : turns.markedOn;
+      if ((!closeOutline && turns.leaveLines) || !drawn || pointCount > kPointsDrawnWhole ||
+          !file.NumberedPointsAt(file.nextOffset() + FramedSequentialFile::kHeaderBytes,
+                                 pointCount)) {
+        break;
+      }
+      if (!few.empty() && file.PassingReleases()) few.Draw();
+      file.PassPlainHeader();
+      const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
+                                   : closeOutline ? MapSettings.AreaColour
+                                                  : MapSettings.LineColour;
+      if (&colour != colourFrom) {
+        AssignNoted(CurrentColour, colour);
+        colourFrom = &colour;
+      }
+      // A marked site, and the sites right after it, in one go (mapdata/dot_runs.h): each is
+      // drawn, in the marked colour, whatever its code, where no feature ends the pass.
+      if (markFlag != 0 && pointCount == 1 && !turns.leaveLines) {
+        few.Draw();
+        if (ahead == nullptr || !ahead->TakeDotsOrFinish(CurrentColour)) {
+          TakeAndDrawDots(file, CurrentColour);
+        }
+        continue;
+      }
+      const std::size_t offset = file.nextOffset();
+      file.PassNumberedPoints(pointCount);
+      if (ahead == nullptr) {
+        few.AddBlocks(file.bytes() + offset, CurrentColour, pointCount, closeOutline);
+      } else if (!ahead->TakeTakenOrFinish(offset, pointCount, CurrentColour, closeOutline)) {
+        DrawFeatureOfBlocks(file.bytes() + offset, CurrentColour, pointCount, closeOutline);
+      }
     }
-    const std::size_t offset = file.nextOffset();
-    file.PassNumberedPoints(pointCount);
-    if (ahead != nullptr &&
-        ahead->TakeTakenOrFinish(offset, pointCount, CurrentColour, closeOutline)) {
-      continue;
-    }
-    DrawFeatureOfBlocks(file.bytes() + offset, CurrentColour, pointCount, closeOutline);
+  } catch (...) {
+    // Drawn as they would have been before what failed.
+    few.Draw();
+    throw;
   }
+  few.Draw();
 }
 
 }  // namespace

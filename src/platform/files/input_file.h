@@ -45,12 +45,12 @@ class InputFile {
   // back, in steps of kReleaseStep bytes behind the reader. The bytes stay readable. Cheap to
   // call often: only every few megabytes does it do anything.
   void Passed(std::size_t offset) {
-    const std::size_t released = released_.load(std::memory_order_relaxed);
-    if (offset < released + kReleaseStep) return;
+    if (!ReleaseDue(offset)) return;
     if (releasedElsewhere_) {
       passed_.store(offset, std::memory_order_relaxed);
       // Unless those threads have fallen a step behind (waiting for a processor, say).
-      if (offset < released + 2 * kReleaseStep) return;
+      if (ReleaseDue(offset - kReleaseStep)) Release(offset);
+      return;
     }
     Release(offset);
   }
@@ -62,7 +62,11 @@ class InputFile {
   // Gives back the pages that Passed gave up, on the calling thread (any thread).
   void ReleasePassed() {
     const std::size_t offset = passed_.load(std::memory_order_relaxed);
-    if (offset >= released_.load(std::memory_order_relaxed) + kReleaseStep) Release(offset);
+    if (ReleaseDue(offset)) Release(offset);
+  }
+  // True when Passed(offset) would give pages back (or have them given back elsewhere).
+  bool ReleaseDue(std::size_t offset) const {
+    return offset >= released_.load(std::memory_order_relaxed) + kReleaseStep;
   }
 
   // False when the file has become shorter than it was when opened (one system call).

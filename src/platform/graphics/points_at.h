@@ -15,6 +15,7 @@ struct PointsAt {
   const std::uint8_t* y;
   std::ptrdiff_t stride;
 
+  PointsAt() : x(nullptr), y(nullptr), stride(0) {}
   PointsAt(const std::uint8_t* xAt, const std::uint8_t* yAt, std::ptrdiff_t step)
       : x(xAt), y(yAt), stride(step) {}
   PointsAt(const float* xs, const float* ys)

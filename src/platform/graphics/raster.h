@@ -1,6 +1,7 @@
 #pragma once
 // The rasteriser: lines, rectangles and ellipses in one colour on the screen's pixels. Every
-// primitive clips to the screen and reports the box it may have changed to Screen::Touch.
+// primitive clips to the screen (to its rows drawn, where they are limited) and reports the box
+// it may have changed to Screen::Touch.
 // Integer coordinates only; no widths, patterns or blending.
 //
 // Lines are Bresenham's, both end pixels drawn, and run from the end with the smaller major
@@ -44,6 +45,9 @@ inline constexpr long long kKeptShapeRows = 1024;
 // 8 to 16 pixels two overlapping stores of 8 bytes, and so on). The spans do not overlap, so the
 // order of the stores makes no difference.
 struct ShapeStores {
+  // Each kind's stores come in whole groups of this many, the last group filled up by its first
+  // store made again.
+  static constexpr std::size_t kGroup = 8;
   std::ptrdiff_t pitch = 0;            // 0: not made yet
   std::vector<std::ptrdiff_t> eights;  // 8 to 16 pixels: 8 bytes at each of two offsets
   std::vector<std::ptrdiff_t> fours;   // 4 to 7: likewise, 4 bytes each
@@ -79,25 +83,25 @@ class FilledEllipses {
   Kept kept_[16];
 };
 
+// Stores of `kBytes` bytes of `value` at the offsets from `at`, a group at a time.
+template <std::size_t kBytes>
+inline void StoreGroups(std::uint8_t* at, const std::vector<std::ptrdiff_t>& offsets,
+                        std::uint64_t value) {
+  const std::ptrdiff_t* offset = offsets.data();
+  for (const std::ptrdiff_t* end = offset + offsets.size(); offset != end;
+       offset += ShapeStores::kGroup) {
+    for (std::size_t k = 0; k < ShapeStores::kGroup; ++k) {
+      std::memcpy(at + offset[k], &value, kBytes);
+    }
+  }
+}
+
 // The shape's pixels with their top left pixel at `at`.
 inline void FillStores(std::uint8_t* at, const ShapeStores& stores, std::uint8_t colour) {
   const std::uint64_t eight = 0x0101010101010101ull * colour;
-  const std::ptrdiff_t* offset = stores.eights.data();
-  for (const std::ptrdiff_t* end = offset + stores.eights.size(); offset != end; offset += 2) {
-    std::memcpy(at + offset[0], &eight, 8);
-    std::memcpy(at + offset[1], &eight, 8);
-  }
-  offset = stores.fours.data();
-  for (const std::ptrdiff_t* end = offset + stores.fours.size(); offset != end; offset += 2) {
-    std::memcpy(at + offset[0], &eight, 4);
-    std::memcpy(at + offset[1], &eight, 4);
-  }
-  offset = stores.ones.data();
-  for (const std::ptrdiff_t* end = offset + stores.ones.size(); offset != end; offset += 3) {
-    at[offset[0]] = colour;
-    at[offset[1]] = colour;
-    at[offset[2]] = colour;
-  }
+  StoreGroups<8>(at, stores.eights, eight);
+  StoreGroups<4>(at, stores.fours, eight);
+  StoreGroups<1>(at, stores.ones, eight);
   for (const auto& [from, count] : stores.longer) std::memset(at + from, colour, count);
 }
 
@@ -153,6 +157,10 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
   WalkLine<int>(pixels, startY * pitch + startX, major + 1, xMajor ? stepX : stepY,
                 xMajor ? stepY : stepX, 2 * minor - major, 2 * minor, 2 * major, colour);
 }
+
+// DrawLineInside's pixels that lie in the rows drawn (Screen::LimitRows), for two end points on
+// the screen: a line from a band of the screen into another.
+void DrawLineInRows(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
 
 // The pixels of every line whose ends lie at most kReach apart in x and in y, as offsets from
 // its first end for one pitch, kPixels to a line: a short line is drawn by kPixels stores with
@@ -214,6 +222,8 @@ class ShortLines {
 // line is drawn: with that said (restrict), each offset is read right before its store.
 inline void DrawNearLine(std::uint8_t* __restrict start,
                          const ShortLines::NearLine& __restrict line, std::uint8_t colour) {
+  // Unrolled even where it is inlined into a large loop: eight loads and stores, no counter.
+#pragma GCC unroll 8
   for (int i = 0; i < ShortLines::kNearPixels; ++i) start[line.pixels[i]] = colour;
 }
 
