@@ -328,7 +328,7 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
 // long lines and features longer than a batch; it must end as the drawing feature by feature,
 // and so must the drawing on layers there.
 TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawingOnABigScreen) {
-  const BusyMap map = MakeBusyMap(300000, true);
+  const BusyMap map = MakeBusyMap(300000, Shape::kLongOnes);
   TempFolder folder, root;
   WriteMap(folder, root, SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.bytes, false);
   constexpr int kWidth = 2048, kHeight = 1536;
