@@ -933,10 +933,6 @@ struct DotWatched {
   return {DotCalls::kMade, moves};
 }
 
-}  // namespace
-
-namespace {
-
 // What drawing a run of dots reads, in locals: the pixel stores may alias the state for all the
 // compiler knows. A box's corners go side by side: x1, y1, x2, y2, and x, y in pixels.
 using Corners = float __attribute__((vector_size(16)));
