@@ -146,11 +146,16 @@ struct Ending {
   std::int64_t behind = -1;
 };
 
+// A small screen: a batch on layers has a third as many points as the screen has pixels, and a
+// map of a few batches is drawn ahead.
+constexpr int kSmallWidth = 320;
+constexpr int kSmallHeight = 240;
+
 // `plainFeatures`: feature by feature, each read and drawn record by record, call by call
 // (RunContext::plainFeatures), the twin that every other way is compared with.
 Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem::path& root = {},
               bool traced = false, std::function<bool(std::string_view)> failHook = {},
-              bool plainFeatures = false) {
+              bool plainFeatures = false, int width = kSmallWidth, int height = kSmallHeight) {
   Ending ending;
   RunSetup setup;
   setup.drawing = mode;
@@ -160,10 +165,8 @@ Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem:
   setup.keyboard = "1 5\n";
   setup.traceGraphics = traced;
   setup.keepPixels = true;
-  // A small screen: a batch has a third as many points as the screen has pixels, and a map of a
-  // few batches is drawn ahead.
-  setup.width = 320;
-  setup.height = 240;
+  setup.width = width;
+  setup.height = height;
   setup.failHook = failHook;
   setup.atEnd = [&](const GraphicsSession&) {
     ending.ahead = FeaturesDrawnAhead();
@@ -274,14 +277,15 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
       EXPECT_EQ(chosen.ahead, 0);
       EXPECT_GT(chosen.behind, 100);
     }
-    for (const DrawingMode mode :
-         {DrawingMode::kFeatureByFeature, DrawingMode::kAhead, DrawingMode::kBehind}) {
+    for (const DrawingMode mode : {DrawingMode::kFeatureByFeature, DrawingMode::kAhead,
+                                   DrawingMode::kBehind, DrawingMode::kBands}) {
       if (c.text && mode == DrawingMode::kBehind) continue;  // binary maps only
       const bool behind = mode == DrawingMode::kBehind;
-      const bool ahead = mode == DrawingMode::kAhead;
-      SCOPED_TRACE(behind  ? "drawn behind the reader"
-                   : ahead ? "drawn ahead"
-                           : "feature by feature");
+      const bool ahead = mode == DrawingMode::kAhead || mode == DrawingMode::kBands;
+      SCOPED_TRACE(behind                        ? "drawn behind the reader"
+                   : mode == DrawingMode::kBands ? "drawn ahead in bands"
+                   : ahead                       ? "drawn ahead"
+                                                 : "feature by feature");
       const Ending run = RunMap(folder, mode, rootDir);
       if (behind || ahead) {
         EXPECT_GT(behind ? run.behind : run.ahead, 100);
@@ -317,16 +321,21 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
         WriteMap(folder, root, testing::DefaultSettings(), text ? map->text : map->bytes, text);
     for (const auto& [mode, threads] :
          {std::pair{DrawingMode::kAhead, 6}, std::pair{DrawingMode::kAhead, 0},
-          std::pair{DrawingMode::kBehind, 1}, std::pair{DrawingMode::kBehind, 0}}) {
+          std::pair{DrawingMode::kBehind, 1}, std::pair{DrawingMode::kBehind, 0},
+          std::pair{DrawingMode::kBands, 6}, std::pair{DrawingMode::kBands, 0}}) {
       const bool behind = mode == DrawingMode::kBehind;
-      if (text && behind) continue;  // binary maps only
+      const bool bands = mode == DrawingMode::kBands;
+      if (text && (behind || bands)) continue;  // binary maps only
       ThreadBudgetLimit limit(threads);
       for (const auto& [call, failing] :
            {std::pair{"lineto_w", -1L}, std::pair{"lineto_w", 1L}, std::pair{"lineto_w", 20000L},
             std::pair{"lineto_w", 70000L}, std::pair{"setcolor", 500L}}) {
         SCOPED_TRACE(std::string(map == &tiny ? "tiny, " : "") + (text ? "text, " : "binary, ") +
-                     (behind ? "behind, " : "ahead, ") + std::to_string(threads) +
-                     " threads, failing " + call + " " + std::to_string(failing));
+                     (behind  ? "behind, "
+                      : bands ? "in bands, "
+                              : "ahead, ") +
+                     std::to_string(threads) + " threads, failing " + call + " " +
+                     std::to_string(failing));
         auto hookFailing = [call, failing] {
           return [call, failing, asked = 0L](std::string_view name) mutable {
             return name == call && ++asked == failing;
@@ -348,6 +357,34 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
         EXPECT_TRUE(ahead.result.pixels == plain.result.pixels);
       }
     }
+  }
+}
+
+// On a screen too big for a layer on every thread, the map is drawn in bands of the screen,
+// straight onto it: over the text at the top, across the bands' edges, with the notice, dots,
+// long lines and features longer than a batch; it must end as the drawing feature by feature,
+// and so must the drawing on layers there.
+TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawingOnABigScreen) {
+  const BusyMap map = MakeBusyMap(300000, true);
+  TempFolder folder, root;
+  WriteMap(folder, root, SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.bytes, false);
+  constexpr int kWidth = 2048, kHeight = 1536;
+  const Ending plain =
+      RunMap(folder, DrawingMode::kFeatureByFeature, {}, false, {}, true, kWidth, kHeight);
+  for (const DrawingMode mode : {DrawingMode::kChosen, DrawingMode::kBands, DrawingMode::kAhead}) {
+    SCOPED_TRACE(mode == DrawingMode::kChosen  ? "as chosen"
+                 : mode == DrawingMode::kBands ? "in bands"
+                                               : "on layers");
+    const Ending run = RunMap(folder, mode, {}, false, {}, false, kWidth, kHeight);
+    if (mode != DrawingMode::kChosen || ProcessorsToDrawAhead(false)) {
+      EXPECT_GT(run.ahead, 100);
+    }
+    EXPECT_EQ(run.result.status, plain.result.status) << run.result.err;
+    EXPECT_EQ(run.result.out, plain.result.out);
+    EXPECT_EQ(run.result.err, plain.result.err);
+    EXPECT_EQ(run.result.mirror, plain.result.mirror);
+    ASSERT_EQ(run.result.pixels.size(), plain.result.pixels.size());
+    EXPECT_TRUE(run.result.pixels == plain.result.pixels);
   }
 }
 
