@@ -136,16 +136,18 @@ void RunFiles(const char* target, const Files& files, Picture* picture = nullptr
   for (const auto& [name, bytes] : files.root) WriteFile(root / name, bytes);
 
   // Each input is run every way a long map may be drawn, which must end alike: on other
-  // threads (forced: any map is drawn ahead on layers, or behind the reader by one thread, on
-  // screens this small), feature by feature, and feature by feature with every feature read
-  // record by record.
+  // threads (forced: any map is drawn ahead on layers, behind the reader by one thread, or in
+  // bands of the screen, on screens this small), feature by feature, and feature by feature with
+  // every feature read record by record.
   const int width = picture != nullptr ? 96 : 64;
   const int height = picture != nullptr ? 72 : 48;
-  Picture ahead, behind, oneByOne, plain;
+  Picture ahead, behind, bands, oneByOne, plain;
   const Outcome aheadOutcome =
       RunOnce(files, work, root, width, height, DrawingMode::kAhead, false, ahead);
   const Outcome behindOutcome =
       RunOnce(files, work, root, width, height, DrawingMode::kBehind, false, behind);
+  const Outcome bandsOutcome =
+      RunOnce(files, work, root, width, height, DrawingMode::kBands, false, bands);
   const Outcome oneByOneOutcome =
       RunOnce(files, work, root, width, height, DrawingMode::kFeatureByFeature, false, oneByOne);
   const Outcome outcome =
@@ -154,6 +156,7 @@ void RunFiles(const char* target, const Files& files, Picture* picture = nullptr
   for (const auto& [run, picked, way] :
        {std::tuple{&aheadOutcome, &ahead, "drawn ahead"},
         std::tuple{&behindOutcome, &behind, "drawn behind the reader"},
+        std::tuple{&bandsOutcome, &bands, "drawn ahead in bands of the screen"},
         std::tuple{&oneByOneOutcome, &oneByOne, "plain features read in one go"}}) {
     if (run->status != outcome.status || run->out != outcome.out || run->err != outcome.err ||
         picked->mirror != plain.mirror || picked->pixels != plain.pixels) {

@@ -148,11 +148,11 @@ TEST(DotRuns, EndAsTheFeatureByFeatureDrawing) {
     SCOPED_TRACE(c.name);
     const SitesRun run = RunOn(c.settings, c.bytes, false, {}, c.world);
     EXPECT_EQ(run.result.status, c.status) << run.result.err;
-    // Taken in runs in the first three ways (drawn ahead, behind, on the screen), not in the
-    // last.
-    ASSERT_EQ(run.dotsInRuns.size(), 4u);
-    for (std::size_t way = 0; way < 3; ++way) EXPECT_GT(run.dotsInRuns[way], 1000) << way;
-    EXPECT_EQ(run.dotsInRuns[3], 0);
+    // Taken in runs in the first four ways (drawn ahead, behind, in bands, on the screen), not
+    // in the last.
+    ASSERT_EQ(run.dotsInRuns.size(), 5u);
+    for (std::size_t way = 0; way < 4; ++way) EXPECT_GT(run.dotsInRuns[way], 1000) << way;
+    EXPECT_EQ(run.dotsInRuns[4], 0);
   }
 }
 
@@ -172,8 +172,8 @@ TEST(DotRuns, AreWatchedAsDotsDrawnOneByOne) {
                                });
     EXPECT_GT(run.result.trace.size(), failing == 2 ? 5u : 5000u);
     EXPECT_EQ(run.result.status, failing == -1 || failed == "setpos_w" ? 0 : 1) << run.result.out;
-    ASSERT_EQ(run.dotsInRuns.size(), 4u);
-    EXPECT_GT(run.dotsInRuns[2], 0);
+    ASSERT_EQ(run.dotsInRuns.size(), 5u);
+    EXPECT_GT(run.dotsInRuns[3], 0);
   }
 }
 

@@ -38,10 +38,15 @@ struct BusyMap {
   std::vector<std::size_t> textStarts;
 };
 
-// With `longOnes`, now and then a feature of more points than a batch holds (the screen of
-// RunMap), which is drawn as it is read, between the batches.
-BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
-  std::mt19937 random(11);
+// The maps' shapes: features of 2 to 301 points, with `longOnes` now and then one of more points
+// than a batch holds (the screen of RunMap), which is drawn as it is read, between the batches;
+// or `tiny` ones of 2 to 5 points, each drawn in a few calls, a first point outside now and then
+// (the line from it shows from the screen's edge inward) and closing lines to it.
+enum class Shape { kBusy, kLongOnes, kTiny };
+
+BusyMap MakeBusyMap(std::int32_t points, Shape shape = Shape::kBusy) {
+  const bool tiny = shape == Shape::kTiny;
+  std::mt19937 random(tiny ? 13 : 11);
   auto uniform = [&](float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);
   };
@@ -50,9 +55,9 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   std::int32_t total = 0;
   for (int i = 0; total < points; ++i) {
     const bool line = total > points / 2;
-    std::int32_t count = 2 + static_cast<std::int32_t>(random() % 300);
+    std::int32_t count = 2 + static_cast<std::int32_t>(random() % (tiny ? 4 : 300));
     if (i % 23 == 0) count = 1;
-    if (longOnes && i % 150 == 75) count = 30000 + i;
+    if (shape == Shape::kLongOnes && i % 150 == 75) count = 30000 + i;
     float latitude = uniform(33, 72);
     float longitude = uniform(-24, 60);
     if (i % 5 == 0) {  // over the notice, written in the third row of cells at the left
@@ -64,8 +69,8 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
       latitude = std::clamp(latitude + uniform(-0.5f, 0.5f), 31.5f, 73.5f);
       longitude = std::clamp(longitude + uniform(-0.5f, 0.5f), -25.5f, 61.5f);
       WrittenPoint point{latitude, longitude, k};
-      if (random() % 60 == 0) point.longitude = 61.25f;           // outside
-      if (random() % 150 == 0) point.latitude = uniform(32, 73);  // a long line
+      if (random() % (tiny ? 20 : 60) == 0) point.longitude = 61.25f;           // outside
+      if (random() % (tiny ? 40 : 150) == 0) point.latitude = uniform(32, 73);  // a long line
       walk.push_back(point);
     }
     WrittenFeature feature =
@@ -92,48 +97,6 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   return map;
 }
 
-// Features of 2 to 5 points (and now and then a dot), outlines, then lines, each drawn in a few
-// calls: a first point outside now and then (the line from it shows from the screen's edge
-// inward), points outside elsewhere, closing lines to a first point outside, features over the
-// notice, a long line now and then.
-BusyMap MakeTinyMap(std::int32_t points) {
-  std::mt19937 random(13);
-  auto uniform = [&](float low, float high) {
-    return std::uniform_real_distribution<float>(low, high)(random);
-  };
-  BusyMap map;
-  map.bytes.push_back(kFramedStartByte);
-  std::int32_t total = 0;
-  for (int i = 0; total < points; ++i) {
-    const bool line = total > points / 2;
-    const std::int32_t count = i % 29 == 0 ? 1 : 2 + static_cast<std::int32_t>(random() % 4);
-    float latitude = uniform(33, 72);
-    float longitude = uniform(-24, 60);
-    if (i % 5 == 0) {  // over the notice
-      latitude = uniform(65, 67.5f);
-      longitude = uniform(-25, 13);
-    }
-    std::vector<WrittenPoint> walk;
-    for (std::int32_t k = 0; k < count; ++k) {
-      latitude = std::clamp(latitude + uniform(-0.6f, 0.6f), 31.8f, 73.2f);
-      longitude = std::clamp(longitude + uniform(-0.6f, 0.6f), -25.2f, 61.2f);
-      WrittenPoint point{latitude, longitude, k};
-      if (random() % 20 == 0) point.longitude = 61.25f;          // outside
-      if (random() % 40 == 0) point.latitude = uniform(32, 73);  // a long line
-      walk.push_back(point);
-    }
-    WrittenFeature feature =
-        MakeFeature(line ? 150 + i % 90 : 1 + i % 140, i % 999, std::move(walk), i % 13 == 0);
-    map.starts.push_back(map.bytes.size());
-    AppendFramedFeature(map.bytes, feature);
-    map.textStarts.push_back(map.text.size());
-    AppendTextFeature(map.text, feature, true);
-    total += static_cast<std::int32_t>(feature.points.size());
-  }
-  map.bytes.push_back(kFramedEndByte);
-  return map;
-}
-
 // Two threads besides the reader at least: one alone would not pay; and for a text map two
 // more to read its lines.
 bool ProcessorsToDrawAhead(bool text) {
@@ -146,11 +109,16 @@ struct Ending {
   std::int64_t behind = -1;
 };
 
+// A small screen: a batch on layers has a third as many points as the screen has pixels, and a
+// map of a few batches is drawn ahead.
+constexpr int kSmallWidth = 320;
+constexpr int kSmallHeight = 240;
+
 // `plainFeatures`: feature by feature, each read and drawn record by record, call by call
 // (RunContext::plainFeatures), the twin that every other way is compared with.
 Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem::path& root = {},
               bool traced = false, std::function<bool(std::string_view)> failHook = {},
-              bool plainFeatures = false) {
+              bool plainFeatures = false, int width = kSmallWidth, int height = kSmallHeight) {
   Ending ending;
   RunSetup setup;
   setup.drawing = mode;
@@ -160,10 +128,8 @@ Ending RunMap(const TempFolder& folder, DrawingMode mode, const std::filesystem:
   setup.keyboard = "1 5\n";
   setup.traceGraphics = traced;
   setup.keepPixels = true;
-  // A small screen: a batch has a third as many points as the screen has pixels, and a map of a
-  // few batches is drawn ahead.
-  setup.width = 320;
-  setup.height = 240;
+  setup.width = width;
+  setup.height = height;
   setup.failHook = failHook;
   setup.atEnd = [&](const GraphicsSession&) {
     ending.ahead = FeaturesDrawnAhead();
@@ -210,8 +176,8 @@ std::string WithPointLine(std::string text, std::size_t start, int n,
 
 TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
   const BusyMap map = MakeBusyMap(250000);
-  const BusyMap withLongOnes = MakeBusyMap(400000, true);
-  const BusyMap tiny = MakeTinyMap(150000);
+  const BusyMap withLongOnes = MakeBusyMap(400000, Shape::kLongOnes);
+  const BusyMap tiny = MakeBusyMap(150000, Shape::kTiny);
   const std::size_t middle = map.starts[map.starts.size() / 2];
   std::string brokenPoint = map.bytes;
   brokenPoint[middle + 26 + 2 * 14 + 13] = 11;  // the third point's trailing length byte
@@ -274,14 +240,15 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
       EXPECT_EQ(chosen.ahead, 0);
       EXPECT_GT(chosen.behind, 100);
     }
-    for (const DrawingMode mode :
-         {DrawingMode::kFeatureByFeature, DrawingMode::kAhead, DrawingMode::kBehind}) {
+    for (const DrawingMode mode : {DrawingMode::kFeatureByFeature, DrawingMode::kAhead,
+                                   DrawingMode::kBehind, DrawingMode::kBands}) {
       if (c.text && mode == DrawingMode::kBehind) continue;  // binary maps only
       const bool behind = mode == DrawingMode::kBehind;
-      const bool ahead = mode == DrawingMode::kAhead;
-      SCOPED_TRACE(behind  ? "drawn behind the reader"
-                   : ahead ? "drawn ahead"
-                           : "feature by feature");
+      const bool ahead = mode == DrawingMode::kAhead || mode == DrawingMode::kBands;
+      SCOPED_TRACE(behind                        ? "drawn behind the reader"
+                   : mode == DrawingMode::kBands ? "drawn ahead in bands"
+                   : ahead                       ? "drawn ahead"
+                                                 : "feature by feature");
       const Ending run = RunMap(folder, mode, rootDir);
       if (behind || ahead) {
         EXPECT_GT(behind ? run.behind : run.ahead, 100);
@@ -305,7 +272,7 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
 // thread, the same way.
 TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
   const BusyMap busy = MakeBusyMap(120000);
-  const BusyMap tiny = MakeTinyMap(120000);
+  const BusyMap tiny = MakeBusyMap(120000, Shape::kTiny);
   for (const auto& [map, text] : {std::pair{&busy, false}, std::pair{&busy, true},
                                   std::pair{&tiny, false}, std::pair{&tiny, true}}) {
     if (text && !PointLinesReadManyAtOnce()) {
@@ -317,16 +284,21 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
         WriteMap(folder, root, testing::DefaultSettings(), text ? map->text : map->bytes, text);
     for (const auto& [mode, threads] :
          {std::pair{DrawingMode::kAhead, 6}, std::pair{DrawingMode::kAhead, 0},
-          std::pair{DrawingMode::kBehind, 1}, std::pair{DrawingMode::kBehind, 0}}) {
+          std::pair{DrawingMode::kBehind, 1}, std::pair{DrawingMode::kBehind, 0},
+          std::pair{DrawingMode::kBands, 6}, std::pair{DrawingMode::kBands, 0}}) {
       const bool behind = mode == DrawingMode::kBehind;
-      if (text && behind) continue;  // binary maps only
+      const bool bands = mode == DrawingMode::kBands;
+      if (text && (behind || bands)) continue;  // binary maps only
       ThreadBudgetLimit limit(threads);
       for (const auto& [call, failing] :
            {std::pair{"lineto_w", -1L}, std::pair{"lineto_w", 1L}, std::pair{"lineto_w", 20000L},
             std::pair{"lineto_w", 70000L}, std::pair{"setcolor", 500L}}) {
         SCOPED_TRACE(std::string(map == &tiny ? "tiny, " : "") + (text ? "text, " : "binary, ") +
-                     (behind ? "behind, " : "ahead, ") + std::to_string(threads) +
-                     " threads, failing " + call + " " + std::to_string(failing));
+                     (behind  ? "behind, "
+                      : bands ? "in bands, "
+                              : "ahead, ") +
+                     std::to_string(threads) + " threads, failing " + call + " " +
+                     std::to_string(failing));
         auto hookFailing = [call, failing] {
           return [call, failing, asked = 0L](std::string_view name) mutable {
             return name == call && ++asked == failing;
@@ -348,6 +320,34 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
         EXPECT_TRUE(ahead.result.pixels == plain.result.pixels);
       }
     }
+  }
+}
+
+// On a screen too big for a layer on every thread, the map is drawn in bands of the screen,
+// straight onto it: over the text at the top, across the bands' edges, with the notice, dots,
+// long lines and features longer than a batch; it must end as the drawing feature by feature,
+// and so must the drawing on layers there.
+TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawingOnABigScreen) {
+  const BusyMap map = MakeBusyMap(300000, Shape::kLongOnes);
+  TempFolder folder, root;
+  WriteMap(folder, root, SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.bytes, false);
+  constexpr int kWidth = 2048, kHeight = 1536;
+  const Ending plain =
+      RunMap(folder, DrawingMode::kFeatureByFeature, {}, false, {}, true, kWidth, kHeight);
+  for (const DrawingMode mode : {DrawingMode::kChosen, DrawingMode::kBands, DrawingMode::kAhead}) {
+    SCOPED_TRACE(mode == DrawingMode::kChosen  ? "as chosen"
+                 : mode == DrawingMode::kBands ? "in bands"
+                                               : "on layers");
+    const Ending run = RunMap(folder, mode, {}, false, {}, false, kWidth, kHeight);
+    if (mode != DrawingMode::kChosen || ProcessorsToDrawAhead(false)) {
+      EXPECT_GT(run.ahead, 100);
+    }
+    EXPECT_EQ(run.result.status, plain.result.status) << run.result.err;
+    EXPECT_EQ(run.result.out, plain.result.out);
+    EXPECT_EQ(run.result.err, plain.result.err);
+    EXPECT_EQ(run.result.mirror, plain.result.mirror);
+    ASSERT_EQ(run.result.pixels.size(), plain.result.pixels.size());
+    EXPECT_TRUE(run.result.pixels == plain.result.pixels);
   }
 }
 

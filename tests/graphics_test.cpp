@@ -226,19 +226,20 @@ TEST_F(GraphicsTest, LinesThroughTakesTheShortLinesClearOfTheText) {
   const auto [runs, inRuns] = draw(true);
   const auto [none, alone] = draw(false);
   (void)none;
-  // Stopped by a line of 8 pixels down, by lines over the text, which then no longer stands
-  // there, and by a point beyond the box; taken up to the text's edge (x 24) and right of it.
-  EXPECT_EQ(runs, (std::vector<std::int32_t>{2, 4, 2, 0, 2}));
+  // Through a line of 8 pixels down (drawn as lineto_w draws it) up to the text's edge (x 24);
+  // stopped by lines over the text, which then no longer stands there, and by a point beyond
+  // the box; taken right of it.
+  EXPECT_EQ(runs, (std::vector<std::int32_t>{7, 2, 0, 2}));
   EXPECT_EQ(Joined(inRuns), Joined(alone));
   // Traced, the same points are taken, each line traced as its lineto_w call; a failed call
   // stops the run there.
   std::vector<std::string> trace;
   session.trace = &trace;
   setpos_w(10, 30);
-  EXPECT_EQ(through(xs, ys, kCount), 2);
-  EXPECT_EQ(trace, (std::vector<std::string>{"setpos_w 10 30",
-                                             "lineto_w " + Number(xs[0]) + " " + Number(ys[0]),
-                                             "lineto_w " + Number(xs[1]) + " " + Number(ys[1])}));
+  EXPECT_EQ(through(xs, ys, kCount), 7);
+  std::vector<std::string> traced = {"setpos_w 10 30"};
+  for (int i = 0; i < 7; ++i) traced.push_back("lineto_w " + Number(xs[i]) + " " + Number(ys[i]));
+  EXPECT_EQ(trace, traced);
   int calls = 0;
   session.failHook = [&](std::string_view call) { return call == "lineto_w" && ++calls == 2; };
   setpos_w(10, 30);

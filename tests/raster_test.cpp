@@ -106,6 +106,70 @@ TEST(Raster, ClippedLinesKeepThePixelsOfTheWholeLine) {
   for (const Case& c : cases) Check(c);
 }
 
+// A screen drawn in bands of rows, each band by a view of its own limited to its rows, holds what
+// the whole screen drawn at once holds: lines (clipped or not; with both ends on the screen also
+// by DrawLineInRows), rectangles and ellipses keep the pixels of the whole shape in every band.
+TEST(Raster, ShapesDrawnInBandsOfRowsAreTheWholeShapes) {
+  constexpr int kWidth = 40, kHeight = 30;
+  const int bands[] = {0, 7, 8, 19, 30};
+  unsigned seed = 7;
+  auto next = [&](int low, int high) {
+    seed = seed * 1103515245u + 12345u;
+    return low + static_cast<int>((seed >> 8) % static_cast<unsigned>(high - low + 1));
+  };
+  struct Shape {
+    int x0, y0, x1, y1;
+    std::uint8_t colour;
+    int kind;  // 0: a line; 1 to 4: a filled or framed ellipse or rectangle
+  };
+  std::vector<Shape> shapes;
+  for (int i = 0; i < 400; ++i) {
+    const bool onScreen = i % 2 == 0;
+    const auto colour = static_cast<std::uint8_t>(1 + i % 200);
+    const int x0 = onScreen ? next(0, kWidth - 1) : next(-20, kWidth + 20);
+    const int y0 = onScreen ? next(0, kHeight - 1) : next(-20, kHeight + 20);
+    const int x1 = onScreen ? next(0, kWidth - 1) : next(-20, kWidth + 20);
+    const int y1 = onScreen ? next(0, kHeight - 1) : next(-20, kHeight + 20);
+    shapes.push_back({x0, y0, x1, y1, colour, i % 20 == 1 ? 1 + (i / 20) % 4 : 0});
+  }
+  auto draw = [](Screen& screen, const Shape& shape, bool inRows) {
+    const auto& [x0, y0, x1, y1, colour, kind] = shape;
+    const bool onScreen = std::min({x0, x1, y0, y1}) >= 0 && std::max(x0, x1) < screen.width() &&
+                          std::max(y0, y1) < screen.height();
+    switch (kind) {
+      case 0:
+        if (inRows && onScreen) {
+          DrawLineInRows(screen, x0, y0, x1, y1, colour);
+        } else {
+          DrawLine(screen, x0, y0, x1, y1, colour);
+        }
+        break;
+      case 1:
+        FillEllipse(screen, x0, y0, x1, y1, colour);
+        break;
+      case 2:
+        DrawEllipse(screen, x0, y0, x1, y1, colour);
+        break;
+      case 3:
+        FillRectangle(screen, x0, y0, x1, y1, colour);
+        break;
+      default:
+        DrawRectangle(screen, x0, y0, x1, y1, colour);
+    }
+  };
+  Screen whole(kWidth, kHeight);
+  for (const Shape& shape : shapes) draw(whole, shape, false);
+  for (const bool inRows : {false, true}) {
+    SCOPED_TRACE(inRows ? "lines on the screen by DrawLineInRows" : "by the shapes' own clipping");
+    Screen banded(kWidth, kHeight);
+    for (std::size_t b = 0; b + 1 < std::size(bands); ++b) {
+      Screen band(banded, bands[b], bands[b + 1]);
+      for (const Shape& shape : shapes) draw(band, shape, inRows);
+    }
+    EXPECT_EQ(Joined(Picture(banded)), Joined(Picture(whole)));
+  }
+}
+
 TEST(Raster, RectanglesFillAndFrameTheirBox) {
   const Case cases[] = {
       {"filled, corners in reverse order",

@@ -31,12 +31,16 @@ void StopIfFailed(DotCalls calls) {
 }
 }  // namespace
 
+void ShowOutsideNotice() {
+  ShowMessage(kOutside);
+}
+
 std::int32_t ClippedLineTo(const float& x, const float& y) {
   if (InRange(x, WorldWindow.LonMin, WorldWindow.LonMax) &&
       InRange(y, WorldWindow.LatMin, WorldWindow.LatMax)) {
     return lineto_w(x, y);
   }
-  ShowMessage(kOutside);
+  ShowOutsideNotice();
   return kLeftOut;
 }
 
@@ -44,7 +48,7 @@ std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const
   if (BoxInWindow(x1, y1, x2, y2)) {
     return ellipse(kFillInterior, x1, y1, x2, y2);
   }
-  ShowMessage(kOutside);
+  ShowOutsideNotice();
   return kLeftOut;
 }
 
@@ -56,7 +60,7 @@ void DrawClippedDot(std::int16_t colour, float x, float y) {
   const bool inside = BoxInWindow(x1, y1, x2, y2);
   const double box[4] = {x1, y1, x2, y2};
   StopIfFailed(DrawDot(colour, x, y, inside ? box : nullptr));
-  if (!inside) ShowMessage(kOutside);
+  if (!inside) ShowOutsideNotice();
 }
 
 void DrawClippedDots(std::int16_t colour, const PointsAt& points, std::int32_t count) {

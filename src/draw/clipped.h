@@ -13,6 +13,8 @@ inline bool InRange(const float& value, const float& lower, const float& upper) 
   return !(lower > value) && !(value > upper);
 }
 std::int32_t ClippedLineTo(const float& x, const float& y);
+// The notice these calls write for a point outside the window.
+void ShowOutsideNotice();
 std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const float& y2);
 // A dot at (x, y) in `colour`: setcolor, setpos_w, and ClippedDot of the box DotRadius about
 // it, in one go (DrawDot). A failed call ends the run with its message, as the feature drawing

@@ -82,6 +82,45 @@ class PointDrawing {
 
 }  // namespace
 
+void FeatureReach::Add(const float* latitudes, const float* longitudes, std::int32_t count,
+                       bool first) {
+  if (count <= 0) return;
+  float low = lowest, high = highest;
+  if (first) {
+    low = latitudes[0] < low ? latitudes[0] : low;
+    high = latitudes[0] > high ? latitudes[0] : high;
+  }
+  // A point outside is not drawn to: infinities for it leave the bounds as they are.
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  unsigned outside = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const float latitude = latitudes[i];
+    const bool in = InWindow(longitudes[i], latitude);
+    outside |= static_cast<unsigned>(!in);
+    const float lowOne = in ? latitude : kNone;
+    const float highOne = in ? latitude : -kNone;
+    low = lowOne < low ? lowOne : low;
+    high = highOne > high ? highOne : high;
+  }
+  lowest = low;
+  highest = high;
+  notice = notice || outside != 0;
+}
+
+void FeatureReach::AddDot(float latitude, float longitude) {
+  // The box DrawClippedDot draws, or its notice.
+  const float x1 = longitude - DotRadius;
+  const float y1 = latitude - DotRadius;
+  const float x2 = longitude + DotRadius;
+  const float y2 = latitude + DotRadius;
+  if (InWindow(x1, y1) && InWindow(x2, y2)) {
+    lowest = std::min(lowest, y1);
+    highest = std::max(highest, y2);
+  } else {
+    notice = true;
+  }
+}
+
 void DrawFeatureFrom(PointSource& source, const std::int32_t& colour, std::int32_t pointCount,
                      bool numberedPoints, bool closeOutline) {
   // The first point is read even for a count below 1: such a feature is drawn as a dot there.

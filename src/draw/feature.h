@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "platform/graphics/graphics.h"
 
@@ -23,6 +24,23 @@ class PointSource {
 
  protected:
   ~PointSource() = default;
+};
+
+// Where the drawing of a feature may reach, from its points: the least and greatest latitude of
+// the points it draws lines from or to (NaN left out; lowest above highest when none is a
+// number), and whether it writes the notice of a point outside the window. A line or an outline
+// draws from its first point, wherever it lies, and to its points inside the window, and writes
+// the notice for each point outside; a dot (a feature of one point) draws its box, or writes the
+// notice.
+struct FeatureReach {
+  float lowest = std::numeric_limits<float>::infinity();
+  float highest = -std::numeric_limits<float>::infinity();
+  bool notice = false;
+
+  // The points of a line or an outline, from its first (`first`), `count` more at a time.
+  void Add(const float* latitudes, const float* longitudes, std::int32_t count, bool first);
+  // The point of a dot.
+  void AddDot(float latitude, float longitude);
 };
 
 // The feature of `pointCount` points of `source` in `colour` (a reference, CurrentColour's part or

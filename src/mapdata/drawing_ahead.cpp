@@ -10,6 +10,7 @@
 #include "draw/feature.h"
 #include "draw/messages.h"
 #include "mapdata/dot_runs.h"
+#include "mapdata/drawing_bands.h"
 #include "mapdata/drawing_behind.h"
 #include "mapdata/point_blocks.h"
 #include "mapdata/point_lines.h"
@@ -138,13 +139,24 @@ void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& col
     if (framed_ != nullptr) behind_ = DrawingBehind::Make(*framed_, left, true);
     return;
   }
-  const bool forced = mode == DrawingMode::kAhead;
+  const bool forced = mode == DrawingMode::kAhead || mode == DrawingMode::kBands;
   // A window is shown as the batches go onto the screen, every so many features taken.
   shown_ = DrawingShown();
   const Screen& screen = Graphics().screen();
   const std::int64_t pixels = std::int64_t{screen.width()} * screen.height();
   const std::int64_t most =
       std::min<std::int64_t>(kMostThreads, std::max<std::int64_t>(2, kLayerBytes / pixels));
+  // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
+  // of cells that are watched (and in the rows of text the bands leave to the session).
+  textRows_ = std::max<int>((screen.textBottom() + kCellHeight - 1) / kCellHeight, kMessageRow);
+  // Where the layers of all the threads do not fit, a binary map is drawn in bands of the
+  // screen, on the screen itself, by as many threads as on a small screen.
+  if (framed_ != nullptr && !shown_ &&
+      (mode == DrawingMode::kBands || (mode == DrawingMode::kChosen && most < kMostThreads))) {
+    bands_ =
+        DrawingInBands::Make(*framed_, left, kMostThreads, textRows_, mode == DrawingMode::kBands);
+    if (bands_ != nullptr || mode == DrawingMode::kBands) return;
+  }
   // A third of the pixels to a batch, or less where the screen is large for the map, so that
   // the map still makes a few batches for each thread.
   batchPoints_ =
@@ -168,9 +180,6 @@ void DrawingAhead::Start(std::int64_t left, const std::vector<std::int32_t>& col
     return;
   }
   clear_ = DrawingLayer::UnusedColour(colours);
-  // Every intact cell of the screen, and the notice of a point outside, lie in the layers' rows
-  // of cells that are watched.
-  textRows_ = std::max<int>((screen.textBottom() + kCellHeight - 1) / kCellHeight, kMessageRow);
   const int height = screen.height();
   const int textHeight = std::min(height, textRows_ * kCellHeight);
   bandRows_.push_back(0);
@@ -225,6 +234,11 @@ DrawingAhead::~DrawingAhead() {
 
 bool DrawingAhead::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
   if (behind_ != nullptr) return behind_->TakeOrFinish(pointCount, colour, closeOutline);
+  if (bands_ != nullptr) {
+    if (!bands_->TakeOrFinish(pointCount, colour, closeOutline)) return false;
+    ++State().Get<AheadCount>().features;
+    return true;
+  }
   std::size_t offset = 0;
   if (!Admits(pointCount, colour) || !TakePoints(std::max(pointCount, 1), offset)) {
     Finish();  // the feature is drawn next, on the screen
@@ -238,6 +252,11 @@ bool DrawingAhead::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount
                                      std::int32_t colour, bool closeOutline) {
   if (behind_ != nullptr) {
     return behind_->TakeTakenOrFinish(offset, pointCount, colour, closeOutline);
+  }
+  if (bands_ != nullptr) {
+    if (!bands_->TakeTakenOrFinish(offset, pointCount, colour, closeOutline)) return false;
+    ++State().Get<AheadCount>().features;
+    return true;
   }
   if (text_ != nullptr || !Admits(pointCount, colour)) {
     Finish();
@@ -273,6 +292,12 @@ void DrawingAhead::Add(std::size_t offset, std::int32_t pointCount, std::int32_t
 
 bool DrawingAhead::TakeDotsOrFinish(std::int32_t colour) {
   if (behind_ != nullptr) return behind_->TakeDotsOrFinish(colour);
+  if (bands_ != nullptr) {
+    const std::int64_t before = DotsTakenInRuns();
+    if (!bands_->TakeDotsOrFinish(colour)) return false;
+    State().Get<AheadCount>().features += DotsTakenInRuns() - before;
+    return true;
+  }
   std::size_t offset = 0;
   std::int32_t dots = 0;
   if (framed_ != nullptr && Admits(1, colour)) {
@@ -310,6 +335,7 @@ bool DrawingAhead::TakePoints(std::int32_t count, std::size_t& offset) {
 
 void DrawingAhead::Finish() {
   if (behind_ != nullptr) behind_->Finish();
+  if (bands_ != nullptr) bands_->Finish();
   if (batches_.empty() || broken_) return;
   if (!batches_[filling_].features.empty()) Submit();
   while (outstanding_ > 0) PutOldest();

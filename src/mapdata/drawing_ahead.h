@@ -24,6 +24,7 @@
 namespace korvep {
 
 class DrawingBehind;
+class DrawingInBands;
 class DrawingLayer;
 class PointBuffer;
 class TextMapFile;
@@ -70,7 +71,7 @@ class DrawingAhead {
   DrawingAhead& operator=(const DrawingAhead&) = delete;
 
   // False when the run draws nothing ahead: TakeOrFinish declines every feature.
-  bool Takes() const { return !batches_.empty() || behind_ != nullptr; }
+  bool Takes() const { return !batches_.empty() || behind_ != nullptr || bands_ != nullptr; }
 
   // Takes the next feature (its points next in the file, at least one read, as DrawFeature
   // reads them) to be drawn in `colour`: true when the file's reader has passed its points;
@@ -172,6 +173,8 @@ class DrawingAhead {
   std::unique_ptr<WorkerThreads> crew_;  // stopped first when the drawing ends
   // Where one thread alone can be had: it draws behind the reader, on the screen (no layers).
   std::unique_ptr<DrawingBehind> behind_;
+  // Where the layers do not fit (a big screen): the threads draw on the screen in bands.
+  std::unique_ptr<DrawingInBands> bands_;
 };
 
 }  // namespace korvep

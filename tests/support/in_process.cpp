@@ -56,12 +56,15 @@ RunResult RunBothWays(const RunSetup& setup) {
   const RunResult ahead = RunInProcess(both);
   both.drawing = DrawingMode::kBehind;
   const RunResult behind = RunInProcess(both);
+  both.drawing = DrawingMode::kBands;
+  const RunResult bands = RunInProcess(both);
   both.drawing = DrawingMode::kFeatureByFeature;
   const RunResult oneByOne = RunInProcess(both);
   both.plainFeatures = true;
   RunResult plain = RunInProcess(both);
   for (const auto& [run, way] :
        {std::pair{&ahead, "drawn ahead"}, std::pair{&behind, "drawn behind the reader"},
+        std::pair{&bands, "drawn ahead in bands of the screen"},
         std::pair{&oneByOne, "plain features read in one go"}}) {
     EXPECT_EQ(run->status, plain.status) << way << ": " << run->err;
     EXPECT_EQ(run->out, plain.out) << way;

@@ -39,9 +39,10 @@ struct RunSetup {
 
 RunResult RunInProcess(const RunSetup& setup);
 
-// Runs `setup` each way a long map may be drawn: ahead on layers, behind the reader, feature by
-// feature, and feature by feature with every feature read record by record (its `drawing` and
-// `plainFeatures` are not heeded), and expects the first three runs to end as the last: status,
+// Runs `setup` each way a long map may be drawn: ahead on layers, behind the reader, ahead in
+// bands of the screen, feature by feature, and feature by feature with every feature read record
+// by record (its `drawing` and `plainFeatures` are not heeded), and expects the first four runs
+// to end as the last: status,
 // outputs, reports, screen texts, trace and every pixel. The result of the last run.
 RunResult RunBothWays(const RunSetup& setup);
 

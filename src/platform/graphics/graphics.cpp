@@ -172,6 +172,23 @@ struct GraphicsSession::State {
         highY(height - 0.5),
         shortLines(lines),
         dotShapes(screen.pitch()) {}
+  // A state over the pixels of `of`, with the tables of `lines` made for them, no device.
+  State(Screen& of, const ShortLines& lines)
+      : screen(of, 0, of.height()),
+        highX(of.width() - 0.5),
+        highY(of.height() - 0.5),
+        shortLines(lines),
+        dotShapes(screen.pitch()) {}
+
+  // Draws from here on only in the rows from `first` up to `end`: a position outside them is
+  // off the screen for the drawing calls, which clip to them.
+  void LimitRows(int first, int end) {
+    screen.LimitRows(first, end);
+    lowY = screen.top() - 0.5;
+    highY = screen.bottom() - 0.5;
+    boxOnScreen = {};
+    MoveTo(worldX, worldY);
+  }
 
   void MoveTo(double wx, double wy) {
     worldX = wx;
@@ -253,6 +270,31 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
 // current position moves there in any case.
 [[gnu::noinline]] std::int16_t LineOffScreen(GraphicsSession::State& s, double wx, double wy) {
   Tick(s);
+  // Both ends above the rows drawn, or both below: their rows, and those of every pixel
+  // between, lie there.
+  const double py = s.map.Y(wy);
+  if ((py < s.lowY && s.pixelY < s.lowY) || (py >= s.highY && s.pixelY >= s.highY)) {
+    s.MoveTo(wx, wy);
+    return 1;
+  }
+  Screen& screen = s.screen;
+  if (screen.top() > 0 || screen.bottom() < screen.height()) {
+    // Both ends on the screen, clear of its text, and the rows drawn limited: the line from a
+    // band of the screen into another, its pixels in the band's rows.
+    const double px = s.map.X(wx);
+    const double lowX = -0.5, highX = screen.width() - 0.5;
+    const double lowY = -0.5, highY = screen.height() - 0.5;
+    if (px >= lowX && px < highX && py >= lowY && py < highY && s.pixelX >= lowX &&
+        s.pixelX < highX && s.pixelY >= lowY && s.pixelY < highY) {
+      const int x0 = static_cast<int>(s.pixelX + 0.5), y0 = static_cast<int>(s.pixelY + 0.5);
+      const int x1 = static_cast<int>(px + 0.5), y1 = static_cast<int>(py + 0.5);
+      if (y0 >= screen.textBottom() && y1 >= screen.textBottom()) {
+        DrawLineInRows(screen, x0, y0, x1, y1, s.pen);
+        s.MoveTo(wx, wy);
+        return 1;
+      }
+    }
+  }
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
@@ -444,7 +486,9 @@ void PutText(GraphicsSession::State& s, std::string_view text) {
   Screen& screen = s.screen;
   const int nextColumn = static_cast<int>(std::min<long long>(
       static_cast<long long>(column) + static_cast<long long>(text.size()), 1 << 30));
-  if (row <= screen.rows()) {
+  // Cells are written only in rows drawn (a band of the screen writes none).
+  if (row <= screen.rows() && (row - 1) * kCellHeight >= screen.top() &&
+      row * kCellHeight <= screen.bottom()) {
     GraphicsSession::State::WrittenText& last = s.lastText;
     if (last.cellChanges == screen.cellChanges() && last.row == row && last.column == column &&
         last.colour == s.textColour && last.text == text) {
@@ -526,8 +570,9 @@ void TextPosition(int& row, int& column) {
 
 namespace {
 
-// The near lines through the points from the current position, while each point lies in the
-// box, maps onto the screen, is a near line away and is clear of text. With `kMapTest` off the
+// The lines through the points from the current position, while each point lies in the box,
+// maps onto the screen and is clear of text: a near line drawn here from its entry, a longer
+// one as lineto_w draws it. With `kMapTest` off the
 // box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
 // point in the box maps between the corners' pixels.
 // What the near lines read of the state, in locals: the pixel stores may alias the state for all
@@ -535,8 +580,9 @@ namespace {
 struct NearDrawing {
   WorldMapping map;
   double lowX, highX, lowY, highY;
-  const Screen& screen;
+  Screen& screen;
   int textBottom;
+  const ShortLines& lines;
   const ShortLines::NearLine* near;
   float xMin, xMax, yMin, yMax;
   bool watched;
@@ -549,6 +595,7 @@ struct NearDrawing {
         highY(g.state().highY),
         screen(g.state().screen),
         textBottom(g.state().screen.textBottom()),
+        lines(g.state().shortLines),
         near(g.state().shortLines.NearTable()),
         xMin(x0),
         xMax(x1),
@@ -583,6 +630,7 @@ template <bool kMapTest>
   int x = pen.x;
   int y = pen.y;
   std::uint8_t* at = pen.at;
+  const std::ptrdiff_t pitch = d.screen.pitch();
   const std::ptrdiff_t stride = points.stride;
   const std::uint8_t* xAt = points.x;
   const std::uint8_t* yAt = points.y;
@@ -601,7 +649,24 @@ template <bool kMapTest>
     const int nextY = static_cast<int>(py + 0.5);
     const int dx = nextX - x;
     const int dy = nextY - y;
-    if (!ShortLines::Near(dx, dy)) break;
+    if (!ShortLines::Near(dx, dy)) [[unlikely]] {
+      // A longer line, as lineto_w draws it; by the rows of text only within the table's reach
+      // (its ends then lie at most one cell row apart).
+      if (y < textBottom || nextY < textBottom) {
+        if (!ShortLines::Covers(dx, dy) || !d.screen.ClearOfText(std::min(x, nextX), y, nextY)) {
+          break;
+        }
+      }
+      if (watched && WatchLine(g, wx, wy)) [[unlikely]] {
+        failed = true;
+        break;
+      }
+      DrawFarLineInside(d.screen, d.lines, x, y, nextX, nextY, colour);
+      at += dy * pitch + dx;
+      x = nextX;
+      y = nextY;
+      continue;
+    }
     if (y < textBottom || nextY < textBottom) [[unlikely]] {
       if (!d.screen.ClearOfText(std::min(x, nextX), y, nextY)) break;
     }
@@ -650,6 +715,34 @@ LinesTaken NearLinesThrough(GraphicsSession& g, const PointsAt& points, std::int
   return {taken, failed};
 }
 
+// The lines through the points from the current position while each point lies in the box
+// and maps, as the current position does, above the rows drawn or below them: lines that draw
+// nothing, where a band of the screen is drawn, or the screen itself is left.
+LinesTaken LinesBesideRows(GraphicsSession& g, const PointsAt& points, std::int32_t count,
+                           float xMin, float xMax, float yMin, float yMax) {
+  GraphicsSession::State& s = g.state();
+  const bool above = s.pixelY < s.lowY;
+  if (!above && !(s.pixelY >= s.highY)) return {};
+  const bool watched = Watched(g);
+  const WorldMapping map = s.map;
+  const double lowY = s.lowY, highY = s.highY;
+  std::int32_t taken = 0;
+  bool failed = false;
+  for (; taken < count; ++taken) {
+    const float wx = points.X(taken);
+    const float wy = points.Y(taken);
+    if (!(wx >= xMin && wx <= xMax && wy >= yMin && wy <= yMax)) break;
+    const double py = map.Y(wy);
+    if (above ? !(py < lowY) : !(py >= highY)) break;
+    if (watched && WatchLine(g, wx, wy)) [[unlikely]] {
+      failed = true;
+      break;
+    }
+  }
+  if (taken > 0) s.MoveTo(points.X(taken - 1), points.Y(taken - 1));
+  return {taken, failed};
+}
+
 // True when every point of the box maps onto the screen (both corners do), asked once for each
 // box and mapping: the box is the world window, the same for every line of a pass.
 bool MapsOntoScreen(GraphicsSession::State& s, float xMin, float xMax, float yMin, float yMax) {
@@ -673,7 +766,11 @@ bool MapsOntoScreen(GraphicsSession::State& s, float xMin, float xMax, float yMi
 LinesTaken Lines(GraphicsSession& g, const PointsAt& points, std::int32_t count, float xMin,
                  float xMax, float yMin, float yMax) {
   GraphicsSession::State& s = g.state();
-  if (!s.onScreen || !s.shortLines.hasNear()) return {};
+  if (!s.onScreen) {
+    Tick(s);
+    return LinesBesideRows(g, points, count, xMin, xMax, yMin, yMax);
+  }
+  if (!s.shortLines.hasNear()) return {};
   Tick(s);
   if (MapsOntoScreen(s, xMin, xMax, yMin, yMax)) {
     return NearLinesThrough<false>(g, points, count, xMin, xMax, yMin, yMax);
@@ -948,18 +1045,18 @@ inline bool NoneOf(CornerTest test) {
   return (test[0] | test[1] | test[2] | test[3]) == 0;
 #endif
 }
-// True when both lanes of both pixels lie from 0 up to below `size`.
-inline bool OnScreen(Pixel first, Pixel second, Pixel size) {
+// True when both lanes of both pixels lie from `low` up to below `size`.
+inline bool OnScreen(Pixel first, Pixel second, Pixel low, Pixel size) {
 #if defined(__SSE2__)
-  const __m128d zero = _mm_setzero_pd();
+  const __m128d least = std::bit_cast<__m128d>(low);
   const __m128d high = std::bit_cast<__m128d>(size);
   const __m128d a = std::bit_cast<__m128d>(first);
   const __m128d b = std::bit_cast<__m128d>(second);
-  const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(a, zero), _mm_cmplt_pd(a, high)),
-                                _mm_and_pd(_mm_cmpge_pd(b, zero), _mm_cmplt_pd(b, high)));
+  const __m128d in = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(a, least), _mm_cmplt_pd(a, high)),
+                                _mm_and_pd(_mm_cmpge_pd(b, least), _mm_cmplt_pd(b, high)));
   return _mm_movemask_pd(in) == 3;
 #else
-  const PixelTest in = (first >= 0.0) & (first < size) & (second >= 0.0) & (second < size);
+  const PixelTest in = (first >= low) & (first < size) & (second >= low) & (second < size);
   return (in[0] & in[1]) != 0;
 #endif
 }
@@ -975,7 +1072,8 @@ class DotRun {
         shapes_(s.dotShapes),
         origin_{s.map.originX, s.map.originY},
         scale_{s.map.scaleX, s.map.scaleY},
-        size_{static_cast<double>(s.screen.width()), static_cast<double>(s.screen.height())},
+        low_{0.0, static_cast<double>(s.screen.top())},
+        size_{static_cast<double>(s.screen.width()), static_cast<double>(s.screen.bottom())},
         reach_{-radius, -radius, radius, radius},
         lower_{xMin, yMin, xMin, yMin},
         upper_{xMax, yMax, xMax, yMax},
@@ -989,16 +1087,16 @@ class DotRun {
   }
 
   // Where FillEllipse of the box draws through the kept stores, as DrawDot draws it, when its
-  // pixels lie wholly on the screen (as nearly every dot's do): false otherwise.
+  // pixels lie wholly on the screen's rows drawn (as nearly every dot's do): false otherwise.
   struct Placed {
     int left, top, right, bottom;
   };
   bool Place(const Corners& box, Placed& placed) const {
     // PixelBox rounds p to floor(p + 0.5); from 0 up to the screen's size that is the
-    // truncation, and the pixel lies on the screen.
+    // truncation, and the pixel lies on the screen (in its rows drawn, from low_ up to size_).
     const Pixel first = (Pixel{box[0], box[1]} - origin_) * scale_ + 0.5;
     const Pixel second = (Pixel{box[2], box[3]} - origin_) * scale_ + 0.5;
-    if (!OnScreen(first, second, size_)) return false;
+    if (!OnScreen(first, second, low_, size_)) return false;
     const int x1 = static_cast<int>(first[0]);
     const int y1 = static_cast<int>(first[1]);
     const int x2 = static_cast<int>(second[0]);
@@ -1012,8 +1110,9 @@ class DotRun {
                shapes_.Of(at.right - at.left + 1, at.bottom - at.top + 1), pen_);
   }
 
-  // The dots of `points`, up to `count`, while each box passes the test and lies on the screen:
-  // the number drawn. The three calls of each count towards a showing before it is drawn.
+  // The dots of `points`, up to `count`, while each box passes the test and lies on the screen's
+  // rows drawn: the number drawn. The three calls of each count towards a showing before it is
+  // drawn.
   std::int32_t FillAll(const PointsAt& points, std::int32_t count, int& untilShown) {
     const std::uint8_t* x = points.x;
     const std::uint8_t* y = points.y;
@@ -1041,7 +1140,8 @@ class DotRun {
   FilledEllipses& shapes_;
   const Pixel origin_;
   const Pixel scale_;
-  const Pixel size_;
+  const Pixel low_;   // the first column and row drawn
+  const Pixel size_;  // the columns and the rows drawn, up to these
   const Corners reach_;
   const Corners lower_;
   const Corners upper_;
@@ -1268,6 +1368,54 @@ void DrawingLayer::PutRows(int first, int end) {
 LayerDrawing::LayerDrawing(DrawingLayer& layer) : previous_(threadLayer) {
   if (layer.layer_ == nullptr) layer.Reset();
   threadLayer = layer.layer_.get();
+}
+
+LayerDrawing::LayerDrawing(ScreenBand& band) : previous_(threadLayer) {
+  threadLayer = band.band_.get();
+}
+
+ScreenBand::ScreenBand() {
+  GraphicsSession::State& s = Graphics().state();
+  band_.reset(
+      new GraphicsSession(GraphicsSession::Detached{},
+                          std::make_unique<GraphicsSession::State>(s.screen, s.shortLines)));
+  Follow();
+}
+
+ScreenBand::~ScreenBand() = default;
+
+void ScreenBand::Follow() {
+  const GraphicsSession& session = Graphics();
+  const GraphicsSession::State& from = *session.state_;
+  GraphicsSession::State& s = band_->state();
+  s.graphics = true;
+  s.map = from.map;
+  s.pen = from.pen;
+  s.textColour = from.textColour;
+  s.textRow = from.textRow;
+  s.textColumn = from.textColumn;
+  s.lastText = {};
+  s.boxOnScreen = {};
+  s.MoveTo(from.worldX, from.worldY);
+  band_->plainCalls = session.plainCalls;
+}
+
+void ScreenBand::Draw(int first, int end, std::function<bool(std::string_view call)> failHook) {
+  band_->state().LimitRows(first, end);
+  band_->failHook = std::move(failHook);
+}
+
+void LimitDrawing(int first, int end) {
+  Graphics().state().LimitRows(first, end);
+}
+
+int PixelRow(double wy) {
+  const GraphicsSession::State& s = Graphics().state();
+  const double y = s.map.Y(wy);
+  if (!(y >= -1.0)) return -1;  // NaN included
+  const int height = s.screen.height();
+  if (y >= height) return height;
+  return static_cast<int>(std::floor(y + 0.5));
 }
 
 LayerDrawing::~LayerDrawing() {

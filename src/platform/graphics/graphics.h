@@ -26,6 +26,7 @@ class Screen;
 class ScreenDevice;
 class FontRegistry;
 class DrawingLayer;
+class ScreenBand;
 struct CellEvent;
 
 inline constexpr std::int16_t kHighestResolutionMode = -3;
@@ -44,9 +45,10 @@ void TextPosition(int& row, int& column);                // where the next putte
 void setpos_w(double wx, double wy);
 std::int16_t lineto_w(double wx, double wy);  // 0 only when drawing failed
 // lineto_w through the points in order, for as long as each point lies in the caller's box (not
-// below a lower limit, not above an upper one) and each line is a short one between two pixels
-// clear of the screen's text: the lines most of a map is made of. Each line is traced and asked
-// of the fail hook as its lineto_w call. `points` is the number taken (the first one left is for
+// below a lower limit, not above an upper one) and each line lies between two pixels on the
+// screen clear of its text: the lines most of a map is made of (or, from a current position
+// above or below the rows drawn, each line stays on that side). Each line is traced and asked of
+// the fail hook as its lineto_w call. `points` is the number taken (the first one left is for
 // the caller); `failed` when the fail hook failed the next one.
 struct LinesTaken {
   std::int32_t points = 0;
@@ -157,6 +159,7 @@ class GraphicsSession {
 
  private:
   friend class DrawingLayer;
+  friend class ScreenBand;
   friend bool LayersPossible();
   friend bool DrawingShown();
   struct Detached {};
@@ -224,10 +227,44 @@ class DrawingLayer {
   int textRows_;
 };
 
-// The drawing calls of this thread go to `layer` for the scope's length.
+// Drawing on the session's own screen from other threads, each in rows of its own. A band is a
+// session of its own over the session's pixels, with its world mapping, line tables and state
+// as they stand when it follows the session (made, or Follow, on the session's thread). It
+// draws only in the rows it is given (Draw) and writes no text: a text written there changes
+// no pixel and no cell, the rows of text being the session's. Bands drawn in rows apart, and
+// the session itself limited to rows apart from theirs (LimitDrawing), leave every pixel as
+// the calls made in its rows leave it, whatever the order of the threads.
+class ScreenBand {
+ public:
+  ScreenBand();
+  ~ScreenBand();
+  ScreenBand(const ScreenBand&) = delete;
+  ScreenBand& operator=(const ScreenBand&) = delete;
+
+  // The session's pen, current position, text colour and text position as they stand now.
+  void Follow();
+  // From here on the band draws in the rows from `first` up to `end`, its calls asked of
+  // `failHook` when it is set; on the thread that draws there.
+  void Draw(int first, int end, std::function<bool(std::string_view call)> failHook);
+
+ private:
+  friend class LayerDrawing;
+  std::unique_ptr<GraphicsSession> band_;
+};
+
+// The drawing calls of the session in progress draw only in the rows from `first` up to `end`
+// (every row again: 0 and the screen's height), as a ScreenBand's do; a text is written only
+// where its cells lie within them.
+void LimitDrawing(int first, int end);
+// The pixel row world y `wy` maps to, rounded as the drawing calls round it, held within -1 and
+// the screen's height (-1 for NaN).
+int PixelRow(double wy);
+
+// The drawing calls of this thread go to `layer` (or `band`) for the scope's length.
 class LayerDrawing {
  public:
   explicit LayerDrawing(DrawingLayer& layer);
+  explicit LayerDrawing(ScreenBand& band);
   ~LayerDrawing();
   LayerDrawing(const LayerDrawing&) = delete;
   LayerDrawing& operator=(const LayerDrawing&) = delete;

@@ -43,13 +43,13 @@ inline void FillSpan(std::uint8_t* at, std::size_t count, std::uint8_t colour) {
 void FillRow(Screen& screen, int y, int x0, int x1, std::uint8_t colour) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, screen.width() - 1);
-  if (y < 0 || y >= screen.height() || x0 > x1) return;
+  if (y < screen.top() || y >= screen.bottom() || x0 > x1) return;
   FillSpan(screen.row(y) + x0, static_cast<std::size_t>(x1 - x0 + 1), colour);
 }
 
 void FillColumn(Screen& screen, int x, int y0, int y1, std::uint8_t colour) {
-  y0 = std::max(y0, 0);
-  y1 = std::min(y1, screen.height() - 1);
+  y0 = std::max(y0, screen.top());
+  y1 = std::min(y1, screen.bottom() - 1);
   if (x < 0 || x >= screen.width() || y0 > y1) return;
   std::uint8_t* pixel = screen.row(y0) + x;
   for (int y = y0; y <= y1; ++y, pixel += screen.pitch()) *pixel = colour;
@@ -232,8 +232,8 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
   Order(x0, x1);
   Order(y0, y1);
   assert(x0 >= -kRasterLimit && x1 <= kRasterLimit && y0 >= -kRasterLimit && y1 <= kRasterLimit);
-  int top = std::max(y0, 0);
-  int bottom = std::min(y1, screen.height() - 1);
+  int top = std::max(y0, screen.top());
+  int bottom = std::min(y1, screen.bottom() - 1);
   if (top > bottom || x1 < 0 || x0 >= screen.width()) return;
   screen.Touch(std::max(x0, 0), top, std::min(x1, screen.width() - 1), bottom);
   const long long height = static_cast<long long>(y1) - y0 + 1;
@@ -252,9 +252,10 @@ void Ellipse(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour
 
 void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
   const int width = screen.width();
-  const int height = screen.height();
-  if (x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < width && x1 < width && y0 < height &&
-      y1 < height) {
+  const int top = screen.top();
+  const int bottom = screen.bottom();
+  if (x0 >= 0 && x1 >= 0 && y0 >= top && y1 >= top && x0 < width && x1 < width && y0 < bottom &&
+      y1 < bottom) {
     DrawLineInside(screen, x0, y0, x1, y1, colour);
     return;
   }
@@ -274,17 +275,20 @@ void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colou
   long long minorSigned = xMajor ? dy : dx;
   long long minor = std::llabs(minorSigned);
   int sign = minorSigned < 0 ? -1 : 1;
-  long long majorLimit = (xMajor ? width : height) - 1;
-  long long minorLimit = (xMajor ? height : width) - 1;
+  // The rows drawn (top to bottom - 1) and every column, along each axis.
+  long long majorFirst = xMajor ? 0 : top;
+  long long majorLimit = (xMajor ? width : bottom) - 1;
+  long long minorFirst = xMajor ? top : 0;
+  long long minorLimit = (xMajor ? bottom : width) - 1;
 
   // Pixel k of the line (k = 0..major) lies at a0 + k, b0 + sign * n(k), where
   // n(k) = ceil((2 minor k - major) / (2 major)): the ideal offset rounded, halves down.
   auto stepsAt = [&](Wide k) { return CeilDiv(2 * Wide{minor} * k - major, 2 * Wide{major}); };
-  Wide first = std::max<Wide>(0, -a0);
+  Wide first = std::max<Wide>(0, majorFirst - a0);
   Wide last = std::min<Wide>(major, majorLimit - a0);
   // The minor coordinate stays on the screen while low <= n(k) <= high.
-  Wide low = sign > 0 ? -b0 : b0 - minorLimit;
-  Wide high = sign > 0 ? minorLimit - b0 : b0;
+  Wide low = sign > 0 ? minorFirst - b0 : b0 - minorLimit;
+  Wide high = sign > 0 ? minorLimit - b0 : b0 - minorFirst;
   if (high < 0 || first > last) return;
   if (minor == 0) {
     if (low > 0) return;
@@ -315,6 +319,37 @@ void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colou
   std::ptrdiff_t minorStep = (xMajor ? pitch : 1) * sign;
   WalkLine<long long>(screen.pixels(), offset, aEnd - a + 1, majorStep, minorStep, decision,
                       2 * minor, 2 * major, colour);
+}
+
+void DrawLineInRows(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+  // DrawLineInside's walk, a pixel at a time with its row tested.
+  const int dx = x1 - x0;
+  const int dy = y1 - y0;
+  const int adx = dx < 0 ? -dx : dx;
+  const int ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx >= ady;
+  const int major = xMajor ? adx : ady;
+  const int minor = xMajor ? ady : adx;
+  const bool reverse = xMajor ? dx < 0 : dy < 0;
+  int x = reverse ? x1 : x0;
+  int y = reverse ? y1 : y0;
+  const int stepX = (dx < 0) != reverse ? -1 : 1;
+  const int stepY = (dy < 0) != reverse ? -1 : 1;
+  const int top = screen.top();
+  const int bottom = screen.bottom();
+  int first = std::min(y0, y1), last = std::max(y0, y1);
+  screen.Touch(std::min(x0, x1), std::max(first, top), std::max(x0, x1),
+               std::min(last, bottom - 1));
+  int decision = 2 * minor - major;
+  for (int i = 0; i <= major; ++i) {
+    if (y >= top && y < bottom) screen.row(y)[x] = colour;
+    if (decision > 0) {
+      (xMajor ? y : x) += xMajor ? stepY : stepX;
+      decision -= 2 * major;
+    }
+    decision += 2 * minor;
+    (xMajor ? x : y) += xMajor ? stepX : stepY;
+  }
 }
 
 // Aligned, so that its pixel walk lies where it lands whatever comes before it in the program
@@ -374,9 +409,9 @@ void FillRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t 
   Order(x0, x1);
   Order(y0, y1);
   x0 = std::max(x0, 0);
-  y0 = std::max(y0, 0);
+  y0 = std::max(y0, screen.top());
   x1 = std::min(x1, screen.width() - 1);
-  y1 = std::min(y1, screen.height() - 1);
+  y1 = std::min(y1, screen.bottom() - 1);
   if (x0 > x1 || y0 > y1) return;
   screen.Touch(x0, y0, x1, y1);
   for (int y = y0; y <= y1; ++y) {
@@ -387,9 +422,9 @@ void FillRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t 
 void DrawRectangle(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
   Order(x0, x1);
   Order(y0, y1);
-  if (x1 < 0 || y1 < 0 || x0 >= screen.width() || y0 >= screen.height()) return;
-  screen.Touch(std::max(x0, 0), std::max(y0, 0), std::min(x1, screen.width() - 1),
-               std::min(y1, screen.height() - 1));
+  if (x1 < 0 || y1 < screen.top() || x0 >= screen.width() || y0 >= screen.bottom()) return;
+  screen.Touch(std::max(x0, 0), std::max(y0, screen.top()), std::min(x1, screen.width() - 1),
+               std::min(y1, screen.bottom() - 1));
   FillRow(screen, y0, x0, x1, colour);
   FillRow(screen, y1, x0, x1, colour);
   if (static_cast<long long>(y1) - y0 >= 2) {

@@ -1,6 +1,7 @@
 #pragma once
 // The rasteriser: lines, rectangles and ellipses in one colour on the screen's pixels. Every
-// primitive clips to the screen and reports the box it may have changed to Screen::Touch.
+// primitive clips to the screen (to its rows drawn, where they are limited) and reports the box
+// it may have changed to Screen::Touch.
 // Integer coordinates only; no widths, patterns or blending.
 //
 // Lines are Bresenham's, both end pixels drawn, and run from the end with the smaller major
@@ -156,6 +157,10 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
   WalkLine<int>(pixels, startY * pitch + startX, major + 1, xMajor ? stepX : stepY,
                 xMajor ? stepY : stepX, 2 * minor - major, 2 * minor, 2 * major, colour);
 }
+
+// DrawLineInside's pixels that lie in the rows drawn (Screen::LimitRows), for two end points on
+// the screen: a line from a band of the screen into another.
+void DrawLineInRows(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
 
 // The pixels of every line whose ends lie at most kReach apart in x and in y, as offsets from
 // its first end for one pitch, kPixels to a line: a short line is drawn by kPixels stores with

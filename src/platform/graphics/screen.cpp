@@ -92,12 +92,13 @@ const std::array<Rgb, 256>& DefaultPalette() {
 }
 
 void Screen::Unmap::operator()(std::uint8_t* pixels) const {
-  ::munmap(pixels, bytes);
+  if (bytes != 0) ::munmap(pixels, bytes);
 }
 
 Screen::Screen(int width, int height)
     : width_(width),
       height_(height),
+      bottom_(height),
       pixels_(MapPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
               Unmap{static_cast<std::size_t>(width) * static_cast<std::size_t>(height)}),
       palette_(DefaultPalette()),
@@ -105,6 +106,21 @@ Screen::Screen(int width, int height)
              static_cast<std::size_t>(height / kCellHeight)),
       textRight_(static_cast<std::size_t>(height / kCellHeight + 1)) {
   assert(width > 0 && height > 0);
+}
+
+Screen::Screen(Screen& of, int first, int end)
+    : width_(of.width_),
+      height_(of.height_),
+      bottom_(of.height_),
+      pixels_(of.pixels(), Unmap{0}),
+      palette_(of.palette_),
+      textRight_(1) {
+  LimitRows(first, end);
+}
+
+void Screen::LimitRows(int first, int end) {
+  top_ = std::clamp(first, 0, height_);
+  bottom_ = std::clamp(end, top_, height_);
 }
 
 void Screen::Plot(int x, int y, std::uint8_t colour) {
@@ -204,7 +220,7 @@ void Screen::Overlay(const Screen& layer, std::uint8_t clear, int first, int end
 }
 
 void Screen::SetCell(int row, int column, std::uint8_t glyph, std::uint8_t foreground) {
-  if (row < 1 || column < 1 || row > rows() || column > columns()) return;
+  if (row < 1 || column < 1 || row > rows() || column > columns() || cells_.empty()) return;
   cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] =
       glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
   int& right = textRight_[static_cast<std::size_t>(row - 1)];

@@ -34,9 +34,18 @@ const std::array<Rgb, 256>& DefaultPalette();
 class Screen {
  public:
   Screen(int width, int height);
+  // The pixels of `of` seen from another thread that draws only in its rows from `first` up to
+  // `end` (LimitRows): the same size and pitch, with cells of its own, none of them intact, and
+  // none that text can be written in (CellHolds is false, SetCell does nothing).
+  Screen(Screen& of, int first, int end);
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // The rows drawing reaches, from top() up to bottom(): every row unless limited.
+  int top() const { return top_; }
+  int bottom() const { return bottom_; }
+  // The raster primitives draw only in the rows from `first` up to `end` (within the screen).
+  void LimitRows(int first, int end);
   int pitch() const { return width_; }
   std::uint8_t* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
   const std::uint8_t* row(int y) const {
@@ -79,7 +88,9 @@ class Screen {
   }
   // True when the cell still shows `glyph` in `foreground` as it was last written.
   bool CellHolds(int row, int column, std::uint8_t glyph, std::uint8_t foreground) const {
-    if (row < 1 || column < 1 || row > rows() || column > columns()) return false;
+    if (row < 1 || column < 1 || row > rows() || column > columns() || cells_.empty()) {
+      return false;
+    }
     const std::uint32_t want = glyph | static_cast<std::uint32_t>(foreground) << 8 | kIntact;
     return cells_[static_cast<std::size_t>(row - 1) * columns() + (column - 1)] == want;
   }
@@ -107,10 +118,12 @@ class Screen {
 
   int width_;
   int height_;
+  int top_ = 0;
+  int bottom_;
   // The pixels have pages of their own, mapped whole when the screen is made: painted page by
   // page, a screen of 1024x768 is some two hundred page faults, several times the cost.
   struct Unmap {
-    std::size_t bytes;
+    std::size_t bytes;  // 0: another screen's pixels
     void operator()(std::uint8_t* pixels) const;
   };
   std::unique_ptr<std::uint8_t[], Unmap> pixels_;

@@ -39,9 +39,10 @@ struct WorldChoice {
 
 // How a long binary map is drawn: as the run chooses from the map and the machine (on other
 // processors as it is read, where that pays and nothing shows the picture as it is drawn), or,
-// for tests, always feature by feature, always ahead on layers, or always behind the reader by
-// one thread straight onto the screen (both on the calling thread when no other can be had).
-enum class DrawingMode { kChosen, kFeatureByFeature, kAhead, kBehind };
+// for tests, always feature by feature, always ahead on layers, always behind the reader by
+// one thread straight onto the screen, or always ahead by threads straight onto the screen in
+// bands of rows (a text map: on layers; each on the calling thread when no other can be had).
+enum class DrawingMode { kChosen, kFeatureByFeature, kAhead, kBehind, kBands };
 
 struct RunContext {
   std::filesystem::path workDir;  // the current folder of the run: korvep.cfg, the map files
