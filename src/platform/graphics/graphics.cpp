@@ -1113,13 +1113,32 @@ class DotRun {
   // The dots of `points`, up to `count`, while each box passes the test and lies on the screen's
   // rows drawn: the number drawn. The three calls of each count towards a showing before it is
   // drawn.
+  //
+  // Each dot is placed kAhead dots before it is drawn: the reals of the dots to come are read
+  // and worked while the stores of the dots before them go out.
   std::int32_t FillAll(const PointsAt& points, std::int32_t count, int& untilShown) {
+    constexpr std::int32_t kAhead = 8;
+    Placed ahead[kAhead];
     const std::uint8_t* x = points.x;
     const std::uint8_t* y = points.y;
+    std::int32_t placedEnd = 0;  // the dots placed so far; the first that is not, when stopped
+    bool stopped = false;
+    auto placeNext = [&] {
+      Corners box;
+      Placed& placed = ahead[placedEnd % kAhead];
+      if (!Box(PointsAt::Load(x), PointsAt::Load(y), box) || !Place(box, placed)) {
+        stopped = true;
+        return;
+      }
+      ++placedEnd;
+      x += points.stride;
+      y += points.stride;
+    };
+    while (placedEnd < std::min(count, kAhead) && !stopped) placeNext();
     std::int32_t i = 0;
-    for (Corners box; i < count; ++i, x += points.stride, y += points.stride) {
-      Placed placed;
-      if (!Box(PointsAt::Load(x), PointsAt::Load(y), box) || !Place(box, placed)) break;
+    for (; i < placedEnd; ++i) {
+      const Placed placed = ahead[i % kAhead];
+      if (!stopped && placedEnd < count) placeNext();
       untilShown -= 3;
       if (untilShown <= 0) [[unlikely]] {
         // Due at the call that took it to 0; the calls after it count towards the next.
