@@ -38,10 +38,15 @@ struct BusyMap {
   std::vector<std::size_t> textStarts;
 };
 
-// With `longOnes`, now and then a feature of more points than a batch holds (the screen of
-// RunMap), which is drawn as it is read, between the batches.
-BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
-  std::mt19937 random(11);
+// The maps' shapes: features of 2 to 301 points, with `longOnes` now and then one of more points
+// than a batch holds (the screen of RunMap), which is drawn as it is read, between the batches;
+// or `tiny` ones of 2 to 5 points, each drawn in a few calls, a first point outside now and then
+// (the line from it shows from the screen's edge inward) and closing lines to it.
+enum class Shape { kBusy, kLongOnes, kTiny };
+
+BusyMap MakeBusyMap(std::int32_t points, Shape shape = Shape::kBusy) {
+  const bool tiny = shape == Shape::kTiny;
+  std::mt19937 random(tiny ? 13 : 11);
   auto uniform = [&](float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(random);
   };
@@ -50,9 +55,9 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   std::int32_t total = 0;
   for (int i = 0; total < points; ++i) {
     const bool line = total > points / 2;
-    std::int32_t count = 2 + static_cast<std::int32_t>(random() % 300);
+    std::int32_t count = 2 + static_cast<std::int32_t>(random() % (tiny ? 4 : 300));
     if (i % 23 == 0) count = 1;
-    if (longOnes && i % 150 == 75) count = 30000 + i;
+    if (shape == Shape::kLongOnes && i % 150 == 75) count = 30000 + i;
     float latitude = uniform(33, 72);
     float longitude = uniform(-24, 60);
     if (i % 5 == 0) {  // over the notice, written in the third row of cells at the left
@@ -64,8 +69,8 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
       latitude = std::clamp(latitude + uniform(-0.5f, 0.5f), 31.5f, 73.5f);
       longitude = std::clamp(longitude + uniform(-0.5f, 0.5f), -25.5f, 61.5f);
       WrittenPoint point{latitude, longitude, k};
-      if (random() % 60 == 0) point.longitude = 61.25f;           // outside
-      if (random() % 150 == 0) point.latitude = uniform(32, 73);  // a long line
+      if (random() % (tiny ? 20 : 60) == 0) point.longitude = 61.25f;           // outside
+      if (random() % (tiny ? 40 : 150) == 0) point.latitude = uniform(32, 73);  // a long line
       walk.push_back(point);
     }
     WrittenFeature feature =
@@ -89,48 +94,6 @@ BusyMap MakeBusyMap(std::int32_t points, bool longOnes = false) {
   map.bytes.push_back(kFramedEndByte);
   map.textStarts.push_back(map.text.size());
   AppendTextFeature(map.text, last, true);
-  return map;
-}
-
-// Features of 2 to 5 points (and now and then a dot), outlines, then lines, each drawn in a few
-// calls: a first point outside now and then (the line from it shows from the screen's edge
-// inward), points outside elsewhere, closing lines to a first point outside, features over the
-// notice, a long line now and then.
-BusyMap MakeTinyMap(std::int32_t points) {
-  std::mt19937 random(13);
-  auto uniform = [&](float low, float high) {
-    return std::uniform_real_distribution<float>(low, high)(random);
-  };
-  BusyMap map;
-  map.bytes.push_back(kFramedStartByte);
-  std::int32_t total = 0;
-  for (int i = 0; total < points; ++i) {
-    const bool line = total > points / 2;
-    const std::int32_t count = i % 29 == 0 ? 1 : 2 + static_cast<std::int32_t>(random() % 4);
-    float latitude = uniform(33, 72);
-    float longitude = uniform(-24, 60);
-    if (i % 5 == 0) {  // over the notice
-      latitude = uniform(65, 67.5f);
-      longitude = uniform(-25, 13);
-    }
-    std::vector<WrittenPoint> walk;
-    for (std::int32_t k = 0; k < count; ++k) {
-      latitude = std::clamp(latitude + uniform(-0.6f, 0.6f), 31.8f, 73.2f);
-      longitude = std::clamp(longitude + uniform(-0.6f, 0.6f), -25.2f, 61.2f);
-      WrittenPoint point{latitude, longitude, k};
-      if (random() % 20 == 0) point.longitude = 61.25f;          // outside
-      if (random() % 40 == 0) point.latitude = uniform(32, 73);  // a long line
-      walk.push_back(point);
-    }
-    WrittenFeature feature =
-        MakeFeature(line ? 150 + i % 90 : 1 + i % 140, i % 999, std::move(walk), i % 13 == 0);
-    map.starts.push_back(map.bytes.size());
-    AppendFramedFeature(map.bytes, feature);
-    map.textStarts.push_back(map.text.size());
-    AppendTextFeature(map.text, feature, true);
-    total += static_cast<std::int32_t>(feature.points.size());
-  }
-  map.bytes.push_back(kFramedEndByte);
   return map;
 }
 
@@ -213,8 +176,8 @@ std::string WithPointLine(std::string text, std::size_t start, int n,
 
 TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
   const BusyMap map = MakeBusyMap(250000);
-  const BusyMap withLongOnes = MakeBusyMap(400000, true);
-  const BusyMap tiny = MakeTinyMap(150000);
+  const BusyMap withLongOnes = MakeBusyMap(400000, Shape::kLongOnes);
+  const BusyMap tiny = MakeBusyMap(150000, Shape::kTiny);
   const std::size_t middle = map.starts[map.starts.size() / 2];
   std::string brokenPoint = map.bytes;
   brokenPoint[middle + 26 + 2 * 14 + 13] = 11;  // the third point's trailing length byte
@@ -309,7 +272,7 @@ TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawing) {
 // thread, the same way.
 TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
   const BusyMap busy = MakeBusyMap(120000);
-  const BusyMap tiny = MakeTinyMap(120000);
+  const BusyMap tiny = MakeBusyMap(120000, Shape::kTiny);
   for (const auto& [map, text] : {std::pair{&busy, false}, std::pair{&busy, true},
                                   std::pair{&tiny, false}, std::pair{&tiny, true}}) {
     if (text && !PointLinesReadManyAtOnce()) {
@@ -405,7 +368,7 @@ TEST(DrawingAhead, OnlyThePointsGoneToWriteTheNotice) {
 // long lines and features longer than a batch; it must end as the drawing feature by feature,
 // and so must the drawing on layers there.
 TEST(DrawingAhead, EndsAsTheFeatureByFeatureDrawingOnABigScreen) {
-  const BusyMap map = MakeBusyMap(300000, true);
+  const BusyMap map = MakeBusyMap(300000, Shape::kLongOnes);
   TempFolder folder, root;
   WriteMap(folder, root, SettingsText(1, 1, 1, 1, 8, 7, 2, 3, 5, {4, 9, 12}), map.bytes, false);
   constexpr int kWidth = 2048, kHeight = 1536;

@@ -197,10 +197,11 @@ TEST(PointRuns, DrawWhatPointsReadOneByOneDraw) {
     for (int i = 0; i < n; ++i) at = map.text.find('\n', at) + 1;
     return at;
   };
-  // A text map long enough for its point lines to be read ahead on a thread of their own.
+  // A text map long enough for its point lines to be read ahead on threads of their own, and
+  // for those to give back its pages that the reading has passed, a few megabytes at a time.
   auto longText = [](const Map& m, bool alone) {
     std::string text;
-    while (text.size() <= PointLines::kAheadAtLeast) text += alone ? m.textAlone : m.text;
+    while (text.size() <= 6 * PointLines::kAheadAtLeast) text += alone ? m.textAlone : m.text;
     return text;
   };
   struct Case {

@@ -63,16 +63,16 @@ void DrawClippedDot(std::int16_t colour, float x, float y) {
   if (!inside) ShowOutsideNotice();
 }
 
-void DrawClippedDots(std::int16_t colour, const float* xs, const float* ys, std::int32_t count) {
+void DrawClippedDots(std::int16_t colour, const PointsAt& points, std::int32_t count) {
   for (std::int32_t i = 0; i < count;) {
     const DotsTaken taken =
-        DotsThrough(colour, xs + i, ys + i, count - i, DotRadius, WorldWindow.LonMin,
+        DotsThrough(colour, points.From(i), count - i, DotRadius, WorldWindow.LonMin,
                     WorldWindow.LonMax, WorldWindow.LatMin, WorldWindow.LatMax);
     StopIfFailed(taken.failed);
     i += taken.dots;
     if (i == count) break;
     // One outside the window (or a session that makes the calls one by one).
-    DrawClippedDot(colour, xs[i], ys[i]);
+    DrawClippedDot(colour, points.X(i), points.Y(i));
     ++i;
   }
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/graphics/points_at.h"
+
 namespace korvep {
 
 inline constexpr float DotRadius = 0.2f;
@@ -18,7 +20,8 @@ std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const
 // it, in one go (DrawDot). A failed call ends the run with its message, as the feature drawing
 // ends it.
 void DrawClippedDot(std::int16_t colour, float x, float y);
-// DrawClippedDot of each dot (xs[i], ys[i]) in order, most of them in one go (DotsThrough).
-void DrawClippedDots(std::int16_t colour, const float* xs, const float* ys, std::int32_t count);
+// DrawClippedDot of each dot (x the longitude, y the latitude) in order, most of them in one go
+// (DotsThrough).
+void DrawClippedDots(std::int16_t colour, const PointsAt& points, std::int32_t count);
 
 }  // namespace korvep

@@ -102,20 +102,22 @@ std::int32_t TakeDots(FramedSequentialFile& file, std::int32_t most, std::size_t
 }
 
 void DrawDots(const std::uint8_t* at, std::int32_t count, const std::int32_t& colour) {
-  float latitudes[kDotsDrawnAtOnce];
-  float longitudes[kDotsDrawnAtOnce];
-  ReadDots(at, count, latitudes, longitudes);
-  DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes, latitudes, count);
+  const std::int16_t pen = Narrow16(colour, "setting the feature colour");
+  if constexpr (std::endian::native == std::endian::little) {
+    // The reals where they lie: longitude from byte 9 of each point block, latitude from 5.
+    DrawClippedDots(pen, PointsAt(at + 9, at + 5, kDotBytes), count);
+  } else {
+    float latitudes[kDotsDrawnAtOnce];
+    float longitudes[kDotsDrawnAtOnce];
+    ReadDots(at, count, latitudes, longitudes);
+    DrawClippedDots(pen, PointsAt(longitudes, latitudes), count);
+  }
 }
 
 std::int32_t TakeAndDrawDots(FramedSequentialFile& file, const std::int32_t& colour) {
-  float latitudes[kDotsDrawnAtOnce];
-  float longitudes[kDotsDrawnAtOnce];
   std::size_t offset = 0;
-  const std::int32_t dots = TakeDots(file, kDotsDrawnAtOnce, offset, latitudes, longitudes);
-  if (dots > 0) {
-    DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes, latitudes, dots);
-  }
+  const std::int32_t dots = TakeDots(file, kDotsDrawnAtOnce, offset);
+  if (dots > 0) DrawDots(file.bytes() + offset, dots, colour);
   return dots;
 }
 

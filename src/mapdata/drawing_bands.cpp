@@ -411,7 +411,7 @@ void DrawingInBands::Draw(const Batch& batch, const Feature& feature) {
   const float* latitudes = batch.latitudes.get() + feature.at;
   const float* longitudes = batch.longitudes.get() + feature.at;
   if (feature.dots) {
-    DrawClippedDots(Narrow16(colour, "setting the feature colour"), longitudes, latitudes,
+    DrawClippedDots(Narrow16(colour, "setting the feature colour"), PointsAt(longitudes, latitudes),
                     feature.count);
   } else {
     DrawFeatureAt(PointsAt(longitudes, latitudes), colour, feature.count, feature.close);

@@ -210,8 +210,8 @@ void DrawingBehind::Draw(const Batch& batch) {
   for (const Feature& feature : batch.features) {
     if (feature.dots) {
       few.Draw();
-      DrawClippedDots(Narrow16(feature.colour, "setting the feature colour"), longitudes + at,
-                      latitudes + at, feature.count);
+      DrawClippedDots(Narrow16(feature.colour, "setting the feature colour"),
+                      PointsAt(longitudes + at, latitudes + at), feature.count);
     } else {
       few.Add(PointsAt(longitudes + at, latitudes + at), feature.colour, feature.count,
               feature.close);

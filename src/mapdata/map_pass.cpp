@@ -38,6 +38,19 @@ struct Turns {
   }();
 };
 
+// The feature's colour into CurrentColour, from the setting of its kind; `colourFrom`, the one
+// it was taken from last. Written only when it changes: a thread drawing behind the pass reads
+// the cache line it lies in (the run's state) at every drawing call.
+void TakeColour(std::int32_t markFlag, bool closeOutline, const std::int32_t*& colourFrom) {
+  const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
+                               : closeOutline ? MapSettings.AreaColour
+                                              : MapSettings.LineColour;
+  if (&colour != colourFrom) {
+    AssignNoted(CurrentColour, colour);
+    colourFrom = &colour;
+  }
+}
+
 // The plain features that come next, each drawn (or taken ahead) as DrawMap's loop would, in a
 // loop of their own: up to the first feature that the pass does not draw, whose header is not
 // sound, or whose points are more than kPointsDrawnWhole or not all plain, which is left, header
@@ -64,13 +77,7 @@ void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Tu
       }
       if (!few.empty() && file.PassingReleases()) few.Draw();
       file.PassPlainHeader();
-      const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
-                                   : closeOutline ? MapSettings.AreaColour
-                                                  : MapSettings.LineColour;
-      if (&colour != colourFrom) {
-        AssignNoted(CurrentColour, colour);
-        colourFrom = &colour;
-      }
+      TakeColour(markFlag, closeOutline, colourFrom);
       // A marked site, and the sites right after it, in one go (mapdata/dot_runs.h): each is
       // drawn, in the marked colour, whatever its code, where no feature ends the pass.
       if (markFlag != 0 && pointCount == 1 && !turns.leaveLines) {
@@ -145,15 +152,7 @@ void DrawMap(std::string_view mapFileName, const bool& binaryVariant) {
         return;
       }
       const bool closeOutline = firstNumber < FirstLineNumber;
-      const std::int32_t& colour = markFlag != 0  ? MapSettings.MarkedColour
-                                   : closeOutline ? MapSettings.AreaColour
-                                                  : MapSettings.LineColour;
-      // Written only when it changes: a thread drawing behind the pass reads the cache line it
-      // lies in (the run's state) at every drawing call.
-      if (&colour != colourFrom) {
-        AssignNoted(CurrentColour, colour);
-        colourFrom = &colour;
-      }
+      TakeColour(markFlag, closeOutline, colourFrom);
       if (turn == FeatureTurn::kDraw) {
         if (ahead && ahead->TakeOrFinish(pointCount, CurrentColour, closeOutline)) continue;
         std::size_t offset = 0;

@@ -238,20 +238,23 @@ class PointLinesAhead {
   // With a `descriptor` (`begin`, the file's first byte, at offset 0), the threads read the
   // bytes of a segment by offset into buffers of their own instead of through the text, and
   // only map its pages ahead of the reader, which gives them back as it passes them.
-  // The threads are those `crew` was granted.
+  // The threads are those `crew` was granted. With a `file`, they give back its pages that the
+  // reader has passed, after each segment.
   PointLinesAhead(const char* from, const char* end, bool labelled, int descriptor,
-                  const char* begin, std::unique_ptr<WorkerThreads> crew)
+                  const char* begin, InputFile* file, std::unique_ptr<WorkerThreads> crew)
       : slots_(new Slot[kSlots]),
         from_(from),
         end_(end),
         labelled_(labelled),
         descriptor_(descriptor),
-        begin_(begin) {
+        begin_(begin),
+        file_(file) {
     if (descriptor_ >= 0) {
       for (int i = 0; i < crew->granted(); ++i) buffers_.emplace_back(new char[kBuffer]);
     }
     crew_ = std::move(crew);
     crew_->Start([this](int index) { Run(index); });
+    if (file_ != nullptr && crew_->started() > 0) file_->ReleasePassedElsewhere();
   }
   ~PointLinesAhead() {
     {
@@ -463,6 +466,7 @@ class PointLinesAhead {
       slot.segment.store(segment, std::memory_order_release);
       slot.busy.store(false, std::memory_order_release);
       slot.busy.notify_all();
+      if (file_ != nullptr) file_->ReleasePassed();
     }
   }
 
@@ -484,6 +488,7 @@ class PointLinesAhead {
   const bool labelled_;
   const int descriptor_;
   const char* const begin_;
+  InputFile* const file_;
   std::vector<std::unique_ptr<char[]>> buffers_;  // one a thread, where the file is read
   std::unique_ptr<WorkerThreads> crew_;           // last: joined before the rest goes
 };
@@ -497,7 +502,8 @@ class PointLinesAhead {
 
 #endif
 
-PointLines::PointLines(TextLines& text, FreeFormatReader& reader) : text_(text), reader_(reader) {}
+PointLines::PointLines(TextLines& text, FreeFormatReader& reader, InputFile* file)
+    : text_(text), reader_(reader), file_(file) {}
 
 PointLines::~PointLines() = default;
 
@@ -541,7 +547,8 @@ bool PointLines::ReadAhead(bool labelled) {
     auto crew = std::make_unique<WorkerThreads>(kThreadsAhead);
     if (crew->granted() == 0) return true;
     ahead_ = std::make_unique<PointLinesAhead>(rest.data(), rest.data() + rest.size(), labelled,
-                                               text_.descriptor(), text_.begin(), std::move(crew));
+                                               text_.descriptor(), text_.begin(), file_,
+                                               std::move(crew));
     if (ahead_->threads() == 0) ahead_.reset();
   } catch (const std::bad_alloc&) {
     // No room for the lines ahead: the reader reads every line itself.
@@ -549,7 +556,7 @@ bool PointLines::ReadAhead(bool labelled) {
   }
   return true;
 #else
-  (void)labelled;
+  (void)labelled, (void)file_;
   return true;
 #endif
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/files/free_format.h"
+#include "platform/files/input_file.h"
 
 namespace korvep {
 
@@ -18,8 +19,9 @@ class PointLinesAhead;
 class PointLines {
  public:
   // Reads the lines of `text`, the source of `reader`, and counts them in the reader; both must
-  // outlive it.
-  PointLines(TextLines& text, FreeFormatReader& reader);
+  // outlive it, as must `file`, the text's file if it has one: the threads that read ahead give
+  // back its pages that the reader has passed.
+  PointLines(TextLines& text, FreeFormatReader& reader, InputFile* file = nullptr);
   ~PointLines();
   PointLines(const PointLines&) = delete;
   PointLines& operator=(const PointLines&) = delete;
@@ -48,6 +50,7 @@ class PointLines {
  private:
   TextLines& text_;
   FreeFormatReader& reader_;
+  InputFile* const file_;
   std::unique_ptr<PointLinesAhead> ahead_;
   std::size_t linesReadAhead_ = 0;
 };

@@ -6,7 +6,7 @@ TextMapFile::TextMapFile(std::string_view name, std::string_view operation)
     : file_(name, operation),
       lines_(file_.text(), file_.descriptor()),
       reader_(lines_, file_.name()),
-      points_(lines_, reader_) {
+      points_(lines_, reader_, &file_) {
   reader_.RefuseEmptyValues();
 }
 

@@ -248,15 +248,20 @@ void InputFile::ReportCut(std::string_view operation) const {
 
 void InputFile::Release(std::size_t offset) {
   if (mapping_ == nullptr) return;
-  // Up to the last step's boundary in memory before `offset`: past released_, which lies a step
-  // before `offset` at least.
+  // One thread at a time; one that finds another at it leaves the pages to it or to the next.
+  if (releasing_.exchange(true, std::memory_order_acquire)) return;
+  // Up to the last step's boundary in memory before `offset`: past released_ where that lies a
+  // step before `offset` at least.
+  const std::size_t released = released_.load(std::memory_order_relaxed);
   const auto begin = reinterpret_cast<std::uintptr_t>(mapping_);
   const std::size_t end = ((begin + offset) & ~std::uintptr_t{kReleaseStep - 1}) - begin;
-  if (end <= released_) return;
-  // The mapping is private and never written, so dropped pages are read again from the file
-  // if they are ever touched.
-  ::madvise(static_cast<std::uint8_t*>(mapping_) + released_, end - released_, MADV_DONTNEED);
-  released_ = end;
+  if (end > released) {
+    // The mapping is private and never written, so dropped pages are read again from the file
+    // if they are ever touched.
+    ::madvise(static_cast<std::uint8_t*>(mapping_) + released, end - released, MADV_DONTNEED);
+    released_.store(end, std::memory_order_relaxed);
+  }
+  releasing_.store(false, std::memory_order_release);
 }
 
 void ReportAnyCutFile(std::string_view operation) {

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,10 +45,29 @@ class InputFile {
   // back, in steps of kReleaseStep bytes behind the reader. The bytes stay readable. Cheap to
   // call often: only every few megabytes does it do anything.
   void Passed(std::size_t offset) {
+    if (!ReleaseDue(offset)) return;
+    if (releasedElsewhere_) {
+      passed_.store(offset, std::memory_order_relaxed);
+      // Unless those threads have fallen a step behind (waiting for a processor, say).
+      if (ReleaseDue(offset - kReleaseStep)) Release(offset);
+      return;
+    }
+    Release(offset);
+  }
+  // From here on the pages that Passed gives back are given back by other threads that call
+  // ReleasePassed now and then (those that read the file ahead of its reader), so that the
+  // reader does not wait for the system to take them from every processor that runs the
+  // process's threads. Called on the reader's thread.
+  void ReleasePassedElsewhere() { releasedElsewhere_ = true; }
+  // Gives back the pages that Passed gave up, on the calling thread (any thread).
+  void ReleasePassed() {
+    const std::size_t offset = passed_.load(std::memory_order_relaxed);
     if (ReleaseDue(offset)) Release(offset);
   }
-  // True when Passed(offset) would give pages back.
-  bool ReleaseDue(std::size_t offset) const { return offset >= released_ + kReleaseStep; }
+  // True when Passed(offset) would give pages back (or have them given back elsewhere).
+  bool ReleaseDue(std::size_t offset) const {
+    return offset >= released_.load(std::memory_order_relaxed) + kReleaseStep;
+  }
 
   // False when the file has become shorter than it was when opened (one system call).
   bool Whole() const;
@@ -72,9 +92,13 @@ class InputFile {
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   void* mapping_ = nullptr;
-  std::size_t released_ = 0;
-  int descriptor_ = -1;  // kept open to ask for the file's size again
-  int range_ = -1;       // the mapping's entry in the table the fault handler looks at
+  bool releasedElsewhere_ = false;  // the reader's own
+  // Written by the reader and by the thread that gives the pages back.
+  std::atomic<std::size_t> passed_{0};
+  std::atomic<std::size_t> released_{0};
+  std::atomic<bool> releasing_{false};  // a thread is giving pages back
+  int descriptor_ = -1;                 // kept open to ask for the file's size again
+  int range_ = -1;  // the mapping's entry in the table the fault handler looks at
 };
 
 // Makes a read of a page that is no longer in its mapped file find zeros (and the file known to

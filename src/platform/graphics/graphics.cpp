@@ -1065,7 +1065,8 @@ class DotRun {
  public:
   DotRun(GraphicsSession::State& s, std::uint8_t pen, float radius, float xMin, float xMax,
          float yMin, float yMax)
-      : screen_(s.screen),
+      : state_(s),
+        screen_(s.screen),
         pixels_(s.screen.pixels()),
         pitch_(s.screen.pitch()),
         shapes_(s.dotShapes),
@@ -1085,10 +1086,12 @@ class DotRun {
     return NoneOf((lower_ > box) | (box > upper_));
   }
 
-  // FillEllipse of the box through the kept stores, as DrawDot draws it, where its pixels lie
-  // wholly on the screen's rows drawn (as nearly every dot's do): false, nothing drawn,
-  // otherwise.
-  bool Fill(const Corners& box) {
+  // Where FillEllipse of the box draws through the kept stores, as DrawDot draws it, when its
+  // pixels lie wholly on the screen's rows drawn (as nearly every dot's do): false otherwise.
+  struct Placed {
+    int left, top, right, bottom;
+  };
+  bool Place(const Corners& box, Placed& placed) const {
     // PixelBox rounds p to floor(p + 0.5); from 0 up to the screen's size that is the
     // truncation, and the pixel lies on the screen (in its rows drawn, from low_ up to size_).
     const Pixel first = (Pixel{box[0], box[1]} - origin_) * scale_ + 0.5;
@@ -1098,26 +1101,39 @@ class DotRun {
     const int y1 = static_cast<int>(first[1]);
     const int x2 = static_cast<int>(second[0]);
     const int y2 = static_cast<int>(second[1]);
-    const int left = std::min(x1, x2);
-    const int right = std::max(x1, x2);
-    const int top = std::min(y1, y2);
-    const int bottom = std::max(y1, y2);
-    if (bottom - top >= kKeptShapeRows) return false;
-    screen_.Touch(left, top, right, bottom);
-    FillStores(pixels_ + top * pitch_ + left, shapes_.Of(right - left + 1, bottom - top + 1), pen_);
-    return true;
+    placed = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    return placed.bottom - placed.top < kKeptShapeRows;
+  }
+  void Fill(const Placed& at) {
+    screen_.Touch(at.left, at.top, at.right, at.bottom);
+    FillStores(pixels_ + at.top * pitch_ + at.left,
+               shapes_.Of(at.right - at.left + 1, at.bottom - at.top + 1), pen_);
   }
 
-  // The dots from xs and ys, up to `most`, while each box passes the test and is filled: the
-  // number drawn.
-  std::int32_t FillAll(const float* xs, const float* ys, std::int32_t most) {
+  // The dots of `points`, up to `count`, while each box passes the test and lies on the screen's
+  // rows drawn: the number drawn. The three calls of each count towards a showing before it is
+  // drawn.
+  std::int32_t FillAll(const PointsAt& points, std::int32_t count, int& untilShown) {
+    const std::uint8_t* x = points.x;
+    const std::uint8_t* y = points.y;
     std::int32_t i = 0;
-    for (Corners box; i < most && Box(xs[i], ys[i], box) && Fill(box); ++i) {
+    for (Corners box; i < count; ++i, x += points.stride, y += points.stride) {
+      Placed placed;
+      if (!Box(PointsAt::Load(x), PointsAt::Load(y), box) || !Place(box, placed)) break;
+      untilShown -= 3;
+      if (untilShown <= 0) [[unlikely]] {
+        // Due at the call that took it to 0; the calls after it count towards the next.
+        const int after = -untilShown;
+        ShowNow(state_);
+        untilShown = state_.untilShown - after;
+      }
+      Fill(placed);
     }
     return i;
   }
 
  private:
+  GraphicsSession::State& state_;
   Screen& screen_;
   std::uint8_t* const pixels_;
   const std::ptrdiff_t pitch_;
@@ -1134,8 +1150,8 @@ class DotRun {
 
 }  // namespace
 
-DotsTaken DotsThrough(std::int16_t colour, const float* xs, const float* ys, std::int32_t count,
-                      float radius, float xMin, float xMax, float yMin, float yMax) {
+DotsTaken DotsThrough(std::int16_t colour, const PointsAt& points, std::int32_t count, float radius,
+                      float xMin, float xMax, float yMin, float yMax) {
   GraphicsSession& g = Graphics();
   if (g.plainCalls || colour < 0 || colour > 255) return {};
   GraphicsSession::State& s = g.state();
@@ -1156,21 +1172,19 @@ DotsTaken DotsThrough(std::int16_t colour, const float* xs, const float* ys, std
   std::int32_t i = 0;
   while (i < count) {
     if (!watched) {
-      // The dots whose calls bring no showing due, in one go.
-      const std::int32_t drawn =
-          run.FillAll(xs + i, ys + i, std::min(count - i, (untilShown - 1) / 3));
-      i += drawn;
-      untilShown -= 3 * drawn;
+      i += run.FillAll(points.From(i), count - i, untilShown);
       coloured = i;
       moved = i - 1;
       if (i == count) break;
     }
     // One dot, its calls one after another.
     Corners box;
-    if (!run.Box(xs[i], ys[i], box)) break;
+    const float x = points.X(i);
+    const float y = points.Y(i);
+    if (!run.Box(x, y, box)) break;
     if (watched) {
       const double corners[4] = {box[0], box[1], box[2], box[3]};
-      const DotWatched dot = WatchDot(g, colour, xs[i], ys[i], corners);
+      const DotWatched dot = WatchDot(g, colour, x, y, corners);
       if (dot.failed == DotCalls::kColourFailed) {
         taken.failed = dot.failed;
         break;
@@ -1192,7 +1206,10 @@ DotsTaken DotsThrough(std::int16_t colour, const float* xs, const float* ys, std
       moved = i;
     }
     tick();
-    if (!run.Fill(box)) {
+    DotRun::Placed placed;
+    if (run.Place(box, placed)) {
+      run.Fill(placed);
+    } else {
       s.pen = pen;
       const double corners[4] = {box[0], box[1], box[2], box[3]};
       DotOffScreen(s, corners);
@@ -1202,7 +1219,7 @@ DotsTaken DotsThrough(std::int16_t colour, const float* xs, const float* ys, std
   taken.dots = i;
   if (coloured > 0) s.pen = pen;
   s.untilShown = untilShown;
-  if (moved >= 0) s.MoveTo(xs[moved], ys[moved]);
+  if (moved >= 0) s.MoveTo(points.X(moved), points.Y(moved));
   return taken;
 }
 

@@ -93,8 +93,8 @@ std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, doub
 // plainCalls. Which call failed, if any.
 enum class DotCalls : std::uint8_t { kMade, kColourFailed, kShapeFailed };
 DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box);
-// DrawDot of colour, xs[i], ys[i] and the box `radius` about the point (xs[i] - radius, ys[i] -
-// radius, xs[i] + radius, ys[i] + radius in float), dot after dot, for as long as each box lies
+// DrawDot of colour, each point (x, y) and the box `radius` about it (x - radius, y - radius,
+// x + radius, y + radius in float), dot after dot, for as long as each box lies
 // in the caller's box (no corner below a lower limit or above an upper one): the dots of a
 // map's marked sites. Each dot's calls are traced and asked of the fail hook as DrawDot's.
 // `dots` is the number of dots made (the first one left is for the caller); `failed` which call
@@ -104,8 +104,8 @@ struct DotsTaken {
   std::int32_t dots = 0;
   DotCalls failed = DotCalls::kMade;
 };
-DotsTaken DotsThrough(std::int16_t colour, const float* xs, const float* ys, std::int32_t count,
-                      float radius, float xMin, float xMax, float yMin, float yMax);
+DotsTaken DotsThrough(std::int16_t colour, const PointsAt& points, std::int32_t count, float radius,
+                      float xMin, float xMax, float yMin, float yMax);
 std::int16_t loadfonts(std::string_view pattern);   // faces registered; negative when none
 std::int16_t selectfont(std::string_view options);  // negative on failure
 void putfonttext(std::string_view text);            // selected font, pen colour, transparent
