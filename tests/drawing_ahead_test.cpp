@@ -323,6 +323,46 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
   }
 }
 
+// A line is drawn from its first point wherever it lies, and only a point it goes to writes the
+// notice: lines that start outside the window write none (the notice comes with the area
+// searched for after the map); outlines that close back to such a point write it at their end.
+// Drawn ahead, behind or in bands, the notice is written where the feature-by-feature drawing
+// writes it, and nowhere else.
+TEST(DrawingAhead, OnlyThePointsGoneToWriteTheNotice) {
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "outlines closed back to a point outside" : "lines from outside");
+    std::mt19937 random(17);
+    auto uniform = [&](float low, float high) {
+      return std::uniform_real_distribution<float>(low, high)(random);
+    };
+    std::string map(1, static_cast<char>(kFramedStartByte));
+    for (int i = 0; i < 2000; ++i) {
+      std::vector<WrittenPoint> walk = {{uniform(40, 60), 61.25f, 0}};  // outside, at the right
+      for (int k = 1; k < 60; ++k) {
+        walk.push_back({std::clamp(walk.back().latitude + uniform(-0.5f, 0.5f), 33.0f, 72.0f),
+                        std::clamp(walk.back().longitude + uniform(-0.5f, 0.5f), 30.0f, 60.0f), k});
+      }
+      AppendFramedFeature(map, MakeFeature(closed ? 5 : 150, i, std::move(walk)));
+    }
+    map.push_back(static_cast<char>(kFramedEndByte));
+    TempFolder folder, root;
+    WriteMap(folder, root, testing::DefaultSettings(), map, false);
+    const Ending plain = RunMap(folder, DrawingMode::kFeatureByFeature, {}, false, {}, true);
+    // The map's texts in the mirror, and the notice of the area searched for after them.
+    EXPECT_EQ(plain.result.mirror.find("a point is outside") <
+                  plain.result.mirror.find("polygon number?"),
+              closed)
+        << plain.result.mirror;
+    for (const DrawingMode mode :
+         {DrawingMode::kAhead, DrawingMode::kBehind, DrawingMode::kBands}) {
+      const Ending run = RunMap(folder, mode);
+      EXPECT_EQ(run.result.mirror, plain.result.mirror);
+      EXPECT_EQ(run.result.out, plain.result.out);
+      EXPECT_TRUE(run.result.pixels == plain.result.pixels);
+    }
+  }
+}
+
 // On a screen too big for a layer on every thread, the map is drawn in bands of the screen,
 // straight onto it: over the text at the top, across the bands' edges, with the notice, dots,
 // long lines and features longer than a batch; it must end as the drawing feature by feature,

@@ -82,14 +82,13 @@ class PointDrawing {
 
 }  // namespace
 
-void FeatureReach::Add(const float* latitudes, const float* longitudes, std::int32_t count,
-                       bool first) {
-  if (count <= 0) return;
+void FeatureReach::AddStart(float latitude) {
+  lowest = latitude < lowest ? latitude : lowest;
+  highest = latitude > highest ? latitude : highest;
+}
+
+void FeatureReach::AddPoints(const float* latitudes, const float* longitudes, std::int32_t count) {
   float low = lowest, high = highest;
-  if (first) {
-    low = latitudes[0] < low ? latitudes[0] : low;
-    high = latitudes[0] > high ? latitudes[0] : high;
-  }
   // A point outside is not drawn to: infinities for it leave the bounds as they are.
   constexpr float kNone = std::numeric_limits<float>::infinity();
   unsigned outside = 0;

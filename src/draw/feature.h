@@ -37,8 +37,10 @@ struct FeatureReach {
   float highest = -std::numeric_limits<float>::infinity();
   bool notice = false;
 
-  // The points of a line or an outline, from its first (`first`), `count` more at a time.
-  void Add(const float* latitudes, const float* longitudes, std::int32_t count, bool first);
+  // The point the lines start from (a line's first, not tested against the window).
+  void AddStart(float latitude);
+  // `count` points the lines go to in order (a closed outline's last goes to its first again).
+  void AddPoints(const float* latitudes, const float* longitudes, std::int32_t count);
   // The point of a dot.
   void AddDot(float latitude, float longitude);
 };

@@ -178,7 +178,11 @@ void DrawingInBands::Route(Feature& feature, const float* latitudes, const float
   if (feature.count <= 1) {
     reach.AddDot(latitudes[0], longitudes[0]);
   } else {
-    reach.Add(latitudes, longitudes, feature.count, true);
+    // A line starts from its first point wherever it lies, and goes to the others; an outline
+    // back to its first at the end.
+    reach.AddStart(latitudes[0]);
+    reach.AddPoints(latitudes + 1, longitudes + 1, feature.count - 1);
+    if (feature.close) reach.AddPoints(latitudes, longitudes, 1);
   }
   feature.lead = watched_ ? kLeaderDraws : reach.notice ? kLeaderWrites : kLeaderSkips;
   feature.first = 1;

@@ -570,11 +570,6 @@ void TextPosition(int& row, int& column) {
 
 namespace {
 
-// The lines through the points from the current position, while each point lies in the box,
-// maps onto the screen and is clear of text: a near line drawn here from its entry, a longer
-// one as lineto_w draws it. With `kMapTest` off the
-// box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
-// point in the box maps between the corners' pixels.
 // What the near lines read of the state, in locals: the pixel stores may alias the state for all
 // the compiler knows.
 struct NearDrawing {
@@ -611,10 +606,11 @@ struct NearPen {
   std::uint8_t colour;
 };
 
-// The near lines through the points from the pen, while each point lies in the box, maps onto
-// the screen, is a near line away and is clear of text; the number taken, `failed` when the fail
-// hook failed the next. With `kMapTest` off the box is known to map onto the screen: the mapping
-// is monotonic in each coordinate, so every point in the box maps between the corners' pixels.
+// The lines through the points from the pen, while each point lies in the box, maps onto the
+// screen and is clear of text: a near line drawn here from its entry, a longer one as lineto_w
+// draws it. The number taken, `failed` when the fail hook failed the next. With `kMapTest` off
+// the box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
+// point in the box maps between the corners' pixels.
 template <bool kMapTest>
 [[gnu::always_inline]] inline std::int32_t NearRun(GraphicsSession& g, const NearDrawing& d,
                                                    NearPen& pen, const PointsAt& points,
