@@ -277,24 +277,6 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
     s.MoveTo(wx, wy);
     return 1;
   }
-  Screen& screen = s.screen;
-  if (screen.top() > 0 || screen.bottom() < screen.height()) {
-    // Both ends on the screen, clear of its text, and the rows drawn limited: the line from a
-    // band of the screen into another, its pixels in the band's rows.
-    const double px = s.map.X(wx);
-    const double lowX = -0.5, highX = screen.width() - 0.5;
-    const double lowY = -0.5, highY = screen.height() - 0.5;
-    if (px >= lowX && px < highX && py >= lowY && py < highY && s.pixelX >= lowX &&
-        s.pixelX < highX && s.pixelY >= lowY && s.pixelY < highY) {
-      const int x0 = static_cast<int>(s.pixelX + 0.5), y0 = static_cast<int>(s.pixelY + 0.5);
-      const int x1 = static_cast<int>(px + 0.5), y1 = static_cast<int>(py + 0.5);
-      if (y0 >= screen.textBottom() && y1 >= screen.textBottom()) {
-        DrawLineInRows(screen, x0, y0, x1, y1, s.pen);
-        s.MoveTo(wx, wy);
-        return 1;
-      }
-    }
-  }
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
