@@ -597,6 +597,13 @@ struct NearPen {
 // the screen, is a near line away and is clear of text; the number taken, `failed` when the fail
 // hook failed the next. With `kMapTest` off the box is known to map onto the screen: the mapping
 // is monotonic in each coordinate, so every point in the box maps between the corners' pixels.
+// A longer line of NearRun, drawn as lineto_w draws it: the step from its first end to its last.
+[[gnu::noinline]] std::ptrdiff_t FarLineStep(const NearDrawing& d, int x, int y, int nextX,
+                                             int nextY, std::uint8_t colour) {
+  DrawFarLineInside(d.screen, d.lines, x, y, nextX, nextY, colour);
+  return (nextY - y) * static_cast<std::ptrdiff_t>(d.screen.pitch()) + (nextX - x);
+}
+
 template <bool kMapTest>
 [[gnu::always_inline]] inline std::int32_t NearRun(GraphicsSession& g, const NearDrawing& d,
                                                    NearPen& pen, const PointsAt& points,
@@ -612,7 +619,6 @@ template <bool kMapTest>
   int x = pen.x;
   int y = pen.y;
   std::uint8_t* at = pen.at;
-  const std::ptrdiff_t pitch = d.screen.pitch();
   const std::ptrdiff_t stride = points.stride;
   const std::uint8_t* xAt = points.x;
   const std::uint8_t* yAt = points.y;
@@ -643,8 +649,8 @@ template <bool kMapTest>
         failed = true;
         break;
       }
-      DrawFarLineInside(d.screen, d.lines, x, y, nextX, nextY, colour);
-      at += dy * pitch + dx;
+      // Out of the near lines' way: the state from memory, not from registers of their own.
+      at += FarLineStep(d, x, y, nextX, nextY, colour);
       x = nextX;
       y = nextY;
       continue;
