@@ -552,11 +552,6 @@ void TextPosition(int& row, int& column) {
 
 namespace {
 
-// The lines through the points from the current position, while each point lies in the box,
-// maps onto the screen and is clear of text: a near line drawn here from its entry, a longer
-// one as lineto_w draws it. With `kMapTest` off the
-// box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
-// point in the box maps between the corners' pixels.
 // What the near lines read of the state, in locals: the pixel stores may alias the state for all
 // the compiler knows.
 struct NearDrawing {
@@ -593,10 +588,6 @@ struct NearPen {
   std::uint8_t colour;
 };
 
-// The near lines through the points from the pen, while each point lies in the box, maps onto
-// the screen, is a near line away and is clear of text; the number taken, `failed` when the fail
-// hook failed the next. With `kMapTest` off the box is known to map onto the screen: the mapping
-// is monotonic in each coordinate, so every point in the box maps between the corners' pixels.
 // A longer line of NearRun, drawn as lineto_w draws it: the step from its first end to its last.
 [[gnu::noinline]] std::ptrdiff_t FarLineStep(const NearDrawing& d, int x, int y, int nextX,
                                              int nextY, std::uint8_t colour) {
@@ -604,6 +595,11 @@ struct NearPen {
   return (nextY - y) * static_cast<std::ptrdiff_t>(d.screen.pitch()) + (nextX - x);
 }
 
+// The lines through the points from the pen, while each point lies in the box, maps onto the
+// screen and is clear of text: a near line drawn here from its entry, a longer one as lineto_w
+// draws it. The number taken, `failed` when the fail hook failed the next. With `kMapTest` off
+// the box is known to map onto the screen: the mapping is monotonic in each coordinate, so every
+// point in the box maps between the corners' pixels.
 template <bool kMapTest>
 [[gnu::always_inline]] inline std::int32_t NearRun(GraphicsSession& g, const NearDrawing& d,
                                                    NearPen& pen, const PointsAt& points,
