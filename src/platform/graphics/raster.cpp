@@ -119,13 +119,17 @@ void MakeStores(EllipseShape& shape, std::ptrdiff_t pitch) {
     at += first;
     if (count > 16) {
       stores.longer.emplace_back(at, static_cast<std::size_t>(count));
-    } else if (count >= 8) {
-      stores.eights.insert(stores.eights.end(), {at, at + count - 8});
-    } else if (count >= 4) {
-      stores.fours.insert(stores.fours.end(), {at, at + count - 4});
-    } else {
-      stores.ones.insert(stores.ones.end(), {at, at + count / 2, at + count - 1});
+      return;
     }
+    // The widest store that fits, at the span's first pixel and, where it does not reach the
+    // last, again ending there.
+    const std::ptrdiff_t bytes = count >= 8 ? 8 : count >= 4 ? 4 : count >= 2 ? 2 : 1;
+    std::vector<std::ptrdiff_t>& kind = bytes == 8   ? stores.eights
+                                        : bytes == 4 ? stores.fours
+                                        : bytes == 2 ? stores.twos
+                                                     : stores.ones;
+    kind.push_back(at);
+    if (count > bytes) kind.push_back(at + count - bytes);
   };
   std::ptrdiff_t rowAt = 0;
   for (const ShapeRow& row : shape.rows) {
@@ -136,7 +140,8 @@ void MakeStores(EllipseShape& shape, std::ptrdiff_t pitch) {
   // Each kind to a whole number of ShapeStores::kGroup stores, its first store made again: the
   // few sizes of a run of dots then take the same turns of FillStores's loops, which the
   // processor foresees.
-  for (std::vector<std::ptrdiff_t>* kind : {&stores.eights, &stores.fours, &stores.ones}) {
+  for (std::vector<std::ptrdiff_t>* kind :
+       {&stores.eights, &stores.fours, &stores.twos, &stores.ones}) {
     if (kind->empty()) continue;
     const std::ptrdiff_t first = kind->front();
     while (kind->size() % ShapeStores::kGroup != 0) kind->push_back(first);
