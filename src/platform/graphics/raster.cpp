@@ -321,37 +321,6 @@ void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colou
                       2 * minor, 2 * major, colour);
 }
 
-void DrawLineInRows(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
-  // DrawLineInside's walk, a pixel at a time with its row tested.
-  const int dx = x1 - x0;
-  const int dy = y1 - y0;
-  const int adx = dx < 0 ? -dx : dx;
-  const int ady = dy < 0 ? -dy : dy;
-  const bool xMajor = adx >= ady;
-  const int major = xMajor ? adx : ady;
-  const int minor = xMajor ? ady : adx;
-  const bool reverse = xMajor ? dx < 0 : dy < 0;
-  int x = reverse ? x1 : x0;
-  int y = reverse ? y1 : y0;
-  const int stepX = (dx < 0) != reverse ? -1 : 1;
-  const int stepY = (dy < 0) != reverse ? -1 : 1;
-  const int top = screen.top();
-  const int bottom = screen.bottom();
-  int first = std::min(y0, y1), last = std::max(y0, y1);
-  screen.Touch(std::min(x0, x1), std::max(first, top), std::max(x0, x1),
-               std::min(last, bottom - 1));
-  int decision = 2 * minor - major;
-  for (int i = 0; i <= major; ++i) {
-    if (y >= top && y < bottom) screen.row(y)[x] = colour;
-    if (decision > 0) {
-      (xMajor ? y : x) += xMajor ? stepY : stepX;
-      decision -= 2 * major;
-    }
-    decision += 2 * minor;
-    (xMajor ? x : y) += xMajor ? stepX : stepY;
-  }
-}
-
 // Aligned, so that its pixel walk lies where it lands whatever comes before it in the program
 // (placed 16 bytes further on, it cost a third more: bench/HISTORY.md, "Lines across the screen").
 [[gnu::aligned(64)]] void DrawFarLineInside(Screen& screen, const ShortLines& lines, int x0, int y0,

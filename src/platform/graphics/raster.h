@@ -158,10 +158,6 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
                 xMajor ? stepY : stepX, 2 * minor - major, 2 * minor, 2 * major, colour);
 }
 
-// DrawLineInside's pixels that lie in the rows drawn (Screen::LimitRows), for two end points on
-// the screen: a line from a band of the screen into another.
-void DrawLineInRows(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
-
 // The pixels of every line whose ends lie at most kReach apart in x and in y, as offsets from
 // its first end for one pitch, kPixels to a line: a short line is drawn by kPixels stores with
 // no decision left, the last pixel repeated to fill the set. The pixels are DrawLine's.

@@ -98,9 +98,10 @@ void Screen::Unmap::operator()(std::uint8_t* pixels) const {
 Screen::Screen(int width, int height)
     : width_(width),
       height_(height),
+      pitch_(PitchFor(width)),
       bottom_(height),
-      pixels_(MapPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
-              Unmap{static_cast<std::size_t>(width) * static_cast<std::size_t>(height)}),
+      pixels_(MapPixels(static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height)),
+              Unmap{static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height)}),
       palette_(DefaultPalette()),
       cells_(static_cast<std::size_t>(width / kCellWidth) *
              static_cast<std::size_t>(height / kCellHeight)),
@@ -111,6 +112,7 @@ Screen::Screen(int width, int height)
 Screen::Screen(Screen& of, int first, int end)
     : width_(of.width_),
       height_(of.height_),
+      pitch_(of.pitch_),
       bottom_(of.height_),
       pixels_(of.pixels(), Unmap{0}),
       palette_(of.palette_),
@@ -201,7 +203,7 @@ void Screen::Overlay(const Screen& layer, std::uint8_t clear, int first, int end
   // In blocks of 16 bytes, which the compiler keeps in vector registers (wider ones, without
   // instructions for them, it puts together byte by byte: four times as slow).
   using Block = std::uint8_t __attribute__((vector_size(16)));
-  const std::size_t bytes = static_cast<std::size_t>(end - first) * width_;
+  const std::size_t bytes = static_cast<std::size_t>(end - first) * pitch_;
   std::uint8_t* to = row(first);
   const std::uint8_t* from = layer.row(first);
   std::size_t i = 0;

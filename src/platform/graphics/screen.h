@@ -46,10 +46,15 @@ class Screen {
   int bottom() const { return bottom_; }
   // The raster primitives draw only in the rows from `first` up to `end` (within the screen).
   void LimitRows(int first, int end);
-  int pitch() const { return width_; }
-  std::uint8_t* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+  // The bytes from a row to the next: the width, and a cache line more where the width is a
+  // multiple of 256 (1024, 2048, 4096), whose rows would otherwise fall into a few sets of the
+  // caches, so that a steep line evicted its own pixels (bench/RESULTS.md, the row of features
+  // of 2 to 5 points).
+  int pitch() const { return pitch_; }
+  static int PitchFor(int width) { return width % 256 == 0 ? width + 64 : width; }
+  std::uint8_t* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * pitch_; }
   const std::uint8_t* row(int y) const {
-    return pixels_.get() + static_cast<std::size_t>(y) * width_;
+    return pixels_.get() + static_cast<std::size_t>(y) * pitch_;
   }
   std::uint8_t* pixels() { return pixels_.get(); }
   const std::uint8_t* pixels() const { return pixels_.get(); }
@@ -118,6 +123,7 @@ class Screen {
 
   int width_;
   int height_;
+  int pitch_;
   int top_ = 0;
   int bottom_;
   // The pixels have pages of their own, mapped whole when the screen is made: painted page by
