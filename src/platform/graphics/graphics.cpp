@@ -1274,7 +1274,14 @@ void ShowAsDrawn(std::shared_mutex& still) {
     s.untilShown = kCallsPerShowing;
     return;
   }
+  struct After {
+    ScreenDevice* device;
+    ~After() {
+      if (device != nullptr) device->AfterShowing();
+    }
+  } after{s.graphics ? s.device.get() : nullptr};
   std::unique_lock hold(still);
+  if (after.device != nullptr) after.device->Holding();
   ShowNow(s);
 }
 
