@@ -344,7 +344,7 @@ TEST(DrawingAhead, OnlyThePointsGoneToWriteTheNotice) {
         walk.push_back({std::clamp(walk.back().latitude + uniform(-0.5f, 0.5f), 33.0f, 72.0f),
                         std::clamp(walk.back().longitude + uniform(-0.5f, 0.5f), 30.0f, 60.0f), k});
       }
-      AppendFramedFeature(map, MakeFeature(closed ? 5 : 150, i, std::move(walk)));
+      AppendFramedFeature(map, MakeFeature(closed ? 5 : 150, i % 999, std::move(walk)));
     }
     map.push_back(static_cast<char>(kFramedEndByte));
     TempFolder folder, root;

@@ -107,8 +107,8 @@ TEST(Raster, ClippedLinesKeepThePixelsOfTheWholeLine) {
 }
 
 // A screen drawn in bands of rows, each band by a view of its own limited to its rows, holds what
-// the whole screen drawn at once holds: lines (clipped or not; with both ends on the screen also
-// by DrawLineInRows), rectangles and ellipses keep the pixels of the whole shape in every band.
+// the whole screen drawn at once holds: lines (clipped or not), rectangles and ellipses keep the
+// pixels of the whole shape in every band.
 TEST(Raster, ShapesDrawnInBandsOfRowsAreTheWholeShapes) {
   constexpr int kWidth = 40, kHeight = 30;
   const int bands[] = {0, 7, 8, 19, 30};
@@ -132,17 +132,11 @@ TEST(Raster, ShapesDrawnInBandsOfRowsAreTheWholeShapes) {
     const int y1 = onScreen ? next(0, kHeight - 1) : next(-20, kHeight + 20);
     shapes.push_back({x0, y0, x1, y1, colour, i % 20 == 1 ? 1 + (i / 20) % 4 : 0});
   }
-  auto draw = [](Screen& screen, const Shape& shape, bool inRows) {
+  auto draw = [](Screen& screen, const Shape& shape) {
     const auto& [x0, y0, x1, y1, colour, kind] = shape;
-    const bool onScreen = std::min({x0, x1, y0, y1}) >= 0 && std::max(x0, x1) < screen.width() &&
-                          std::max(y0, y1) < screen.height();
     switch (kind) {
       case 0:
-        if (inRows && onScreen) {
-          DrawLineInRows(screen, x0, y0, x1, y1, colour);
-        } else {
-          DrawLine(screen, x0, y0, x1, y1, colour);
-        }
+        DrawLine(screen, x0, y0, x1, y1, colour);
         break;
       case 1:
         FillEllipse(screen, x0, y0, x1, y1, colour);
@@ -158,16 +152,13 @@ TEST(Raster, ShapesDrawnInBandsOfRowsAreTheWholeShapes) {
     }
   };
   Screen whole(kWidth, kHeight);
-  for (const Shape& shape : shapes) draw(whole, shape, false);
-  for (const bool inRows : {false, true}) {
-    SCOPED_TRACE(inRows ? "lines on the screen by DrawLineInRows" : "by the shapes' own clipping");
-    Screen banded(kWidth, kHeight);
-    for (std::size_t b = 0; b + 1 < std::size(bands); ++b) {
-      Screen band(banded, bands[b], bands[b + 1]);
-      for (const Shape& shape : shapes) draw(band, shape, inRows);
-    }
-    EXPECT_EQ(Joined(Picture(banded)), Joined(Picture(whole)));
+  for (const Shape& shape : shapes) draw(whole, shape);
+  Screen banded(kWidth, kHeight);
+  for (std::size_t b = 0; b + 1 < std::size(bands); ++b) {
+    Screen band(banded, bands[b], bands[b + 1]);
+    for (const Shape& shape : shapes) draw(band, shape);
   }
+  EXPECT_EQ(Joined(Picture(banded)), Joined(Picture(whole)));
 }
 
 TEST(Raster, RectanglesFillAndFrameTheirBox) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -422,6 +423,19 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
       wishes_.clear();
       throw wishes;
     }
+  }
+
+  // The screen is copied while the drawing is held off it; the copy is put on the display once
+  // the drawing goes on (a showing's round trip to the display server, some 0.5 to 3 ms, then
+  // holds nothing up). Where the showing ends the run or the pass, the next showing puts it.
+  // On the run's thread alone, as Present (before Open, on the thread that is about to open it).
+  void Holding() override {
+    if (thread_ == std::thread::id{} || std::this_thread::get_id() == thread_) held_ = true;
+  }
+  void AfterShowing() override {
+    if (thread_ != std::thread::id{} && std::this_thread::get_id() != thread_) return;
+    held_ = false;
+    if (putDue_ && std::uncaught_exceptions() == 0) Put();
   }
 
   bool ShowsDrawing() const override { return !redrawing_; }
@@ -958,8 +972,11 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   }
 
   void Show() {
-    if (window_ == nullptr || hidden_ || screen_ == nullptr || (!changed_ && !exposed_)) return;
-    const std::uint64_t start = schedule_.Now();
+    if (window_ == nullptr || hidden_ || screen_ == nullptr || (!changed_ && !exposed_)) {
+      if (putDue_ && !held_) Put();
+      return;
+    }
+    shownFrom_ = schedule_.Now();
     const Screen& screen = *screen_;
     if (changed_) {
       void* pixels = nullptr;
@@ -974,6 +991,16 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
         SDL_UnlockTexture(texture_.get());
       }
     }
+    changed_ = exposed_ = false;
+    putDue_ = true;
+    if (!held_) Put();
+  }
+
+  // The texture on the display: what a showing does once the screen is copied.
+  void Put() {
+    putDue_ = false;
+    if (window_ == nullptr || hidden_ || screen_ == nullptr) return;
+    const Screen& screen = *screen_;
     // The largest whole scale that fits, centred; smoothly smaller when even 1 does not fit.
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
@@ -994,8 +1021,7 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
     shown_ = to;
     if (overlay_ != Overlay::kNone) ShowCard(width, height, size.x / screen.width());
     SDL_RenderPresent(renderer_.get());
-    changed_ = exposed_ = false;
-    schedule_.Shown(start);
+    schedule_.Shown(shownFrom_);
   }
 
   // A line of the card: a colour swatch (or none) and a text (UTF-8).
@@ -1099,6 +1125,9 @@ class WindowDevice final : public ScreenDevice, public LineSource, private Typin
   std::array<std::uint32_t, 256> colours_{};
   bool changed_ = false;
   bool exposed_ = false;
+  bool held_ = false;    // the drawing is held off the screen (Holding)
+  bool putDue_ = false;  // the screen is copied, the copy not yet put on the display
+  std::uint64_t shownFrom_ = 0;
   bool hidden_ = false;
   bool fitted_ = false;   // made to fit the window manager's frame, or left as it was
   Window x11Window_ = 0;  // the window's X window, 0 on another display system

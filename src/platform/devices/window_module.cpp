@@ -169,6 +169,14 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
   void Present(const Screen& screen) override {
     if (Had(false)) device_->Present(screen);
   }
+  void Holding() override {
+    holding_ = true;
+    if (device_ != nullptr) device_->Holding();
+  }
+  void AfterShowing() override {
+    holding_ = false;
+    if (device_ != nullptr) device_->AfterShowing();
+  }
   bool ShowsDrawing() const override { return device_ == nullptr || device_->ShowsDrawing(); }
   // Once the window is there, the next call opens it.
   bool ShowDue() const override {
@@ -222,6 +230,7 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
       device_ = std::move(opened_.device);
       lines_ = dynamic_cast<LineSource*>(device_.get());
     }
+    if (holding_) device_->Holding();
     if (screen_ != nullptr) device_->Open(*screen_);
     for (const Written& text : written_) device_->Text(text.row, text.column, text.text);
     written_.clear();
@@ -242,6 +251,7 @@ class OpeningWindow final : public ScreenDevice, public LineSource {
   std::atomic<bool> openedByRun_{false};  // the run has opened the device
   std::atomic<bool> runWaits_{false};     // the run waits for the window, or has it
   bool failed_ = false;
+  bool holding_ = false;  // the drawing is held off the screen (Holding)
   std::unique_ptr<ScreenDevice> device_;
   LineSource* lines_ = nullptr;  // the window's typing and standard input
   const Screen* screen_ = nullptr;

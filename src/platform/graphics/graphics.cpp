@@ -277,24 +277,6 @@ void DrawCell(Screen& screen, int row, int column, std::uint8_t code, std::uint8
     s.MoveTo(wx, wy);
     return 1;
   }
-  Screen& screen = s.screen;
-  if (screen.top() > 0 || screen.bottom() < screen.height()) {
-    // Both ends on the screen, clear of its text, and the rows drawn limited: the line from a
-    // band of the screen into another, its pixels in the band's rows.
-    const double px = s.map.X(wx);
-    const double lowX = -0.5, highX = screen.width() - 0.5;
-    const double lowY = -0.5, highY = screen.height() - 0.5;
-    if (px >= lowX && px < highX && py >= lowY && py < highY && s.pixelX >= lowX &&
-        s.pixelX < highX && s.pixelY >= lowY && s.pixelY < highY) {
-      const int x0 = static_cast<int>(s.pixelX + 0.5), y0 = static_cast<int>(s.pixelY + 0.5);
-      const int x1 = static_cast<int>(px + 0.5), y1 = static_cast<int>(py + 0.5);
-      if (y0 >= screen.textBottom() && y1 >= screen.textBottom()) {
-        DrawLineInRows(screen, x0, y0, x1, y1, s.pen);
-        s.MoveTo(wx, wy);
-        return 1;
-      }
-    }
-  }
   long double x0 = s.map.WideX(s.worldX);
   long double y0 = s.map.WideY(s.worldY);
   long double x1 = s.map.WideX(wx);
@@ -606,6 +588,13 @@ struct NearPen {
   std::uint8_t colour;
 };
 
+// A longer line of NearRun, drawn as lineto_w draws it: the step from its first end to its last.
+[[gnu::noinline]] std::ptrdiff_t FarLineStep(const NearDrawing& d, int x, int y, int nextX,
+                                             int nextY, std::uint8_t colour) {
+  DrawFarLineInside(d.screen, d.lines, x, y, nextX, nextY, colour);
+  return (nextY - y) * static_cast<std::ptrdiff_t>(d.screen.pitch()) + (nextX - x);
+}
+
 // The lines through the points from the pen, while each point lies in the box, maps onto the
 // screen and is clear of text: a near line drawn here from its entry, a longer one as lineto_w
 // draws it. The number taken, `failed` when the fail hook failed the next. With `kMapTest` off
@@ -626,7 +615,6 @@ template <bool kMapTest>
   int x = pen.x;
   int y = pen.y;
   std::uint8_t* at = pen.at;
-  const std::ptrdiff_t pitch = d.screen.pitch();
   const std::ptrdiff_t stride = points.stride;
   const std::uint8_t* xAt = points.x;
   const std::uint8_t* yAt = points.y;
@@ -657,8 +645,8 @@ template <bool kMapTest>
         failed = true;
         break;
       }
-      DrawFarLineInside(d.screen, d.lines, x, y, nextX, nextY, colour);
-      at += dy * pitch + dx;
+      // Out of the near lines' way: the state from memory, not from registers of their own.
+      at += FarLineStep(d, x, y, nextX, nextY, colour);
       x = nextX;
       y = nextY;
       continue;
@@ -1138,13 +1126,32 @@ class DotRun {
   // The dots of `points`, up to `count`, while each box passes the test and lies on the screen's
   // rows drawn: the number drawn. The three calls of each count towards a showing before it is
   // drawn.
+  //
+  // Each dot is placed kAhead dots before it is drawn: the reals of the dots to come are read
+  // and worked while the stores of the dots before them go out.
   std::int32_t FillAll(const PointsAt& points, std::int32_t count, int& untilShown) {
+    constexpr std::int32_t kAhead = 8;
+    Placed ahead[kAhead];
     const std::uint8_t* x = points.x;
     const std::uint8_t* y = points.y;
+    std::int32_t placedEnd = 0;  // the dots placed so far; the first that is not, when stopped
+    bool stopped = false;
+    auto placeNext = [&] {
+      Corners box;
+      Placed& placed = ahead[placedEnd % kAhead];
+      if (!Box(PointsAt::Load(x), PointsAt::Load(y), box) || !Place(box, placed)) {
+        stopped = true;
+        return;
+      }
+      ++placedEnd;
+      x += points.stride;
+      y += points.stride;
+    };
+    while (placedEnd < std::min(count, kAhead) && !stopped) placeNext();
     std::int32_t i = 0;
-    for (Corners box; i < count; ++i, x += points.stride, y += points.stride) {
-      Placed placed;
-      if (!Box(PointsAt::Load(x), PointsAt::Load(y), box) || !Place(box, placed)) break;
+    for (; i < placedEnd; ++i) {
+      const Placed placed = ahead[i % kAhead];
+      if (!stopped && placedEnd < count) placeNext();
       untilShown -= 3;
       if (untilShown <= 0) [[unlikely]] {
         // Due at the call that took it to 0; the calls after it count towards the next.
@@ -1296,7 +1303,14 @@ void ShowAsDrawn(std::shared_mutex& still) {
     s.untilShown = kCallsPerShowing;
     return;
   }
+  struct After {
+    ScreenDevice* device;
+    ~After() {
+      if (device != nullptr) device->AfterShowing();
+    }
+  } after{s.graphics ? s.device.get() : nullptr};
   std::unique_lock hold(still);
+  if (after.device != nullptr) after.device->Holding();
   ShowNow(s);
 }
 

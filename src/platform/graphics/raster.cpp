@@ -119,13 +119,17 @@ void MakeStores(EllipseShape& shape, std::ptrdiff_t pitch) {
     at += first;
     if (count > 16) {
       stores.longer.emplace_back(at, static_cast<std::size_t>(count));
-    } else if (count >= 8) {
-      stores.eights.insert(stores.eights.end(), {at, at + count - 8});
-    } else if (count >= 4) {
-      stores.fours.insert(stores.fours.end(), {at, at + count - 4});
-    } else {
-      stores.ones.insert(stores.ones.end(), {at, at + count / 2, at + count - 1});
+      return;
     }
+    // The widest store that fits, at the span's first pixel and, where it does not reach the
+    // last, again ending there.
+    const std::ptrdiff_t bytes = count >= 8 ? 8 : count >= 4 ? 4 : count >= 2 ? 2 : 1;
+    std::vector<std::ptrdiff_t>& kind = bytes == 8   ? stores.eights
+                                        : bytes == 4 ? stores.fours
+                                        : bytes == 2 ? stores.twos
+                                                     : stores.ones;
+    kind.push_back(at);
+    if (count > bytes) kind.push_back(at + count - bytes);
   };
   std::ptrdiff_t rowAt = 0;
   for (const ShapeRow& row : shape.rows) {
@@ -136,7 +140,8 @@ void MakeStores(EllipseShape& shape, std::ptrdiff_t pitch) {
   // Each kind to a whole number of ShapeStores::kGroup stores, its first store made again: the
   // few sizes of a run of dots then take the same turns of FillStores's loops, which the
   // processor foresees.
-  for (std::vector<std::ptrdiff_t>* kind : {&stores.eights, &stores.fours, &stores.ones}) {
+  for (std::vector<std::ptrdiff_t>* kind :
+       {&stores.eights, &stores.fours, &stores.twos, &stores.ones}) {
     if (kind->empty()) continue;
     const std::ptrdiff_t first = kind->front();
     while (kind->size() % ShapeStores::kGroup != 0) kind->push_back(first);
@@ -319,37 +324,6 @@ void DrawLine(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colou
   std::ptrdiff_t minorStep = (xMajor ? pitch : 1) * sign;
   WalkLine<long long>(screen.pixels(), offset, aEnd - a + 1, majorStep, minorStep, decision,
                       2 * minor, 2 * major, colour);
-}
-
-void DrawLineInRows(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour) {
-  // DrawLineInside's walk, a pixel at a time with its row tested.
-  const int dx = x1 - x0;
-  const int dy = y1 - y0;
-  const int adx = dx < 0 ? -dx : dx;
-  const int ady = dy < 0 ? -dy : dy;
-  const bool xMajor = adx >= ady;
-  const int major = xMajor ? adx : ady;
-  const int minor = xMajor ? ady : adx;
-  const bool reverse = xMajor ? dx < 0 : dy < 0;
-  int x = reverse ? x1 : x0;
-  int y = reverse ? y1 : y0;
-  const int stepX = (dx < 0) != reverse ? -1 : 1;
-  const int stepY = (dy < 0) != reverse ? -1 : 1;
-  const int top = screen.top();
-  const int bottom = screen.bottom();
-  int first = std::min(y0, y1), last = std::max(y0, y1);
-  screen.Touch(std::min(x0, x1), std::max(first, top), std::max(x0, x1),
-               std::min(last, bottom - 1));
-  int decision = 2 * minor - major;
-  for (int i = 0; i <= major; ++i) {
-    if (y >= top && y < bottom) screen.row(y)[x] = colour;
-    if (decision > 0) {
-      (xMajor ? y : x) += xMajor ? stepY : stepX;
-      decision -= 2 * major;
-    }
-    decision += 2 * minor;
-    (xMajor ? x : y) += xMajor ? stepX : stepY;
-  }
 }
 
 // Aligned, so that its pixel walk lies where it lands whatever comes before it in the program

@@ -42,16 +42,17 @@ inline constexpr long long kKeptShapeRows = 1024;
 
 // The pixels of a kept shape as the stores that fill them on a screen of one pitch, for a box
 // wholly on it: offsets from the box's top left pixel, by the stores each span takes (a span of
-// 8 to 16 pixels two overlapping stores of 8 bytes, and so on). The spans do not overlap, so the
-// order of the stores makes no difference.
+// 9 to 15 pixels two overlapping stores of 8 bytes, one of 8 pixels one store, and so on). The
+// spans do not overlap, so the order of the stores makes no difference.
 struct ShapeStores {
   // Each kind's stores come in whole groups of this many, the last group filled up by its first
   // store made again.
-  static constexpr std::size_t kGroup = 8;
+  static constexpr std::size_t kGroup = 4;
   std::ptrdiff_t pitch = 0;            // 0: not made yet
-  std::vector<std::ptrdiff_t> eights;  // 8 to 16 pixels: 8 bytes at each of two offsets
+  std::vector<std::ptrdiff_t> eights;  // 8 to 16 pixels: 8 bytes at each of two offsets (one at 8)
   std::vector<std::ptrdiff_t> fours;   // 4 to 7: likewise, 4 bytes each
-  std::vector<std::ptrdiff_t> ones;    // 1 to 3: the first, the middle and the last byte
+  std::vector<std::ptrdiff_t> twos;    // 2 or 3: likewise, 2 bytes each
+  std::vector<std::ptrdiff_t> ones;    // 1: its byte
   std::vector<std::pair<std::ptrdiff_t, std::size_t>> longer;  // more than 16
 };
 
@@ -101,6 +102,7 @@ inline void FillStores(std::uint8_t* at, const ShapeStores& stores, std::uint8_t
   const std::uint64_t eight = 0x0101010101010101ull * colour;
   StoreGroups<8>(at, stores.eights, eight);
   StoreGroups<4>(at, stores.fours, eight);
+  StoreGroups<2>(at, stores.twos, eight);
   StoreGroups<1>(at, stores.ones, eight);
   for (const auto& [from, count] : stores.longer) std::memset(at + from, colour, count);
 }
@@ -157,10 +159,6 @@ inline void DrawLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::
   WalkLine<int>(pixels, startY * pitch + startX, major + 1, xMajor ? stepX : stepY,
                 xMajor ? stepY : stepX, 2 * minor - major, 2 * minor, 2 * major, colour);
 }
-
-// DrawLineInside's pixels that lie in the rows drawn (Screen::LimitRows), for two end points on
-// the screen: a line from a band of the screen into another.
-void DrawLineInRows(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t colour);
 
 // The pixels of every line whose ends lie at most kReach apart in x and in y, as offsets from
 // its first end for one pitch, kPixels to a line: a short line is drawn by kPixels stores with

@@ -29,6 +29,12 @@ class ScreenDevice {
   virtual void Text(int row, int column, std::string_view text) = 0;
   // The picture changed; a window may show it now or later.
   virtual void Present(const Screen& screen) = 0;
+  // Drawing ahead holds the drawing on other threads off the screen from Holding to
+  // AfterShowing, for a showing (Present, or the opening of a window that was being made): the
+  // device may leave what no longer reads the screen, a window's putting its copy on the
+  // display, to AfterShowing, which is called also when the showing ends the run or the pass.
+  virtual void Holding() {}
+  virtual void AfterShowing() {}
   // True when the device shows the picture while it is drawn (Present matters).
   virtual bool ShowsDrawing() const { return true; }
   // False when Present would show nothing now (a window shows the drawing some 40 times a
