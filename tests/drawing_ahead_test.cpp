@@ -292,7 +292,8 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
       ThreadBudgetLimit limit(threads);
       for (const auto& [call, failing] :
            {std::pair{"lineto_w", -1L}, std::pair{"lineto_w", 1L}, std::pair{"lineto_w", 20000L},
-            std::pair{"lineto_w", 70000L}, std::pair{"setcolor", 500L}}) {
+            std::pair{"lineto_w", 70000L}, std::pair{"setcolor", 500L},
+            std::pair{"setpos_w", 302L}}) {
         SCOPED_TRACE(std::string(map == &tiny ? "tiny, " : "") + (text ? "text, " : "binary, ") +
                      (behind  ? "behind, "
                       : bands ? "in bands, "
@@ -311,7 +312,8 @@ TEST(DrawingAhead, IsWatchedAsTheFeatureByFeatureDrawing) {
           EXPECT_GT(behind ? ahead.behind : ahead.ahead, 0);
         }
         EXPECT_EQ(ahead.result.status, plain.result.status);
-        EXPECT_EQ(ahead.result.status, failing == -1 ? 0 : 1);
+        // A failed setpos_w only leaves the pen where it was.
+        EXPECT_EQ(ahead.result.status, failing == -1 || call == std::string("setpos_w") ? 0 : 1);
         EXPECT_EQ(ahead.result.err, plain.result.err);
         EXPECT_EQ(ahead.result.mirror, plain.result.mirror);
         EXPECT_TRUE(ahead.result.trace == plain.result.trace)

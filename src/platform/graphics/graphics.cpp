@@ -816,12 +816,10 @@ std::int32_t StartLine(std::int16_t colour, const PointsAt& points, std::int32_t
 
 namespace {
 
-// One line's calls of FeatureLines, each as it is: false, with `next`, when it is not drawn
-// whole.
-bool FeatureLine(GraphicsSession& g, const LineFeature& line, float xMin, float xMax, float yMin,
-                 float yMax, std::int32_t& next) {
-  const std::int32_t taken =
-      StartHere(g, line.colour, line.points, line.count, xMin, xMax, yMin, yMax);
+// The end of a line after StartLine's calls took `taken` points: its closing line, when all
+// were taken. False, with `next`, when it is not drawn whole.
+bool EndLine(GraphicsSession& g, const LineFeature& line, std::int32_t taken, float xMin,
+             float xMax, float yMin, float yMax, std::int32_t& next) {
   if (taken != line.count - 1) {
     next = taken;
     return false;
@@ -836,20 +834,29 @@ bool FeatureLine(GraphicsSession& g, const LineFeature& line, float xMin, float 
   return true;
 }
 
-// FeatureLines where nothing watches the session and a near table is had, the state in locals
-// from one line to the next: each line's calls are those of FeatureLine, and a line that would
-// show the picture (Tick), whose colour fails or whose first point is off the screen is drawn by
-// FeatureLine itself.
+// One line's calls of FeatureLines, each as it is.
+bool FeatureLine(GraphicsSession& g, const LineFeature& line, float xMin, float xMax, float yMin,
+                 float yMax, std::int32_t& next) {
+  return EndLine(g, line,
+                 StartHere(g, line.colour, line.points, line.count, xMin, xMax, yMin, yMax), xMin,
+                 xMax, yMin, yMax, next);
+}
+
+// FeatureLines where a near table is had, the state in locals from one line to the next: each
+// line's calls are those of FeatureLine, traced and asked of the fail hook as they are. A line
+// that would show the picture (Tick), whose colour fails, whose first point is off the screen or
+// whose setpos_w the hook fails goes on call by call.
 template <bool kMapTest>
-std::size_t UnwatchedLines(GraphicsSession& g, const LineFeature* lines, std::size_t count,
-                           float xMin, float xMax, float yMin, float yMax, std::int32_t& next) {
+std::size_t LinesInLocals(GraphicsSession& g, const LineFeature* lines, std::size_t count,
+                          float xMin, float xMax, float yMin, float yMax, std::int32_t& next) {
   GraphicsSession::State& s = g.state();
   const NearDrawing d(g, xMin, xMax, yMin, yMax);
   std::uint8_t* const pixels = s.screen.pixels();
   const std::ptrdiff_t pitch = s.screen.pitch();
   // setcolor, setpos_w and LinesThrough: a Tick each.
   constexpr int kTicks = 3;
-  // The state as the last line left it, written when the loop ends or a line goes to FeatureLine.
+  // The state as the last line left it, written when the loop ends or a line goes on call by
+  // call.
   bool unwritten = false;
   NearPen lastPen{};
   double lastX = 0.0, lastY = 0.0;
@@ -872,6 +879,26 @@ std::size_t UnwatchedLines(GraphicsSession& g, const LineFeature* lines, std::si
       if (!FeatureLine(g, line, xMin, xMax, yMin, yMax, next)) return i;
       continue;
     }
+    if (d.watched) [[unlikely]] {
+      if (WatchCall(g, "setcolor", [&] { return SetColourLine(line.colour); })) {
+        write();
+        next = kColourFailed;
+        return i;
+      }
+      if (WatchCall(g, "setpos_w", [&] { return SetPosLine(wx, wy); })) {
+        // The pen stays where it was; setcolor made, the rest as StartLine makes it.
+        write();
+        Tick(s);
+        s.pen = ColourByte(line.colour);
+        const LinesTaken taken =
+            Lines(g, line.points.From(1), line.count - 1, xMin, xMax, yMin, yMax);
+        if (!EndLine(g, line, taken.failed ? kLineFailed : taken.points, xMin, xMax, yMin, yMax,
+                     next)) {
+          return i;
+        }
+        continue;
+      }
+    }
     s.untilShown -= kTicks;
     // setpos_w's rounding, as MoveTo rounds.
     const int x = static_cast<int>(px + 0.5);
@@ -881,10 +908,12 @@ std::size_t UnwatchedLines(GraphicsSession& g, const LineFeature* lines, std::si
     const std::int32_t taken =
         NearRun<kMapTest>(g, d, pen, line.points.From(1), line.count - 1, failed);
     std::int32_t last = taken;  // the point the pen ends at
+    std::int32_t stop = failed ? kLineFailed : taken;
     bool whole = taken == line.count - 1;
     if (whole && line.close) {
       whole = NearRun<kMapTest>(g, d, pen, line.points, 1, failed) == 1;
       if (whole) last = 0;
+      if (failed) stop = kClosingFailed;
     }
     unwritten = true;
     lastPen = pen;
@@ -892,7 +921,7 @@ std::size_t UnwatchedLines(GraphicsSession& g, const LineFeature* lines, std::si
     lastY = line.points.Y(last);
     if (!whole) {
       write();
-      next = taken;
+      next = stop;
       return i;
     }
   }
@@ -910,10 +939,10 @@ std::size_t FeatureLines(const LineFeature* lines, std::size_t count, float xMin
     return 0;
   }
   GraphicsSession::State& s = g.state();
-  if (!Watched(g) && s.shortLines.hasNear()) {
+  if (s.shortLines.hasNear()) {
     return MapsOntoScreen(s, xMin, xMax, yMin, yMax)
-               ? UnwatchedLines<false>(g, lines, count, xMin, xMax, yMin, yMax, next)
-               : UnwatchedLines<true>(g, lines, count, xMin, xMax, yMin, yMax, next);
+               ? LinesInLocals<false>(g, lines, count, xMin, xMax, yMin, yMax, next)
+               : LinesInLocals<true>(g, lines, count, xMin, xMax, yMin, yMax, next);
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!FeatureLine(g, lines[i], xMin, xMax, yMin, yMax, next)) return i;
