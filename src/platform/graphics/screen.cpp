@@ -152,6 +152,14 @@ void Screen::TouchCells(int x0, int y0, int x1, int y1) {
   int firstColumn = std::max(x0, 0) / kCellWidth;
   int lastColumn = std::min(x1 / kCellWidth, columns() - 1);
   if (y1 < 0 || x1 < 0 || firstRow > lastRow || firstColumn > lastColumn) return;
+  // Cells that hold no text already change no more: the cells' count of changes stays.
+  bool held = false;
+  for (int r = firstRow; r <= lastRow && !held; ++r) {
+    const std::uint32_t* cell = cells_.data() + static_cast<std::size_t>(r) * columns();
+    held = std::any_of(cell + firstColumn, cell + lastColumn + 1,
+                       [](std::uint32_t c) { return c != 0; });
+  }
+  if (!held) return;
   if (cellLog_ != nullptr) LogTouch(x0, y0, x1, y1, firstRow, lastRow, firstColumn, lastColumn);
   for (int r = firstRow; r <= lastRow; ++r) {
     std::uint32_t* cell = cells_.data() + static_cast<std::size_t>(r) * columns();
