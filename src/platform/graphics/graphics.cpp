@@ -1127,39 +1127,32 @@ class DotRun {
   // rows drawn: the number drawn. The three calls of each count towards a showing before it is
   // drawn.
   //
-  // Each dot is placed kAhead dots before it is drawn: the reals of the dots to come are read
-  // and worked while the stores of the dots before them go out.
+  // The dots go kBlock at a time: the boxes and pixels of a block worked out first, then its
+  // dots drawn, each loop with its own values at hand.
   std::int32_t FillAll(const PointsAt& points, std::int32_t count, int& untilShown) {
-    constexpr std::int32_t kAhead = 8;
-    Placed ahead[kAhead];
+    constexpr std::int32_t kBlock = 64;
+    Placed block[kBlock];
     const std::uint8_t* x = points.x;
     const std::uint8_t* y = points.y;
-    std::int32_t placedEnd = 0;  // the dots placed so far; the first that is not, when stopped
-    bool stopped = false;
-    auto placeNext = [&] {
-      Corners box;
-      Placed& placed = ahead[placedEnd % kAhead];
-      if (!Box(PointsAt::Load(x), PointsAt::Load(y), box) || !Place(box, placed)) {
-        stopped = true;
-        return;
-      }
-      ++placedEnd;
-      x += points.stride;
-      y += points.stride;
-    };
-    while (placedEnd < std::min(count, kAhead) && !stopped) placeNext();
     std::int32_t i = 0;
-    for (; i < placedEnd; ++i) {
-      const Placed placed = ahead[i % kAhead];
-      if (!stopped && placedEnd < count) placeNext();
-      untilShown -= 3;
-      if (untilShown <= 0) [[unlikely]] {
-        // Due at the call that took it to 0; the calls after it count towards the next.
-        const int after = -untilShown;
-        ShowNow(state_);
-        untilShown = state_.untilShown - after;
+    while (i < count) {
+      const std::int32_t want = std::min(count - i, kBlock);
+      std::int32_t placed = 0;
+      for (Corners box; placed < want; ++placed, x += points.stride, y += points.stride) {
+        if (!Box(PointsAt::Load(x), PointsAt::Load(y), box) || !Place(box, block[placed])) break;
       }
-      Fill(placed);
+      for (std::int32_t k = 0; k < placed; ++k) {
+        untilShown -= 3;
+        if (untilShown <= 0) [[unlikely]] {
+          // Due at the call that took it to 0; the calls after it count towards the next.
+          const int after = -untilShown;
+          ShowNow(state_);
+          untilShown = state_.untilShown - after;
+        }
+        Fill(block[k]);
+      }
+      i += placed;
+      if (placed < want) break;
     }
     return i;
   }
