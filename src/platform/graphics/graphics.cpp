@@ -1118,7 +1118,11 @@ class DotRun {
     return placed.bottom - placed.top < kKeptShapeRows;
   }
   void Fill(const Placed& at) {
-    screen_.Touch(at.left, at.top, at.right, at.bottom);
+    // Right of every cell with text in its rows (a dot is seldom a cell tall) it touches none.
+    if (at.top < screen_.textBottom() &&
+        (at.bottom - at.top >= kCellHeight || !screen_.ClearOfText(at.left, at.top, at.bottom))) {
+      screen_.Touch(at.left, at.top, at.right, at.bottom);
+    }
     FillStores(pixels_ + at.top * pitch_ + at.left,
                shapes_.Of(at.right - at.left + 1, at.bottom - at.top + 1), pen_);
   }
