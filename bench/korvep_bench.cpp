@@ -128,6 +128,10 @@ std::vector<DataSet> FindDataSets(const fs::path& data) {
   std::vector<DataSet> sets;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
+    // The random-walk sets are named by their points; the worst cases' shapes ("dots-1000000")
+    // lie beside them and are not for these benchmarks.
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     if (!fs::exists(entry.path() / "complete")) continue;
     std::ifstream complete(entry.path() / "complete");
     DataSet set;
