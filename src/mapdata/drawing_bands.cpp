@@ -93,26 +93,6 @@ DrawingInBands::~DrawingInBands() {
   if (failHook_) Graphics().failHook = std::move(failHook_);
 }
 
-bool DrawingInBands::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
-  std::size_t offset = 0;
-  if (!Admits(pointCount, colour) || !file_.TakeNumberedPoints(std::max(pointCount, 1), offset)) {
-    Finish();
-    return false;
-  }
-  Add(offset, pointCount, colour, closeOutline);
-  return true;
-}
-
-bool DrawingInBands::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount,
-                                       std::int32_t colour, bool closeOutline) {
-  if (!Admits(pointCount, colour)) {
-    Finish();
-    return false;
-  }
-  Add(offset, pointCount, colour, closeOutline);
-  return true;
-}
-
 bool DrawingInBands::Admits(std::int32_t pointCount, std::int32_t colour) const {
   return !broken_ && colour >= 0 && colour <= 255 && std::max(pointCount, 1) <= kBatchPoints;
 }

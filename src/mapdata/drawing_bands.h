@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mapdata/feature_taking.h"
 #include "mapdata/framed_sequential_file.h"
 
 namespace korvep {
@@ -40,7 +41,7 @@ namespace korvep {
 class ScreenBand;
 class WorkerThreads;
 
-class DrawingInBands {
+class DrawingInBands : public FeatureTaking<DrawingInBands> {
  public:
   // Points to a batch: the bands' tasks of a batch are worth a thread's waking; the values of
   // the few batches in the ring are all the memory taken (512 KB each).
@@ -58,15 +59,13 @@ class DrawingInBands {
   DrawingInBands(const DrawingInBands&) = delete;
   DrawingInBands& operator=(const DrawingInBands&) = delete;
 
-  // As DrawingAhead::TakeOrFinish, TakeDotsOrFinish and TakeTakenOrFinish.
+  // TakeOrFinish and TakeTakenOrFinish: FeatureTaking's. As DrawingAhead::TakeDotsOrFinish.
   bool TakeDotsOrFinish(std::int32_t colour);
-  bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
-  bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
-                         bool closeOutline);
   // Waits until every feature taken is drawn; throws what a failed drawing threw.
   void Finish();
 
  private:
+  friend class FeatureTaking<DrawingInBands>;
   struct Feature {
     std::uint32_t at;  // its first point in the batch's values
     std::int32_t count;

@@ -66,26 +66,6 @@ DrawingBehind::~DrawingBehind() {
   crew_.reset();
 }
 
-bool DrawingBehind::TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline) {
-  std::size_t offset = 0;
-  if (!Admits(pointCount, colour) || !file_.TakeNumberedPoints(std::max(pointCount, 1), offset)) {
-    Finish();
-    return false;
-  }
-  Add(offset, pointCount, colour, closeOutline);
-  return true;
-}
-
-bool DrawingBehind::TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount,
-                                      std::int32_t colour, bool closeOutline) {
-  if (!Admits(pointCount, colour)) {
-    Finish();
-    return false;
-  }
-  Add(offset, pointCount, colour, closeOutline);
-  return true;
-}
-
 bool DrawingBehind::TakeDotsOrFinish(std::int32_t colour) {
   std::size_t offset = 0;
   std::int32_t dots = 0;

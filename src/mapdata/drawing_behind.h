@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "mapdata/feature_taking.h"
 #include "mapdata/framed_sequential_file.h"
 
 namespace korvep {
@@ -31,7 +32,7 @@ class WorkerThreads;
 // The features of the run drawn behind the pass so far (for tests: which way a pass went).
 std::int64_t FeaturesDrawnBehind();
 
-class DrawingBehind {
+class DrawingBehind : public FeatureTaking<DrawingBehind> {
  public:
   // Points to a batch: enough that handing one over costs little beside its drawing, few enough
   // that the batches the reader is ahead by stay in the processors' caches.
@@ -48,21 +49,13 @@ class DrawingBehind {
   DrawingBehind(const DrawingBehind&) = delete;
   DrawingBehind& operator=(const DrawingBehind&) = delete;
 
-  // As DrawingAhead::TakeOrFinish: true when the feature (its points next in the file) is taken
-  // and the reader has passed its points; false, nothing taken and everything taken before on
-  // the screen, when it is for the pass to draw. A drawing that failed on the thread ends the
-  // pass here or in Finish, with what it threw.
-  bool TakeOrFinish(std::int32_t pointCount, std::int32_t colour, bool closeOutline);
-  // As DrawingAhead::TakeDotsOrFinish.
+  // TakeOrFinish and TakeTakenOrFinish: FeatureTaking's. As DrawingAhead::TakeDotsOrFinish.
   bool TakeDotsOrFinish(std::int32_t colour);
-  // The same for a feature whose points the pass has taken from the file already (the first
-  // block at `offset`).
-  bool TakeTakenOrFinish(std::size_t offset, std::int32_t pointCount, std::int32_t colour,
-                         bool closeOutline);
   // Waits until every feature taken is on the screen; throws what a failed drawing threw.
   void Finish();
 
  private:
+  friend class FeatureTaking<DrawingBehind>;
   struct Feature {
     std::int32_t count;  // as the header has it (below 1: one point, drawn as a dot); of dots
     std::uint8_t colour;
