@@ -979,6 +979,19 @@ std::int16_t ellipse(std::int16_t fill, double wx1, double wy1, double wx2, doub
   return DrawShape("ellipse", FillEllipse, DrawEllipse, fill, wx1, wy1, wx2, wy2);
 }
 
+namespace {
+
+// A dot's box mapped to pixels and filled: DrawDot's, and in a run of dots that of a box not
+// wholly on the screen, or one the mapping takes far off it.
+[[gnu::noinline]] void FillDotBox(GraphicsSession::State& s, const double box[4]) {
+  int pixels[4];
+  if (PixelBox(s, box[0], box[1], box[2], box[3], pixels)) {
+    FillEllipse(s.screen, pixels[0], pixels[1], pixels[2], pixels[3], s.pen);
+  }
+}
+
+}  // namespace
+
 DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box) {
   GraphicsSession& g = Graphics();
   if (g.plainCalls) {
@@ -1005,23 +1018,11 @@ DotCalls DrawDot(std::int16_t colour, double wx, double wy, const double* box) {
     return DotCalls::kShapeFailed;
   }
   Tick(s);
-  int pixels[4];
-  if (PixelBox(s, box[0], box[1], box[2], box[3], pixels)) {
-    FillEllipse(s.screen, pixels[0], pixels[1], pixels[2], pixels[3], s.pen);
-  }
+  FillDotBox(s, box);
   return DotCalls::kMade;
 }
 
 namespace {
-
-// A dot's box where it is not wholly on the screen, or the mapping takes it far off it, as
-// DrawDot draws it.
-[[gnu::noinline]] void DotOffScreen(GraphicsSession::State& s, const double box[4]) {
-  int pixels[4];
-  if (PixelBox(s, box[0], box[1], box[2], box[3], pixels)) {
-    FillEllipse(s.screen, pixels[0], pixels[1], pixels[2], pixels[3], s.pen);
-  }
-}
 
 // The trace lines and the fail hook's answers of a watched dot's three calls, in their order,
 // up to the first that fails.
@@ -1241,7 +1242,7 @@ DotsTaken DotsThrough(std::int16_t colour, const PointsAt& points, std::int32_t 
     } else {
       s.pen = pen;
       const double corners[4] = {box[0], box[1], box[2], box[3]};
-      DotOffScreen(s, corners);
+      FillDotBox(s, corners);
     }
     ++i;
   }
