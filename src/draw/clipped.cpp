@@ -52,12 +52,16 @@ std::int32_t ClippedDot(const float& x1, const float& y1, const float& x2, const
   return kLeftOut;
 }
 
-void DrawClippedDot(std::int16_t colour, float x, float y) {
+DotBox DotBoxAt(float x, float y) {
   const float x1 = x - DotRadius;
   const float y1 = y - DotRadius;
   const float x2 = x + DotRadius;
   const float y2 = y + DotRadius;
-  const bool inside = BoxInWindow(x1, y1, x2, y2);
+  return {x1, y1, x2, y2, BoxInWindow(x1, y1, x2, y2)};
+}
+
+void DrawClippedDot(std::int16_t colour, float x, float y) {
+  const auto [x1, y1, x2, y2, inside] = DotBoxAt(x, y);
   const double box[4] = {x1, y1, x2, y2};
   StopIfFailed(DrawDot(colour, x, y, inside ? box : nullptr));
   if (!inside) ShowOutsideNotice();

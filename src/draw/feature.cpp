@@ -108,13 +108,10 @@ void FeatureReach::AddPoints(const float* latitudes, const float* longitudes, st
 
 void FeatureReach::AddDot(float latitude, float longitude) {
   // The box DrawClippedDot draws, or its notice.
-  const float x1 = longitude - DotRadius;
-  const float y1 = latitude - DotRadius;
-  const float x2 = longitude + DotRadius;
-  const float y2 = latitude + DotRadius;
-  if (InWindow(x1, y1) && InWindow(x2, y2)) {
-    lowest = std::min(lowest, y1);
-    highest = std::max(highest, y2);
+  const DotBox box = DotBoxAt(longitude, latitude);
+  if (box.inside) {
+    lowest = std::min(lowest, box.y1);
+    highest = std::max(highest, box.y2);
   } else {
     notice = true;
   }
