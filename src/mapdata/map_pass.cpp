@@ -27,6 +27,12 @@ namespace {
 // to a megabyte of them (the pages behind the reader go back at the next header).
 constexpr std::int32_t kPointsDrawnWhole = (1 << 20) / FramedSequentialFile::kPointBlock;
 
+// Whether a feature of its kind is drawn: an outline always, a line or a marked feature where
+// its switch is on.
+bool KindDrawn(std::int32_t markFlag, bool closeOutline, bool linesOn, bool markedOn) {
+  return markFlag == 0 ? closeOutline || linesOn : markedOn;
+}
+
 // TurnOf's decision, worked out once for the pass. A feature numbered 142 or more is left to
 // TurnOf where it ends the pass, or where the test of the switches overflows.
 struct Turns {
@@ -69,8 +75,9 @@ void DrawPlainFeatures(FramedSequentialFile& file, DrawingAhead* ahead, const Tu
         break;
       }
       const bool closeOutline = firstNumber < FirstLineNumber;
-      const bool drawn = markFlag == 0 ? closeOutline || turns.linesOn : turns.markedOn;
-      if ((!closeOutline && turns.leaveLines) || !drawn || pointCount > kPointsDrawnWhole ||
+      if ((!closeOutline && turns.leaveLines) ||
+          !KindDrawn(markFlag, closeOutline, turns.linesOn, turns.markedOn) ||
+          pointCount > kPointsDrawnWhole ||
           !file.NumberedPointsAt(file.nextOffset() + FramedSequentialFile::kHeaderBytes,
                                  pointCount)) {
         break;
@@ -180,9 +187,10 @@ FeatureTurn TurnOf(std::int32_t firstNumber, std::int32_t markFlag, std::string_
       CheckedAdd(MapSettings.LinesOn, MapSettings.MarkedOn, operation) == 0) {
     return FeatureTurn::kEnd;
   }
-  const bool drawn = markFlag == 0 ? firstNumber < FirstLineNumber || MapSettings.LinesOn != 0
-                                   : MapSettings.MarkedOn != 0;
-  return drawn ? FeatureTurn::kDraw : FeatureTurn::kSkip;
+  return KindDrawn(markFlag, firstNumber < FirstLineNumber, MapSettings.LinesOn != 0,
+                   MapSettings.MarkedOn != 0)
+             ? FeatureTurn::kDraw
+             : FeatureTurn::kSkip;
 }
 
 void SkipPoints(const std::int32_t& pointCount, const bool& binaryVariant) {
